@@ -1,0 +1,64 @@
+#include "engine/Event.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace engine {
+namespace {
+
+TEST(EventTest, SubscriptionEndsWithItsScope) {
+    Event<int> event;
+    int sum = 0;
+    {
+        auto sub = event.Subscribe([&](int v) { sum += v; });
+        event.Raise(2);
+    }
+    event.Raise(5);
+    EXPECT_EQ(sum, 2);
+    EXPECT_EQ(event.ListenerCount(), 0u);
+}
+
+TEST(EventTest, UnsubscribingAndSubscribingWhileRaised) {
+    Event<> event;
+    std::vector<std::string> calls;
+    Subscription first, second, late;
+    first = event.Subscribe([&] {
+        calls.push_back("first");
+        second.Reset();  // removed before its turn in this raise: not called
+        if (!late) late = event.Subscribe([&] { calls.push_back("late"); });
+    });
+    second = event.Subscribe([&] { calls.push_back("second"); });
+    event.Raise();
+    EXPECT_EQ(calls, (std::vector<std::string>{"first"}));
+    calls.clear();
+    event.Raise();
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "late"}));
+}
+
+TEST(EventTest, ThrowingListenerIsLoggedAndOthersRun) {
+    Event<> event;
+    std::vector<std::string> lines;
+    LogSinkScope sink([&](LogLevel, std::string_view l) { lines.emplace_back(l); });
+    bool secondRan = false;
+    auto a = event.Subscribe([] { throw std::runtime_error("boom"); });
+    auto b = event.Subscribe([&] { secondRan = true; });
+    event.Raise();
+    EXPECT_TRUE(secondRan);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("boom"), std::string::npos);
+}
+
+TEST(EventTest, SubscriptionOutlivingEventIsHarmless) {
+    Subscription sub;
+    {
+        Event<> event;
+        sub = event.Subscribe([] {});
+    }
+    sub.Reset();
+    SUCCEED();
+}
+
+}  // namespace
+}  // namespace engine
