@@ -3,5 +3,9 @@
 find_package(CURL REQUIRED)
 target_sources(engine PRIVATE
   net/HttpClient.cpp
+  net/Net.cpp
+  platform/Device.cpp
+  platform/Lifecycle.cpp
+  platform/PlatformServices.cpp
 )
 target_link_libraries(engine PUBLIC CURL::libcurl)

@@ -329,6 +329,10 @@ HttpClient& HttpClient::Shared() {
     return client;
 }
 
+Dispatcher& HttpClient::CompletionDispatcher() const {
+    return *impl_->dispatcher;
+}
+
 void HttpClient::Send(HttpRequest request, Completion completion) {
     auto transfer = impl_->MakeTransfer(std::move(request));
     transfer->completion = std::move(completion);

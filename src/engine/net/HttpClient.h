@@ -56,6 +56,8 @@ class HttpClient {
     static HttpClient& Shared();
 
     void Send(HttpRequest request, Completion completion);
+    // Where completions run.
+    Dispatcher& CompletionDispatcher() const;
 
     // Blocking form for tools and tests; runs on the calling thread.
     static HttpResponse SendBlocking(const HttpRequest& request);
