@@ -45,7 +45,7 @@ Flag MakeFlag(bool value) {
 struct StreamSink {
     std::function<void(std::string)> onData;
     HttpClient::Completion onEnd;
-    Flag open = MakeFlag(true);  // cleared when the stream handle is destroyed
+    std::atomic<bool> open{true};  // cleared when the stream handle is destroyed
 };
 
 // One request with its easy handle and the answer it fills in. Lives on one thread at a time.
@@ -72,7 +72,7 @@ struct Transfer {
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
 
-    bool Cancelled() const { return !*clientAlive || (stream && !*stream->open); }
+    bool Cancelled() const { return !*clientAlive || (stream && !stream->open); }
 
     bool StreamingBody() const {
         if (!stream)
@@ -90,7 +90,7 @@ struct Transfer {
                 return CURL_WRITEFUNC_ERROR;
             self->dispatcher->Post([sink = self->stream, alive = self->clientAlive,
                                     piece = std::string(data, bytes)]() mutable {
-                if (*alive && *sink->open && sink->onData)
+                if (*alive && sink->open && sink->onData)
                     sink->onData(std::move(piece));
             });
         } else {
@@ -183,7 +183,7 @@ struct Transfer {
         if (stream) {
             dispatcher->Post(
                 [sink = stream, alive = clientAlive, r = std::move(response)]() mutable {
-                    if (*alive && *sink->open && sink->onEnd)
+                    if (*alive && sink->open && sink->onEnd)
                         sink->onEnd(std::move(r));
                 });
         } else {
@@ -207,6 +207,8 @@ class TransferLoop {
         thread_.request_stop();
         curl_multi_wakeup(multi_);
         thread_.join();
+        active_.clear();
+        incoming_.clear();
         curl_multi_cleanup(multi_);
     }
     TransferLoop(const TransferLoop&) = delete;
@@ -223,20 +225,19 @@ class TransferLoop {
 
   private:
     void Run(std::stop_token stop) {
-        std::map<CURL*, std::unique_ptr<Transfer>> active;
         while (!stop.stop_requested()) {
             {
                 std::lock_guard lock(mutex_);
                 for (auto& transfer : incoming_) {
                     curl_multi_add_handle(multi_, transfer->easy);
-                    active.emplace(transfer->easy, std::move(transfer));
+                    active_.emplace(transfer->easy, std::move(transfer));
                 }
                 incoming_.clear();
             }
-            for (auto it = active.begin(); it != active.end();) {
+            for (auto it = active_.begin(); it != active_.end();) {
                 if (it->second->Cancelled()) {
                     curl_multi_remove_handle(multi_, it->first);
-                    it = active.erase(it);
+                    it = active_.erase(it);
                 } else {
                     ++it;
                 }
@@ -247,41 +248,46 @@ class TransferLoop {
             while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
                 if (msg->msg != CURLMSG_DONE)
                     continue;
-                auto it = active.find(msg->easy_handle);
-                if (it == active.end())
+                auto it = active_.find(msg->easy_handle);
+                if (it == active_.end())
                     continue;
                 const CURLcode result = msg->data.result;
                 curl_multi_remove_handle(multi_, it->first);
                 auto transfer = std::move(it->second);
-                active.erase(it);
+                active_.erase(it);
                 transfer->Complete(result);
                 if (!transfer->Cancelled())
                     transfer->Deliver();
             }
             curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
         }
-        for (auto& [easy, transfer] : active)
+        for (auto& [easy, transfer] : active_)
             curl_multi_remove_handle(multi_, easy);
     }
 
     CURLM* multi_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<Transfer>> incoming_;
+    // Run by the worker; what is left is freed after the join, on the thread that ends the loop.
+    std::map<CURL*, std::unique_ptr<Transfer>> active_;
     std::jthread thread_;  // last: it runs on the members above
 };
 
 class CurlStream final : public HttpStream {
   public:
-    CurlStream(Flag open, std::weak_ptr<TransferLoop> loop)
-        : open_(std::move(open)), loop_(std::move(loop)) {}
+    CurlStream(std::shared_ptr<StreamSink> sink, std::weak_ptr<TransferLoop> loop)
+        : sink_(std::move(sink)), loop_(std::move(loop)) {}
     ~CurlStream() override {
-        *open_ = false;
+        sink_->open = false;
+        // The callbacks go here, on the caller's thread, not wherever the transfer ends.
+        sink_->onData = nullptr;
+        sink_->onEnd = nullptr;
         if (auto loop = loop_.lock())
             loop->Wakeup();
     }
 
   private:
-    Flag open_;
+    std::shared_ptr<StreamSink> sink_;
     std::weak_ptr<TransferLoop> loop_;
 };
 
@@ -365,7 +371,7 @@ std::unique_ptr<HttpStream> HttpClient::OpenStream(HttpRequest request,
     transfer->stream->onData = std::move(onData);
     transfer->stream->onEnd = std::move(onEnd);
     auto& loop = impl_->PickLoop();
-    auto handle = std::make_unique<CurlStream>(transfer->stream->open, loop);
+    auto handle = std::make_unique<CurlStream>(transfer->stream, loop);
     if (!transfer->easy) {
         transfer->response.error = "could not create a transfer";
         transfer->Deliver();

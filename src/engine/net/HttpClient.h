@@ -34,7 +34,8 @@ struct HttpResponse {
     std::string Header(std::string_view name) const;  // case-insensitive; empty when absent
 };
 
-// A running streamed request (text/event-stream); destroying it stops the stream.
+// A running streamed request (text/event-stream); destroying it (on the dispatcher's thread)
+// stops the stream.
 class HttpStream {
   public:
     virtual ~HttpStream() = default;
