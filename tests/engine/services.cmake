@@ -1,0 +1,5 @@
+add_executable(engine_services_tests
+  HttpClientTest.cpp
+)
+target_link_libraries(engine_services_tests PRIVATE engine GTest::gtest_main)
+gtest_discover_tests(engine_services_tests)
