@@ -44,6 +44,9 @@ class Runtime {
     float DeltaTime() const { return dt_; }
     std::uint64_t FrameCount() const { return routines_.Frame(); }
 
+    // The colour behind everything the scenes draw.
+    Color& Background() { return background_; }
+
     // Saves the preference store every `seconds` when it changed (0: never).
     void SetPreferenceAutosave(double seconds) { autosaveEvery_ = seconds; }
 
@@ -68,6 +71,7 @@ class Runtime {
     std::unique_ptr<Audio> audio_;
     std::vector<Ref<Component>> updateList_;
     float dt_ = 0.0f;
+    Color background_{0.11f, 0.13f, 0.17f, 1.0f};
     double autosaveEvery_ = 0.0;
     double sinceSave_ = 0.0;
     bool quit_ = false;
