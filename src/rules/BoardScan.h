@@ -67,6 +67,26 @@ inline uint64_t Capturers(const Board& board, Players side, int32_t kingRange, b
     return capturers;
 }
 
+// Whether the token on square (one bit) can start a capture.
+inline bool CanCaptureFrom(const Board& board, uint64_t square, Players side, bool king,
+                           int32_t kingRange, bool menBackwards) {
+    const uint64_t prey = board.Of(side == Players::Player1 ? Players::Player2 : Players::Player1) &
+                          ~board.UsedMarks();
+    const uint64_t empty = ~board.Tokens();
+    for (const auto& d : Offsets) {
+        if (!king && !menBackwards && IsBackward(side, d[1]))
+            continue;
+        uint64_t ray = Step(square, d[0], d[1]);
+        if (king && kingRange > 1) {
+            while (ray & empty)
+                ray = Step(ray, d[0], d[1]);
+        }
+        if ((ray & prey) && (Step(ray, d[0], d[1]) & empty))
+            return true;
+    }
+    return false;
+}
+
 // The tokens of side that have a plain move.
 inline uint64_t Movers(const Board& board, Players side) {
     const uint64_t own = board.Of(side);

@@ -1,19 +1,18 @@
 #include <algorithm>
 
+#include "rules/BoardScan.h"
 #include "rules/Checkers.h"
 #include "rules/Probe.h"
 
 namespace rules {
 
 Coords OptionGrid::Landing(int i, int j) const {
-    const Cell& c = cells_[i][j];
-    const int32_t distance = c.value != 0 ? c.value : j + 2;
+    const int32_t distance = values_[i][j] != 0 ? values_[i][j] : j + 2;
     return {x_ + distance * Offsets[i][0], y_ + distance * Offsets[i][1]};
 }
 
 std::optional<OptionGrid> OptionGrid::Array(int i, int j) const {
-    const Cell& c = cells_[i][j];
-    if (!c.present || c.captures <= 1)
+    if (!(present_ & Bit(i, j)) || captures_[i][j] <= 1)
         return std::nullopt;
     const int32_t dx = Offsets[i][0];
     const int32_t dy = Offsets[i][1];
@@ -65,6 +64,29 @@ ValidationResult Checkers::ValidateMoves(const ValidationConfig& validationConfi
     ValidationResult result;
     result.Options.emplace(c, State, depth, range);
     OptionGrid& grid = *result.Options;
+
+    const bool king = State == Promotions::King;
+    const uint64_t square = Board::Mask(c.PosX, c.PosY);
+    if (Board::OnBoard(c.PosX, c.PosY) &&
+        !scan::CanCaptureFrom(c.GameField, square, c.Owner, king, limits.kingRange,
+                              limits.menBackwards)) {
+        // Without a capture the grid holds the plain moves only: every empty square of a
+        // direction up to the range (a man: one square forward).
+        const uint64_t empty = ~c.GameField.Tokens();
+        for (int i = 0; i < OptionGrid::Rows; ++i) {
+            const int32_t dx = Offsets[i][0];
+            const int32_t dy = Offsets[i][1];
+            if (!king && probe::IsBackward(c.Owner, dy))
+                continue;
+            uint64_t ray = scan::Step(square, dx, dy);
+            for (int32_t j = 0; j < range && (ray & empty); ++j) {
+                grid.Put(i, j, {j + 1, 0});
+                ++result.Valid;
+                ray = scan::Step(ray, dx, dy);
+            }
+        }
+        return result;
+    }
 
     // A capture step's lists are the token's square and the token it takes.
     const auto merge = [&](const probe::Step& step, Coords taken) {

@@ -60,9 +60,10 @@ class Counter {
                                         &next.between, true)) {
                     continue;
                 }
+                const bool recordPath = level == 1 && divide_;
                 const std::size_t pathLength = path_.size();
-                if (level == 1 && divide_)
-                    path_ += "-" + landing.Name();
+                if (recordPath)
+                    path_ += '-' + landing.Name();
                 if (config.ActiveSelection) {
                     Steps(next, *config.ActiveSelection, level);
                 } else {
@@ -81,7 +82,8 @@ class Counter {
                         divideEntries_.push_back({path_, nodes_[depth_ - 1] - before});
                     }
                 }
-                path_.resize(pathLength);
+                if (recordPath)
+                    path_.resize(pathLength);
             }
         }
     }
