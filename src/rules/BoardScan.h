@@ -73,18 +73,21 @@ inline bool CanCaptureFrom(const Board& board, uint64_t square, Players side, bo
     const uint64_t prey = board.Of(side == Players::Player1 ? Players::Player2 : Players::Player1) &
                           ~board.UsedMarks();
     const uint64_t empty = ~board.Tokens();
-    for (const auto& d : Offsets) {
-        if (!king && !menBackwards && IsBackward(side, d[1]))
-            continue;
-        uint64_t ray = Step(square, d[0], d[1]);
-        if (king && kingRange > 1) {
+    const bool flying = king && kingRange > 1;
+    uint64_t found = 0;
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+        const int32_t dx = Offsets[i][0];
+        const int32_t dy = Offsets[i][1];
+        const bool allowed = king || menBackwards || !IsBackward(side, dy);
+        uint64_t ray = allowed ? Step(square, dx, dy) : 0;
+        if (flying) {
             while (ray & empty)
-                ray = Step(ray, d[0], d[1]);
+                ray = Step(ray, dx, dy);
         }
-        if ((ray & prey) && (Step(ray, d[0], d[1]) & empty))
-            return true;
+        found |= Step(ray & prey, dx, dy) & empty;
     }
-    return false;
+    return found != 0;
 }
 
 // The tokens of side that have a plain move.

@@ -73,6 +73,7 @@ ValidationResult Checkers::ValidateMoves(const ValidationConfig& validationConfi
         // Without a capture the grid holds the plain moves only: every empty square of a
         // direction up to the range (a man: one square forward).
         const uint64_t empty = ~c.GameField.Tokens();
+#pragma GCC unroll 4
         for (int i = 0; i < OptionGrid::Rows; ++i) {
             const int32_t dx = Offsets[i][0];
             const int32_t dy = Offsets[i][1];
