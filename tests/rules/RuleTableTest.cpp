@@ -10,6 +10,8 @@ struct RuleCase {
     Players toMove;
     std::set<std::string> brazilian;
     std::set<std::string> english;
+
+    friend void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const RuleCase kCases[] = {
