@@ -107,8 +107,7 @@ void ValidateMovesBench(benchmark::State& state, const BenchPosition& p) {
             for (int32_t y = 1; y <= 8; ++y) {
                 if (board.OwnerAt(x, y) != side)
                     continue;
-                const auto rank =
-                    board.IsKingAt(x, y) ? rules::Promotions::King : rules::Promotions::Normal;
+                const auto rank = board.RankAt(x, y);
                 valid += Checkers::ValidateMoves({board, side, x, y}, rank, false, 0).Valid;
             }
         }

@@ -30,8 +30,7 @@ class Board {
     std::optional<TokenData> At(int32_t x, int32_t y) const {
         if (!OnBoard(x, y) || !HasRecord(x, y))
             return std::nullopt;
-        return TokenData(x, y, OwnerAt(x, y),
-                         IsKingAt(x, y) ? Promotions::King : Promotions::Normal, StateAt(x, y));
+        return TokenData(x, y, OwnerAt(x, y), RankAt(x, y), StateAt(x, y));
     }
     std::optional<TokenData> At(Coords c) const { return At(c.X, c.Y); }
 
@@ -57,7 +56,6 @@ class Board {
         if (OnBoard(x, y))
             RemoveAll(Mask(x, y));
     }
-    void Clear() { *this = Board(); }
 
     // A token of Player1 or Player2 stands there (placeholders do not count).
     bool Occupied(int32_t x, int32_t y) const { return (Tokens() & Mask(x, y)) != 0; }
@@ -81,6 +79,9 @@ class Board {
         return Specials::None;
     }
     bool IsKingAt(int32_t x, int32_t y) const { return (kings_ & Mask(x, y)) != 0; }
+    Promotions RankAt(int32_t x, int32_t y) const {
+        return IsKingAt(x, y) ? Promotions::King : Promotions::Normal;
+    }
     // Changes the mark of the record there; nothing happens on a square without a record.
     void SetState(int32_t x, int32_t y, Specials state) {
         if (!OnBoard(x, y) || !HasRecord(x, y))
@@ -89,18 +90,6 @@ class Board {
         ClearMarks(m);
         Mark(m, state);
     }
-    void SetRank(int32_t x, int32_t y, Promotions rank) {
-        if (!OnBoard(x, y) || !HasRecord(x, y))
-            return;
-        if (rank == Promotions::King) {
-            kings_ |= Mask(x, y);
-        } else {
-            kings_ &= ~Mask(x, y);
-        }
-    }
-
-    uint64_t Player1() const { return player1_; }
-    uint64_t Player2() const { return player2_; }
     uint64_t Of(Players p) const {
         return p == Players::Player1 ? player1_ : p == Players::Player2 ? player2_ : 0;
     }

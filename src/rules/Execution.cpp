@@ -130,7 +130,7 @@ std::optional<TokenData> Checkers::DoAction(Coords tokenPosition, Board& gameFie
             probe::Summarize(gameField, s.Owner, s.PosX, s.PosY, s.Rank, limits);
         const int i = DirectionIndex(Sign(t.X - s.PosX), Sign(t.Y - s.PosY));
         const int column = adx - expected;
-        const int32_t captures = column < 7 ? own.captures[i][column] : 0;
+        const int32_t captures = column >= 0 && column < 7 ? own.captures[i][column] : 0;
         if (captures == 0 || captures != own.longest) {
             if (!Virtual)
                 Log::Info("INVALID action - target");
@@ -220,7 +220,7 @@ std::optional<TokenData> Checkers::DoAction(int32_t PosX, int32_t PosY) {
                                            MandatoryCapture, &KingPositionBetween);
         }
         if (ActivePlayer == Players::Player1) {
-            const uint64_t own = GameField.Player1();
+            const uint64_t own = GameField.Of(Players::Player1);
             const int kings = std::popcount(own & GameField.Kings());
             const int men = std::popcount(own & ~GameField.Kings());
             if (kings >= 1 && men <= settings::Storage::Instance().MaxManCounterForDraw) {

@@ -30,7 +30,7 @@ Players Checkers::CheckForWinner(int32_t emptyMoveCounter, Board& gameField, Pla
     std::optional<CoordsList> landings;
     // Tokens that cannot capture add nothing to the lists.
     scan::ForEachSquare(capturers, [&](int32_t x, int32_t y) {
-        const Promotions rank = gameField.IsKingAt(x, y) ? Promotions::King : Promotions::Normal;
+        const Promotions rank = gameField.RankAt(x, y);
         const probe::CaptureSummary summary =
             probe::Summarize(gameField, activePlayer, x, y, rank, limits);
         const uint64_t square = Board::Mask(x, y);

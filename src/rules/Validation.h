@@ -63,16 +63,11 @@ class OptionGrid {
         values_[i][j] = static_cast<int8_t>(option.Value);
         captures_[i][j] = static_cast<int8_t>(option.Captures);
     }
-    void Erase(int i, int j) { present_ &= ~Bit(i, j); }
 
     // The square the option [i, j] lands on: distance Value, or j + 2 for a continuing capture.
     Coords Landing(int i, int j) const;
     // The options from the landing of [i, j] once that capture is made, when it can go on.
     std::optional<OptionGrid> Array(int i, int j) const;
-
-    Coords Origin() const { return {x_, y_}; }
-    Players Owner() const { return owner_; }
-    Promotions Rank() const { return rank_; }
 
   private:
     static constexpr uint32_t Bit(int i, int j) { return uint32_t{1} << (i * MaxColumns + j); }
