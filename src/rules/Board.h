@@ -90,6 +90,8 @@ class Board {
         ClearMarks(m);
         Mark(m, state);
     }
+    uint64_t Player1() const { return player1_; }
+    uint64_t Player2() const { return player2_; }
     uint64_t Of(Players p) const {
         return p == Players::Player1 ? player1_ : p == Players::Player2 ? player2_ : 0;
     }
