@@ -1,5 +1,7 @@
 #include "http/Transport.h"
 
+#include "http/BeastRequest.h"
+
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -107,17 +109,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
         keepAlive_ = raw.keep_alive();
         version_ = raw.version();
         Request request;
-        request.method = std::string(raw.method_string());
-        request.remote = remote_;
-        if (!ParseTarget(std::string(raw.target()), request.path, request.query))
+        if (!ToRequest(parser_->release(), remote_, request))
             return Fail(400, "malformed request target");
-        for (auto& field : raw) {
-            auto name = field.name_string();
-            auto value = field.value();
-            request.headers[Lower(std::string_view(name.data(), name.size()))] =
-                std::string(value.data(), value.size());
-        }
-        request.body = std::move(raw.body());
 
         if (service_.Blocking(request)) {
             net::post(workers_, [self = shared_from_this(), request = std::move(request)] {
@@ -253,6 +246,21 @@ int HexValue(char c) {
 }
 
 }  // namespace
+
+bool ToRequest(bhttp::request<bhttp::string_body>&& raw, const std::string& remote, Request& out) {
+    out.method = std::string(raw.method_string());
+    out.remote = remote;
+    if (!ParseTarget(std::string(raw.target()), out.path, out.query))
+        return false;
+    for (auto& field : raw) {
+        auto name = field.name_string();
+        auto value = field.value();
+        out.headers[Lower(std::string_view(name.data(), name.size()))] =
+            std::string(value.data(), value.size());
+    }
+    out.body = std::move(raw.body());
+    return true;
+}
 
 bool DecodeUrl(const std::string& in, std::string& out, bool plusIsSpace) {
     out.clear();

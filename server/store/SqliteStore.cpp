@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <shared_mutex>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
@@ -393,6 +394,19 @@ class SqliteStore final : public Store {
     }
 
     std::optional<Session> FindSession(const std::string& hash, UnixTime now) override {
+        {
+            std::shared_lock lock(cacheMutex_);
+            auto it = sessions_.find(hash);
+            if (it != sessions_.end() && it->second.expires > now)
+                return it->second;
+        }
+        auto found = FindSessionInFile(hash, now);
+        if (found)
+            Remember(sessions_, hash, *found);
+        return found;
+    }
+
+    std::optional<Session> FindSessionInFile(const std::string& hash, UnixTime now) {
         Lease c(*this);
         auto s = c->Prepare(
             "SELECT s.playfab_id, a.entity_id, s.expires FROM sessions s "
@@ -405,6 +419,11 @@ class SqliteStore final : public Store {
     }
 
     void ExtendSession(const std::string& hash, UnixTime expires) override {
+        {
+            std::unique_lock lock(cacheMutex_);
+            if (auto it = sessions_.find(hash); it != sessions_.end())
+                it->second.expires = expires;
+        }
         Lease c(*this);
         c->Prepare("UPDATE sessions SET expires = ?2 WHERE token_hash = ?1")
             .Bind(1, hash)
@@ -413,6 +432,10 @@ class SqliteStore final : public Store {
     }
 
     void DeleteExpiredSessions(UnixTime now) override {
+        {
+            std::unique_lock lock(cacheMutex_);
+            std::erase_if(sessions_, [&](auto& entry) { return entry.second.expires <= now; });
+        }
         Lease c(*this);
         c->Prepare("DELETE FROM sessions WHERE expires <= ?1").Bind(1, now).Run();
         c->Prepare("DELETE FROM recovery_tokens WHERE expires <= ?1").Bind(1, now).Run();
@@ -448,6 +471,33 @@ class SqliteStore final : public Store {
 
     std::vector<EntityObject> GetObjects(const std::string& entityId,
                                          std::int64_t& version) override {
+        {
+            std::shared_lock lock(cacheMutex_);
+            if (auto it = objects_.find(entityId); it != objects_.end()) {
+                version = it->second.version;
+                return it->second.objects;
+            }
+        }
+        std::uint64_t epoch = 0;
+        {
+            std::shared_lock lock(cacheMutex_);
+            epoch = objectsEpoch_;
+        }
+        CachedObjects cached;
+        cached.objects = GetObjectsFromFile(entityId, cached.version);
+        version = cached.version;
+        // A write since the read began may have made what was read stale: then keep nothing.
+        std::unique_lock lock(cacheMutex_);
+        if (epoch == objectsEpoch_) {
+            if (objects_.size() >= kCacheLimit)
+                objects_.clear();
+            objects_[entityId] = cached;
+        }
+        return cached.objects;
+    }
+
+    std::vector<EntityObject> GetObjectsFromFile(const std::string& entityId,
+                                                 std::int64_t& version) {
         Lease c(*this);
         std::vector<EntityObject> objects;
         {
@@ -466,6 +516,16 @@ class SqliteStore final : public Store {
     bool SetObjects(const std::string& entityId, const std::vector<ObjectChange>& changes,
                     std::optional<std::int64_t> expected, std::vector<ObjectSetResult>& results,
                     std::int64_t& newVersion) override {
+        bool applied = SetObjectsInFile(entityId, changes, expected, results, newVersion);
+        std::unique_lock lock(cacheMutex_);
+        ++objectsEpoch_;
+        objects_.erase(entityId);
+        return applied;
+    }
+
+    bool SetObjectsInFile(const std::string& entityId, const std::vector<ObjectChange>& changes,
+                          std::optional<std::int64_t> expected,
+                          std::vector<ObjectSetResult>& results, std::int64_t& newVersion) {
         Lease c(*this);
         Transaction t(*c);
         std::int64_t version = 0;
@@ -639,6 +699,27 @@ class SqliteStore final : public Store {
         for (auto& [p, v] : leaves)
             c.Prepare("INSERT INTO tree (path, value) VALUES (?1, ?2)").Bind(1, p).Bind(2, v).Run();
     }
+
+    // Sessions and entity objects are read on nearly every call; this process owns the file,
+    // so it can keep them in memory and drop an entry when it writes it.
+    struct CachedObjects {
+        std::int64_t version = 0;
+        std::vector<EntityObject> objects;
+    };
+    static constexpr size_t kCacheLimit = 200000;
+
+    template <typename Map, typename Value>
+    void Remember(Map& map, const std::string& key, const Value& value) {
+        std::unique_lock lock(cacheMutex_);
+        if (map.size() >= kCacheLimit)
+            map.clear();
+        map[key] = value;
+    }
+
+    std::shared_mutex cacheMutex_;
+    std::unordered_map<std::string, Session> sessions_;
+    std::unordered_map<std::string, CachedObjects> objects_;
+    std::uint64_t objectsEpoch_ = 0;  // counts object writes
 
     std::vector<std::unique_ptr<Connection>> pool_;
     std::vector<Connection*> free_;
