@@ -67,6 +67,16 @@ std::string_view ErrorCodeName(PlayFabErrorCode code) {
             return "APIConcurrentRequestLimitExceeded";
         case TitleDeleted:
             return "TitleDeleted";
+        case AccountNotLinked:
+            return "AccountNotLinked";
+        case NameNotAvailable:
+            return "NameNotAvailable";
+        case InvalidEmailOrPassword:
+            return "InvalidEmailOrPassword";
+        case NotImplemented:
+            return "NotImplemented";
+        case ExpiredToken:
+            return "ExpiredToken";
         case MatchmakingTicketAlreadyCompleted:
             return "MatchmakingTicketAlreadyCompleted";
     }

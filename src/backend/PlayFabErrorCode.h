@@ -20,7 +20,9 @@ enum class PlayFabErrorCode : int {
     UsernameNotAvailable = 1009,
     AccountAlreadyLinked = 1011,
     LinkedAccountAlreadyClaimed = 1012,
+    AccountNotLinked = 1014,
     UnknownError = 1039,
+    NameNotAvailable = 1058,
     InvalidRequest = 1071,
     NotAuthenticated = 1074,
     NotAuthorized = 1089,
@@ -28,6 +30,7 @@ enum class PlayFabErrorCode : int {
     DownstreamServiceUnavailable = 1127,
     InvalidAPIEndpoint = 1131,
     ConcurrentEditError = 1133,
+    InvalidEmailOrPassword = 1142,
     InvalidContentType = 1144,
     NotAuthorizedByTitle = 1191,
     APIClientRequestRateLimitExceeded = 1199,
@@ -38,6 +41,8 @@ enum class PlayFabErrorCode : int {
     AccountDeleted = 1322,
     APIConcurrentRequestLimitExceeded = 1342,
     TitleDeleted = 1347,
+    NotImplemented = 1500,  // this server's own: not provided yet
+    ExpiredToken = 1501,    // this server's own
     MatchmakingTicketAlreadyCompleted = 2057,
 };
 
