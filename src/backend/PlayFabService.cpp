@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/Log.h"
+#include "rules/RuleSet.h"
 
 namespace backend {
 
@@ -34,8 +35,7 @@ void PlayFabService::Install(std::unique_ptr<PlayFabService> service) {
 }
 
 std::string PlayFabService::GetQueueName() const {
-    const int ruleSet = ruleSetSource_ ? ruleSetSource_() : 0;
-    return ruleSet == 1 ? QUEUE_NAME_ENGLISH : QUEUE_NAME_BRAZILIAN;
+    return rules::RulesData::Instance().GetMatchMakingQueueName();
 }
 
 bool PlayFabService::IsInvalidCode(PlayFabErrorCode code) {

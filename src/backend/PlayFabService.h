@@ -20,8 +20,6 @@ namespace backend {
 class PlayFabService {
   public:
     static constexpr const char* PlayFabStorageName = "GeneralPlayFabStorage";
-    static constexpr const char* QUEUE_NAME_BRAZILIAN = "LiveQueue001";
-    static constexpr const char* QUEUE_NAME_ENGLISH = "LiveQueue002";
     static constexpr std::array<double, 6> RetryTimings{1, 2, 8, 30, 60, 120};
 
     // Raised when the reachability flag changes.
@@ -42,9 +40,6 @@ class PlayFabService {
 
     // The matchmaking queue of the active rule set.
     std::string GetQueueName() const;
-    // Where the active rule set comes from: 0 Brazilian, 1 English. Brazilian until set.
-    void SetRuleSetSource(std::function<int()> source) { ruleSetSource_ = std::move(source); }
-
     bool GetOnlineState() const { return LastOnlineState; }
     static bool IsInvalidCode(PlayFabErrorCode code);
     static bool IsValidCode(PlayFabErrorCode code);
@@ -69,7 +64,6 @@ class PlayFabService {
 
     PlayFabApi& api_;
     FrameTimers& timers_;
-    std::function<int()> ruleSetSource_;
 
     CommandDispatcher<std::shared_ptr<PlayFabCommand>> queue_;
     std::size_t RetryCounter = 0;

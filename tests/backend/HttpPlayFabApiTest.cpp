@@ -6,6 +6,7 @@
 #include "backend/CloudScriptCommands.h"
 #include "backend/MatchmakingCommands.h"
 #include "backend/StorageCommands.h"
+#include "rules/RuleSet.h"
 
 namespace backend::testing {
 namespace {
@@ -145,8 +146,8 @@ TEST_F(TitleClient, StorageRoundTripAndEmptyForANewPlayer) {
 
 TEST_F(TitleClient, MatchmakingFollowsTheActiveRuleSet) {
     LogIn();
-    int ruleSet = 0;
-    service.SetRuleSetSource([&] { return ruleSet; });
+    auto& rulesData = rules::RulesData::Instance();
+    rulesData.activeRuleSet = rules::RuleSet::Brazilian;
     auto add = std::make_shared<AddTicket>();
     add->EntityId = "E1";
     add->EntityType = "title_player_account";
@@ -156,7 +157,7 @@ TEST_F(TitleClient, MatchmakingFollowsTheActiveRuleSet) {
     EXPECT_EQ(body["GiveUpAfterSeconds"], 30);
     EXPECT_EQ(body["Creator"]["Entity"]["Id"], "E1");
     transport.Ok({{"TicketId", "T-1"}});
-    ruleSet = 1;
+    rulesData.activeRuleSet = rules::RuleSet::English;
     auto get = std::make_shared<GetTicket>();
     get->TicketID = "T-1";
     std::shared_ptr<GetMatchmakingTicketResult> status;
@@ -168,6 +169,7 @@ TEST_F(TitleClient, MatchmakingFollowsTheActiveRuleSet) {
     transport.Ok({{"Status", "Matched"}, {"MatchId", "M-9"}});
     ASSERT_TRUE(status);
     EXPECT_EQ(status->MatchId, "M-9");
+    rulesData.activeRuleSet = rules::RuleSet::Brazilian;
 }
 
 TEST_F(TitleClient, CloudFunctionCarriesItsParameter) {
