@@ -12,13 +12,15 @@ double AIController::CalculateBoardScore(const Board& BoardData, Players TargetP
     const int32_t centreEnd = rules::RulesData::Instance().GetMaximumKingJumpsForActiveRuleSet();
     const int32_t edgeLine = TargetPlayer == Players::Player1 ? 8 : 1;
     const uint64_t own = BoardData.Of(TargetPlayer);
+    const uint64_t occupied = BoardData.Tokens();
+    const uint64_t kingSquares = BoardData.Kings();
     int men = 0, kings = 0, edge = 0, centre = 0, outer = 0, threatened = 0, covered = 0;
 
     for (int32_t x = 1; x <= 8; ++x) {
         for (int32_t y = 1; y <= 8; ++y) {
             if (!(own & Board::Mask(x, y)))
                 continue;
-            if (BoardData.IsKingAt(x, y)) {
+            if (kingSquares & Board::Mask(x, y)) {
                 ++kings;
             } else {
                 ++men;
@@ -49,18 +51,19 @@ double AIController::CalculateBoardScore(const Board& BoardData, Players TargetP
                             ++blocked;
                         break;
                     }
-                    if (!BoardData.Occupied(nx, ny))
+                    const uint64_t square = Board::Mask(nx, ny);
+                    if (!(occupied & square))
                         continue;
-                    if (BoardData.OwnerAt(nx, ny) == TargetPlayer) {
+                    if (own & square) {
                         if (s == 1)
                             ++blocked;
                         break;
                     }
-                    if (s > 1 && !BoardData.IsKingAt(nx, ny))
+                    if (s > 1 && !(kingSquares & square))
                         break;
                     const int32_t bx = x - dx;
                     const int32_t by = y - dy;
-                    if (!Board::OnBoard(bx, by) || BoardData.Occupied(bx, by)) {
+                    if (!Board::OnBoard(bx, by) || (occupied & Board::Mask(bx, by))) {
                         ++blocked;
                     } else {
                         threat = true;
