@@ -26,6 +26,8 @@ constexpr int32_t HardDepth = 3;
 
 struct BenchPosition {
     std::string name;
+    // "opening+middle", or "ending " and the rule set: the summary's groups.
+    std::string group;
     rules::RuleSet ruleSet = rules::RuleSet::Brazilian;
     perft::Position position;
 };
@@ -62,7 +64,12 @@ std::vector<BenchPosition> ReadPositions(const std::string& file) {
             std::cerr << file << ": " << name << ": " << *error << "\n";
             continue;
         }
-        positions.push_back({name, *ruleSet, std::get<perft::Position>(parsed)});
+        std::string group = "opening+middle";
+        if (name.starts_with("ending")) {
+            group = "ending ";
+            group.append(rules::RuleSetName(*ruleSet));
+        }
+        positions.push_back({name, group, *ruleSet, std::get<perft::Position>(parsed)});
     }
     return positions;
 }
@@ -77,9 +84,7 @@ void Search(benchmark::State& state, const BenchPosition& bench) {
     rules::RulesData::Instance().activeRuleSet = bench.ruleSet;
     const rules::Checkers match(bench.position.toMove, bench.position.board, false, std::nullopt);
     Measured& measured = Results()[bench.name + "/" + rules::RuleSetName(bench.ruleSet)];
-    measured.group = bench.name.substr(0, bench.name.find('-'));
-    if (bench.name.starts_with("ending"))
-        measured.group += " " + rules::RuleSetName(bench.ruleSet);
+    measured.group = bench.group;
     measured.seconds = 1e9;
     for (auto _ : state) {
         ai::AIController controller;
@@ -114,27 +119,22 @@ double Median(std::vector<double> values) {
 
 void PrintSummary() {
     std::map<std::string, std::vector<double>> times;
-    const Measured* largest = nullptr;
+    std::string largest;
     for (const auto& [name, m] : Results()) {
-        const bool early = m.group == "opening" || m.group == "middle";
-        times[early ? "opening+middle" : m.group].push_back(m.seconds * 1000.0);
-        if (!largest || m.bytes > largest->bytes)
-            largest = &m;
+        times[m.group].push_back(m.seconds * 1000.0);
+        if (largest.empty() || m.bytes > Results()[largest].bytes)
+            largest = name;
     }
     std::printf("\nHard search (depth %d), fastest run per position:\n", HardDepth);
     for (const auto& [group, ms] : times) {
         std::printf("  %-18s positions %2zu  median %9.2f ms  worst %9.2f ms\n", group.c_str(),
                     ms.size(), Median(ms), *std::max_element(ms.begin(), ms.end()));
     }
-    if (largest) {
-        std::string name;
-        for (const auto& [n, m] : Results()) {
-            if (&m == largest)
-                name = n;
-        }
-        std::printf("  largest tree: %s, %zu nodes, %.1f MB (%.1f bytes per node)\n", name.c_str(),
-                    largest->nodes, largest->bytes / (1024.0 * 1024.0),
-                    static_cast<double>(largest->bytes) / static_cast<double>(largest->nodes));
+    if (!largest.empty()) {
+        const Measured& m = Results()[largest];
+        std::printf("  largest tree: %s, %zu nodes, %.1f MB (%.1f bytes per node)\n",
+                    largest.c_str(), m.nodes, static_cast<double>(m.bytes) / (1024.0 * 1024.0),
+                    static_cast<double>(m.bytes) / static_cast<double>(m.nodes));
     }
     std::printf("  peak resident memory of the process: %.1f MB\n", PeakRssMegabytes());
 }
