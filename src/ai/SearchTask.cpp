@@ -8,7 +8,7 @@
 namespace ai {
 
 SearchOutcome SearchAndChoose(std::unique_ptr<AIController> controller, int32_t maxDepth,
-                              std::stop_token token, const RandomSource& random) {
+                              std::stop_token token, RandomSource random) {
     SearchOutcome outcome;
     const auto start = std::chrono::steady_clock::now();
     controller->Calculate(maxDepth, token);

@@ -23,8 +23,9 @@ struct SearchOutcome {
 // The computer's turn off the main thread: Calculate to maxDepth, then the move choice. Prepare
 // the controller's root on the main thread first (AIController::PrepareRoot); from then on the
 // task owns the controller, so nothing else can touch the tree while it runs and a new match can
-// drop its own controller without waiting. Logs the search's statistics lines.
+// drop its own controller without waiting. The random source belongs to the task too. Logs the
+// search's statistics lines.
 SearchOutcome SearchAndChoose(std::unique_ptr<AIController> controller, int32_t maxDepth,
-                              std::stop_token token, const RandomSource& random);
+                              std::stop_token token, RandomSource random);
 
 }  // namespace ai
