@@ -444,9 +444,9 @@ def make_overlays():
             lin("bb", [(0, top), (1, bot)]))
     # The mandatory-capture indicator that pulses inside the bubble: a token with a red "!".
     defs, tb = token_body("ebony", 96)
-    excl = rect(62, 14, 14, 44, P["white"], 7) + circle(69, 70, 8, P["white"])
-    ind = tb + circle(70, 44, 26, P["red"], f'stroke="{P["white"]}" stroke-width="4"') + excl
-    svg("ICO_MandatoryCapture", 96, 96, g(ind, "translate(-2 0) scale(0.98)"), defs)
+    excl = rect(63, 12, 10, 24, P["white"], 5) + circle(68, 44, 5, P["white"])
+    ind = tb + circle(68, 30, 24, P["red"], f'stroke="{P["white"]}" stroke-width="4"') + excl
+    svg("ICO_MandatoryCapture", 96, 96, ind, defs)
 
     # Button highlight: a golden glowing frame around a primary button.
     w, h = 620, 200
