@@ -667,14 +667,14 @@ def make_buttons():
     svg("ICO_OnlineDot", 40, 40, circle(20, 20, 17, P["green"], f'stroke="{P["white"]}" stroke-width="5"'))
     svg("ICO_OfflineDot", 40, 40, circle(20, 20, 17, P["gray"], f'stroke="{P["white"]}" stroke-width="5"'))
 
-    # Toggle: track on/off and the knob; the knob sits at x 8 (off) or 104 (on) on the track.
-    tw, th = 200, 104
+    # Toggle: track on/off and the knob; the knob sits at (5, 5) when off and (107, 5) when on.
+    tw, th = 220, 124
     for name, hue in (("TGL_Track_On", "green"), ("TGL_Track_Off", "gray")):
-        svg(name, tw, th, rect(0, 4, tw, th - 4, P[hue + "_lo"], 50) + rect(0, 0, tw, th - 6, "url(#tk)", 49)
-            + rect(12, 10, tw - 24, 18, P["white"], 9, 'fill-opacity="0.25"'),
+        svg(name, tw, th, rect(0, 6, tw, th - 6, P[hue + "_lo"], 59) + rect(0, 0, tw, th - 6, "url(#tk)", 59)
+            + rect(16, 10, tw - 32, 20, P["white"], 10, 'fill-opacity="0.25"'),
             lin("tk", [(0, P[hue]), (1, P[hue + "_hi"])]))
-    svg("TGL_Knob", 96, 96, circle(48, 52, 42, P["black"], 'fill-opacity="0.25"') + circle(48, 47, 42, "url(#kn)")
-        + ring(48, 47, 41, P["white"], 2), rad("kn", [(0, P["white"]), (1, P["cream"])], 0.4, 0.3, 0.8))
+    svg("TGL_Knob", 108, 108, circle(54, 58, 48, P["black"], 'fill-opacity="0.25"') + circle(54, 53, 48, "url(#kn)")
+        + ring(54, 53, 47, P["white"], 2), rad("kn", [(0, P["white"]), (1, P["cream"])], 0.4, 0.3, 0.8))
     # Check box (colour choice and the like).
     for name, on in (("TGL_Check_On", True), ("TGL_Check_Off", False)):
         body = rect(4, 8, 112, 112, P["cream_lo"], 24) + rect(4, 4, 112, 110, P["cream_hi"], 24,
@@ -694,20 +694,20 @@ def make_buttons():
                                                                              'fill-opacity="0.4"'),
             lin("pf", [(0, P[hue + "_hi"]), (1, P[hue + "_lo"])]))
 
-    # Timer ring around an avatar: the track and thirteen fill frames (0 to 12 twelfths left).
-    rs = 200
+    # Timer ring around a 200 avatar: the track and thirteen fill frames (0 to 12 twelfths left).
+    rs = 240
     rc = rs / 2
-    svg("TMR_Ring_Track", rs, rs, ring(rc, rc, 88, P["brown_lo"], 16, 'stroke-opacity="0.5"'))
+    svg("TMR_Ring_Track", rs, rs, ring(rc, rc, 110, P["brown_lo"], 16, 'stroke-opacity="0.5"'))
     for k in range(13):
         if k == 0:
             body = ""
         elif k == 12:
-            body = ring(rc, rc, 88, "url(#tm)", 12)
+            body = ring(rc, rc, 110, "url(#tm)", 12)
         else:
-            body = (f'<path d="{arc_path(rc, rc, 88, 0, k * 30)}" fill="none" stroke="url(#tm)" '
+            body = (f'<path d="{arc_path(rc, rc, 110, 0, k * 30)}" fill="none" stroke="url(#tm)" '
                     'stroke-width="12" stroke-linecap="round"/>\n')
         hue = "green" if k > 4 else ("gold" if k > 2 else "red")
-        svg(f"TMR_Ring_{k:02d}", rs, rs, body or ring(rc, rc, 88, P["red"], 1, 'stroke-opacity="0"'),
+        svg(f"TMR_Ring_{k:02d}", rs, rs, body or ring(rc, rc, 110, P["red"], 1, 'stroke-opacity="0"'),
             lin("tm", [(0, P[hue + "_hi"]), (1, P[hue])]))
 
     # Loading spinner: eight frames of a dotted wheel turning.
