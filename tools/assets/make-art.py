@@ -841,7 +841,7 @@ def make_tiles():
         body += rect(0, 0, w, h - 10, P["cream_lo"], 56)
         body += rect(0, 0, w, h - 18, "url(#tc)", 56)
         body += path(f"M0 56 Q0 0 56 0 H{w - 56} Q{w} 0 {w} 56 V440 H0 Z", "url(#ta)")
-        body += checker_pattern(w, 440, 95, P["white"], 0.06).replace("<path", '<path transform="translate(0 0)"')
+        body += checker_pattern(w, 440, 95, P["white"], 0.06)
         body += rect(0, 432, w, 10, P["black"], 0, 'fill-opacity="0.12"')
         if art == "computer":
             body += tile_computer(w / 2, 230)
@@ -851,8 +851,6 @@ def make_tiles():
                 + lin("ta", [(0, P["teal_hi"] if art == "computer" else "#3F7A4F"),
                              (1, P["teal"] if art == "computer" else "#27543A")])
                 + lin("sc", [(0, "#CFF4FF"), (1, P["blue"])]))
-        kd, _ = token_body("ivory", 140)
-        defs += kd
         svg(name, w, h, body, defs)
     # Top-right corner icons of the tiles.
     svg("ICO_Computer", 140, 140, computer_icon(), lin("sc", [(0, "#CFF4FF"), (1, P["blue"])]))
@@ -946,7 +944,7 @@ def avatar(name, bg_top, bg_bot, face):
     c = AV / 2
     body = circle(c, c, 98, P["white"])
     body += circle(c, c, 92, "url(#ab)")
-    body += g(face, "", "")
+    body += face
     # The frame is drawn last so faces never spill over it.
     body += ring(c, c, 95, P["white"], 6)
     svg(name, AV, AV, body, lin("ab", [(0, bg_top), (1, bg_bot)]))

@@ -71,9 +71,9 @@ knock() {
 note "$work/a.wav" 784 0.16 0 wood
 note "$work/b.wav" 1568 0.08 0 soft
 mix "$work/sel.wav" -v 1 "$work/a.wav" -v 0.25 "$work/b.wav"
-finish SFX_Select "$work/sel.wav" -6
+finish SFX_Select "$work/sel.wav" -4
 note "$work/a.wav" 523 0.12 0 wood
-finish SFX_Deselect "$work/a.wav" -8
+finish SFX_Deselect "$work/a.wav" -5
 
 # Moving: a token set down on the board.
 knock "$work/k.wav" 230 0.14 1400
@@ -121,7 +121,7 @@ note "$work/1.wav" 392.0 0.22 0.00 soft
 note "$work/2.wav" 311.1 0.22 0.16 soft
 note "$work/3.wav" 261.6 0.26 0.32 soft
 mix "$work/l.wav" "$work/1.wav" "$work/2.wav" "$work/3.wav"
-finish SFX_GameEndLose "$work/l.wav" -8
+finish SFX_GameEndLose "$work/l.wav" -10
 
 # Draw: two calm, open bell tones, D5 and A5 together, then D5 again.
 note "$work/1.wav" 587.3 0.26 0.00
@@ -144,7 +144,7 @@ finish SFX_OverlaySlide "$work/o.wav" -10
 note "$work/1.wav" 990 0.07 0.00 soft
 note "$work/2.wav" 990 0.07 0.16 soft
 mix "$work/t.wav" "$work/1.wav" "$work/2.wav"
-finish SFX_TimerWarning "$work/t.wav" -7
+finish SFX_TimerWarning "$work/t.wav" -9
 
 # A refused tap: a dull, low "bonk".
 sx -n "${fmt[@]}" "$work/e.wav" synth 0.14 triangle 220-150 fade l 0.004 0.14 0.13 vol 0.7
@@ -156,4 +156,5 @@ note "$work/2.wav" 1760.0 0.20 0.08
 mix "$work/m.wav" "$work/1.wav" "$work/2.wav"
 finish SFX_Mandatory "$work/m.wav" -7
 
-ls "$out"/*.wav | wc -l | xargs printf '%s sounds in assets/Sounds\n'
+clips=("$out"/*.wav)
+echo "${#clips[@]} sounds in assets/Sounds"
