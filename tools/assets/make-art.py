@@ -444,9 +444,9 @@ def make_overlays():
             lin("bb", [(0, top), (1, bot)]))
     # The mandatory-capture indicator that pulses inside the bubble: a token with a red "!".
     defs, tb = token_body("ebony", 96)
-    excl = rect(62, 14, 14, 44, P["white"], 7) + circle(69, 70, 8, P["white"])
-    ind = tb + circle(70, 44, 26, P["red"], f'stroke="{P["white"]}" stroke-width="4"') + excl
-    svg("ICO_MandatoryCapture", 96, 96, g(ind, "translate(-2 0) scale(0.98)"), defs)
+    excl = rect(63, 12, 10, 24, P["white"], 5) + circle(68, 44, 5, P["white"])
+    ind = tb + circle(68, 30, 24, P["red"], f'stroke="{P["white"]}" stroke-width="4"') + excl
+    svg("ICO_MandatoryCapture", 96, 96, ind, defs)
 
     # Button highlight: a golden glowing frame around a primary button.
     w, h = 620, 200
@@ -667,14 +667,14 @@ def make_buttons():
     svg("ICO_OnlineDot", 40, 40, circle(20, 20, 17, P["green"], f'stroke="{P["white"]}" stroke-width="5"'))
     svg("ICO_OfflineDot", 40, 40, circle(20, 20, 17, P["gray"], f'stroke="{P["white"]}" stroke-width="5"'))
 
-    # Toggle: track on/off and the knob; the knob sits at x 8 (off) or 104 (on) on the track.
-    tw, th = 200, 104
+    # Toggle: track on/off and the knob; the knob sits at (5, 5) when off and (107, 5) when on.
+    tw, th = 220, 124
     for name, hue in (("TGL_Track_On", "green"), ("TGL_Track_Off", "gray")):
-        svg(name, tw, th, rect(0, 4, tw, th - 4, P[hue + "_lo"], 50) + rect(0, 0, tw, th - 6, "url(#tk)", 49)
-            + rect(12, 10, tw - 24, 18, P["white"], 9, 'fill-opacity="0.25"'),
+        svg(name, tw, th, rect(0, 6, tw, th - 6, P[hue + "_lo"], 59) + rect(0, 0, tw, th - 6, "url(#tk)", 59)
+            + rect(16, 10, tw - 32, 20, P["white"], 10, 'fill-opacity="0.25"'),
             lin("tk", [(0, P[hue]), (1, P[hue + "_hi"])]))
-    svg("TGL_Knob", 96, 96, circle(48, 52, 42, P["black"], 'fill-opacity="0.25"') + circle(48, 47, 42, "url(#kn)")
-        + ring(48, 47, 41, P["white"], 2), rad("kn", [(0, P["white"]), (1, P["cream"])], 0.4, 0.3, 0.8))
+    svg("TGL_Knob", 108, 108, circle(54, 58, 48, P["black"], 'fill-opacity="0.25"') + circle(54, 53, 48, "url(#kn)")
+        + ring(54, 53, 47, P["white"], 2), rad("kn", [(0, P["white"]), (1, P["cream"])], 0.4, 0.3, 0.8))
     # Check box (colour choice and the like).
     for name, on in (("TGL_Check_On", True), ("TGL_Check_Off", False)):
         body = rect(4, 8, 112, 112, P["cream_lo"], 24) + rect(4, 4, 112, 110, P["cream_hi"], 24,
@@ -694,20 +694,20 @@ def make_buttons():
                                                                              'fill-opacity="0.4"'),
             lin("pf", [(0, P[hue + "_hi"]), (1, P[hue + "_lo"])]))
 
-    # Timer ring around an avatar: the track and thirteen fill frames (0 to 12 twelfths left).
-    rs = 200
+    # Timer ring around a 200 avatar: the track and thirteen fill frames (0 to 12 twelfths left).
+    rs = 240
     rc = rs / 2
-    svg("TMR_Ring_Track", rs, rs, ring(rc, rc, 88, P["brown_lo"], 16, 'stroke-opacity="0.5"'))
+    svg("TMR_Ring_Track", rs, rs, ring(rc, rc, 110, P["brown_lo"], 16, 'stroke-opacity="0.5"'))
     for k in range(13):
         if k == 0:
             body = ""
         elif k == 12:
-            body = ring(rc, rc, 88, "url(#tm)", 12)
+            body = ring(rc, rc, 110, "url(#tm)", 12)
         else:
-            body = (f'<path d="{arc_path(rc, rc, 88, 0, k * 30)}" fill="none" stroke="url(#tm)" '
+            body = (f'<path d="{arc_path(rc, rc, 110, 0, k * 30)}" fill="none" stroke="url(#tm)" '
                     'stroke-width="12" stroke-linecap="round"/>\n')
         hue = "green" if k > 4 else ("gold" if k > 2 else "red")
-        svg(f"TMR_Ring_{k:02d}", rs, rs, body or ring(rc, rc, 88, P["red"], 1, 'stroke-opacity="0"'),
+        svg(f"TMR_Ring_{k:02d}", rs, rs, body or ring(rc, rc, 110, P["red"], 1, 'stroke-opacity="0"'),
             lin("tm", [(0, P[hue + "_hi"]), (1, P[hue])]))
 
     # Loading spinner: eight frames of a dotted wheel turning.
@@ -841,7 +841,7 @@ def make_tiles():
         body += rect(0, 0, w, h - 10, P["cream_lo"], 56)
         body += rect(0, 0, w, h - 18, "url(#tc)", 56)
         body += path(f"M0 56 Q0 0 56 0 H{w - 56} Q{w} 0 {w} 56 V440 H0 Z", "url(#ta)")
-        body += checker_pattern(w, 440, 95, P["white"], 0.06).replace("<path", '<path transform="translate(0 0)"')
+        body += checker_pattern(w, 440, 95, P["white"], 0.06)
         body += rect(0, 432, w, 10, P["black"], 0, 'fill-opacity="0.12"')
         if art == "computer":
             body += tile_computer(w / 2, 230)
@@ -851,8 +851,6 @@ def make_tiles():
                 + lin("ta", [(0, P["teal_hi"] if art == "computer" else "#3F7A4F"),
                              (1, P["teal"] if art == "computer" else "#27543A")])
                 + lin("sc", [(0, "#CFF4FF"), (1, P["blue"])]))
-        kd, _ = token_body("ivory", 140)
-        defs += kd
         svg(name, w, h, body, defs)
     # Top-right corner icons of the tiles.
     svg("ICO_Computer", 140, 140, computer_icon(), lin("sc", [(0, "#CFF4FF"), (1, P["blue"])]))
@@ -946,7 +944,7 @@ def avatar(name, bg_top, bg_bot, face):
     c = AV / 2
     body = circle(c, c, 98, P["white"])
     body += circle(c, c, 92, "url(#ab)")
-    body += g(face, "", "")
+    body += face
     # The frame is drawn last so faces never spill over it.
     body += ring(c, c, 95, P["white"], 6)
     svg(name, AV, AV, body, lin("ab", [(0, bg_top), (1, bg_bot)]))
