@@ -5,13 +5,13 @@ namespace engine {
 // A plain object that exists once: created on first use, the same object afterwards.
 template <typename T>
 class CSingleton {
-public:
+  public:
     static T& Instance() {
         static T instance;
         return instance;
     }
 
-protected:
+  protected:
     CSingleton() = default;
     ~CSingleton() = default;
     CSingleton(const CSingleton&) = delete;

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "app/Options.h"
+
+namespace engine {
+class Runtime;
+}
+
+namespace app {
+
+// The game's own start-up, run once the engine is up and before the first frame: register the
+// game's component types, create the objects that live for the whole run, load the first scene.
+void StartGame(engine::Runtime& runtime, const Options& options);
+
+}  // namespace app

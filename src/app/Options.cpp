@@ -1,0 +1,99 @@
+#include "app/Options.h"
+
+#include <cstdlib>
+
+namespace app {
+
+const char* const kUsage =
+    "usage: checkers [options]\n"
+    "  --data-dir DIR      where preferences, saved games and checkers.log live\n"
+    "                      (default $XDG_DATA_HOME/checkers or ~/.local/share/checkers)\n"
+    "  --assets-dir DIR    the game's assets (default: the build's assets folder)\n"
+    "  --headless          no window; a simulated clock of 60 frames a second, run flat out\n"
+    "  --script FILE       scripted input (see README.md)\n"
+    "  --screenshot FILE   write a PNG of the last frame when the game ends\n"
+    "  --lang CODE         interface language (default from LANG)\n"
+    "  --log-level LEVEL   info, warning or error (default info)\n"
+    "  --help              this text\n";
+
+std::filesystem::path DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return std::filesystem::path(xdg) / "checkers";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local" / "share" / "checkers";
+    return std::filesystem::current_path() / "checkers-data";
+}
+
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
+    Options o;
+    o.dataDir = DefaultDataDir();
+    o.assetsDir = CHECKERS_ASSETS_DIR;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string flag = args[i];
+        std::optional<std::string> inlineValue;
+        if (auto eq = flag.find('='); flag.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = flag.substr(eq + 1);
+            flag = flag.substr(0, eq);
+        }
+        auto value = [&]() -> std::optional<std::string> {
+            if (inlineValue)
+                return inlineValue;
+            if (i + 1 >= args.size())
+                return std::nullopt;
+            return args[++i];
+        };
+        auto needValue = [&](std::string& out) {
+            auto v = value();
+            if (!v || v->empty()) {
+                error = flag + " needs a value";
+                return false;
+            }
+            out = *v;
+            return true;
+        };
+        std::string v;
+        if (flag == "--headless" || flag == "--help" || flag == "-h") {
+            if (inlineValue) {
+                error = flag + " takes no value";
+                return std::nullopt;
+            }
+            if (flag == "--headless")
+                o.headless = true;
+            else
+                o.help = true;
+        } else if (flag == "--data-dir") {
+            if (!needValue(v))
+                return std::nullopt;
+            o.dataDir = v;
+        } else if (flag == "--assets-dir") {
+            if (!needValue(v))
+                return std::nullopt;
+            o.assetsDir = v;
+        } else if (flag == "--script") {
+            if (!needValue(v))
+                return std::nullopt;
+            o.script = v;
+        } else if (flag == "--screenshot") {
+            if (!needValue(v))
+                return std::nullopt;
+            o.screenshot = v;
+        } else if (flag == "--lang") {
+            if (!needValue(v))
+                return std::nullopt;
+            o.lang = v;
+        } else if (flag == "--log-level") {
+            if (!needValue(v))
+                return std::nullopt;
+            if (!engine::Log::ParseLevel(v, o.logLevel)) {
+                error = "--log-level must be info, warning or error, not \"" + v + "\"";
+                return std::nullopt;
+            }
+        } else {
+            error = "unknown option \"" + args[i] + "\"";
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+}  // namespace app

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Log.h"
+
+namespace app {
+
+// The command line of `checkers`.
+struct Options {
+    std::filesystem::path dataDir;
+    std::filesystem::path assetsDir;
+    bool headless = false;
+    std::optional<std::filesystem::path> script;
+    std::optional<std::filesystem::path> screenshot;
+    std::string lang;  // empty: from the environment
+    engine::LogLevel logLevel = engine::LogLevel::Info;
+    bool help = false;
+};
+
+// The options, or none with `error` saying what is wrong.
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
+
+// $XDG_DATA_HOME/checkers, else ~/.local/share/checkers.
+std::filesystem::path DefaultDataDir();
+
+extern const char* const kUsage;
+
+}  // namespace app

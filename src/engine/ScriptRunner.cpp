@@ -1,0 +1,232 @@
+#include "engine/ScriptRunner.h"
+
+#include <charconv>
+#include <cmath>
+#include <sstream>
+
+#include "engine/Runtime.h"
+
+namespace engine {
+namespace {
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::string_view NextWord(std::string_view& s) {
+    s = Trim(s);
+    auto end = s.find_first_of(" \t");
+    std::string_view word = s.substr(0, end);
+    s = end == std::string_view::npos ? std::string_view{} : Trim(s.substr(end));
+    return word;
+}
+
+std::optional<double> Seconds(std::string_view s) {
+    double v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v) || v < 0)
+        return std::nullopt;
+    return v;
+}
+
+// A log text, optionally in double quotes; for wait-until-log a trailing number is the
+// time-out.
+bool ReadText(std::string_view rest, bool timeout, ScriptCommand& c, std::string& error) {
+    rest = Trim(rest);
+    c.seconds = ScriptRunner::kDefaultLogTimeout;
+    if (!rest.empty() && rest.front() == '"') {
+        auto close = rest.find('"', 1);
+        if (close == std::string_view::npos) {
+            error = "missing closing quote";
+            return false;
+        }
+        c.text = std::string(rest.substr(1, close - 1));
+        rest = Trim(rest.substr(close + 1));
+        if (!rest.empty()) {
+            auto s = timeout ? Seconds(rest) : std::nullopt;
+            if (!s) {
+                error = "unexpected \"" + std::string(rest) + "\" after the text";
+                return false;
+            }
+            c.seconds = *s;
+        }
+    } else {
+        auto space = rest.find_last_of(" \t");
+        if (timeout && space != std::string_view::npos) {
+            if (auto s = Seconds(rest.substr(space + 1))) {
+                c.seconds = *s;
+                rest = Trim(rest.substr(0, space));
+            }
+        }
+        c.text = std::string(rest);
+    }
+    if (c.text.empty()) {
+        error = "missing text";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<ScriptCommand>> ScriptRunner::Parse(std::string_view text,
+                                                              std::string& error) {
+    std::vector<ScriptCommand> out;
+    int lineNo = 0;
+    for (std::size_t pos = 0; pos <= text.size();) {
+        auto nl = text.find('\n', pos);
+        std::string_view line =
+            Trim(text.substr(pos, nl == std::string_view::npos ? nl : nl - pos));
+        pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
+        ++lineNo;
+        if (line.empty() || line.front() == '#')
+            continue;
+        ScriptCommand c;
+        c.line = lineNo;
+        std::string_view rest = line;
+        c.verb = std::string(NextWord(rest));
+        std::string why;
+        if (c.verb == "tap") {
+            c.kind = std::string(NextWord(rest));
+            c.text = std::string(Trim(rest));
+            if (c.kind != "object" && c.kind != "token" && c.kind != "square")
+                why = "tap needs object, token or square";
+            else if (c.text.empty())
+                why = "tap " + c.kind + " needs a target";
+        } else if (c.verb == "wait") {
+            auto s = Seconds(Trim(rest));
+            if (!s)
+                why = "wait needs a number of seconds";
+            else
+                c.seconds = *s;
+        } else if (c.verb == "wait-until-log" || c.verb == "expect-log") {
+            ReadText(rest, c.verb == "wait-until-log", c, why);
+        } else if (c.verb == "screenshot") {
+            c.text = std::string(Trim(rest));
+            if (c.text.empty())
+                why = "screenshot needs a file name";
+        } else if (c.verb == "quit") {
+            if (!Trim(rest).empty())
+                why = "quit takes nothing after it";
+        } else {
+            why = "unknown command \"" + c.verb + "\"";
+        }
+        if (!why.empty()) {
+            error = "line " + std::to_string(lineNo) + ": " + why;
+            return std::nullopt;
+        }
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+ScriptRunner::ScriptRunner(std::vector<ScriptCommand> commands, Runtime& runtime,
+                           Screenshot screenshot)
+    : commands_(std::move(commands)),
+      runtime_(runtime),
+      screenshot_(std::move(screenshot)),
+      sink_([this](LogLevel, std::string_view line) {
+          std::lock_guard lock(mutex_);
+          lines_.emplace_back(line);
+      }) {}
+
+void ScriptRunner::Fail(const ScriptCommand& c, const std::string& reason) {
+    failure_ = "line " + std::to_string(c.line) + ": " + reason;
+    Log::Error("[Script] failed at " + failure_);
+    next_ = commands_.size();
+    runtime_.RequestQuit(1);
+}
+
+bool ScriptRunner::SeekLog(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = cursor_; i < lines_.size(); ++i) {
+        if (lines_[i].find(text) != std::string::npos) {
+            cursor_ = i + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+void ScriptRunner::Tick() {
+    while (!Finished() && !runtime_.QuitRequested()) {
+        const ScriptCommand& c = commands_[next_];
+        bool tapped = c.verb == "tap";
+        if (!Run(c))
+            return;
+        if (Failed())
+            return;
+        ++next_;
+        deadline_.reset();
+        if (tapped)
+            return;  // one tap per frame, as a player would
+    }
+}
+
+bool ScriptRunner::Run(const ScriptCommand& c) {
+    if (c.verb == "tap") {
+        SceneObject* target = nullptr;
+        if (c.kind == "object") {
+            target = runtime_.Scenes().Find(c.text);
+            if (!target) {
+                Fail(c, "no object at " + c.text);
+                return true;
+            }
+        } else {
+            const auto* lookup = ScriptTargets::Instance().Find(c.kind);
+            if (!lookup) {
+                Fail(c, "nothing resolves \"tap " + c.kind + "\" yet");
+                return true;
+            }
+            target = (*lookup)(c.text);
+            if (!target) {
+                Fail(c, "no " + c.kind + " at " + c.text);
+                return true;
+            }
+        }
+        Log::Info("[Script] tap " + c.kind + " " + c.text);
+        if (!runtime_.GetInput().Tap(*target))
+            Fail(c, c.kind + " " + c.text + " is inactive or takes no taps");
+        return true;
+    }
+    if (c.verb == "wait") {
+        if (!deadline_)
+            deadline_ = runtime_.Time() + c.seconds;
+        return runtime_.Time() + 1e-9 >= *deadline_;
+    }
+    if (c.verb == "wait-until-log") {
+        if (!deadline_)
+            deadline_ = runtime_.Time() + c.seconds;
+        if (SeekLog(c.text))
+            return true;
+        if (runtime_.Time() > *deadline_) {
+            std::ostringstream why;
+            why << "timed out after " << c.seconds << " s waiting for log \"" << c.text << "\"";
+            Fail(c, why.str());
+            return true;
+        }
+        return false;
+    }
+    if (c.verb == "expect-log") {
+        if (!SeekLog(c.text))
+            Fail(c, "expected log line not found: \"" + c.text + "\"");
+        return true;
+    }
+    if (c.verb == "screenshot") {
+        if (!screenshot_ || !screenshot_(c.text))
+            Fail(c, "could not write screenshot " + c.text);
+        return true;
+    }
+    if (c.verb == "quit") {
+        Log::Info("[Script] quit");
+        runtime_.RequestQuit(0);
+        return true;
+    }
+    return true;
+}
+
+}  // namespace engine

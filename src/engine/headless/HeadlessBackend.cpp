@@ -1,0 +1,33 @@
+#include "engine/headless/HeadlessBackend.h"
+
+#include "engine/Runtime.h"
+#include "engine/sdl/Offscreen.h"
+
+namespace engine {
+namespace {
+
+class HeadlessBackend final : public Backend {
+  public:
+    explicit HeadlessBackend(const HeadlessOptions& o) : options_(o) {}
+
+    void PollEvents(Runtime&) override {}
+    double NextFrameTime() override { return 1.0 / options_.framesPerSecond; }
+    void Present(Runtime&) override {}
+    bool Screenshot(Runtime& runtime, const std::filesystem::path& file) override {
+        if (!offscreen_)
+            offscreen_ = std::make_unique<Offscreen>(options_.width, options_.height);
+        return offscreen_->Capture(runtime.Scenes(), runtime.Background(), file);
+    }
+
+  private:
+    HeadlessOptions options_;
+    std::unique_ptr<Offscreen> offscreen_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> CreateHeadlessBackend(const HeadlessOptions& options) {
+    return std::make_unique<HeadlessBackend>(options);
+}
+
+}  // namespace engine

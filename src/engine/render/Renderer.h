@@ -1,0 +1,52 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "engine/scene/Geometry.h"
+
+namespace engine {
+
+enum class HAlign { Left, Center, Right };
+enum class VAlign { Top, Middle, Bottom };
+
+struct TextStyle {
+    float size = 40.0f;  // canvas units
+    Color color = Color::Black();
+    HAlign hAlign = HAlign::Center;
+    VAlign vAlign = VAlign::Middle;
+    bool wrap = true;
+    bool bold = false;
+};
+
+// What widgets draw through, in canvas units. A window back end maps the canvas onto its
+// window; the offscreen one onto an image; the null one draws nothing.
+class Renderer {
+  public:
+    virtual ~Renderer() = default;
+
+    virtual void FillRect(const Rect& rect, const Color& color) = 0;
+    // Draws the sprite "Textures/..." stretched over the rectangle, tinted. `source` picks a
+    // part of the image in fractions (for sprite sheets). False when the sprite is missing.
+    virtual bool DrawSprite(const std::string& sprite, const Rect& rect, const Color& tint,
+                            const std::optional<Rect>& source = std::nullopt) = 0;
+    virtual void DrawText(const std::string& utf8, const Rect& box, const TextStyle& style) = 0;
+    // Later drawing is limited to the rectangle (none: the whole canvas).
+    virtual void SetClip(const std::optional<Rect>& clip) = 0;
+    // Size of the image in pixels, or none when the sprite is missing.
+    virtual std::optional<Vec2> SpriteSize(const std::string& /*sprite*/) { return std::nullopt; }
+};
+
+// Draws nothing: the headless back end between screenshots.
+class NullRenderer final : public Renderer {
+  public:
+    void FillRect(const Rect&, const Color&) override {}
+    bool DrawSprite(const std::string&, const Rect&, const Color&,
+                    const std::optional<Rect>&) override {
+        return true;
+    }
+    void DrawText(const std::string&, const Rect&, const TextStyle&) override {}
+    void SetClip(const std::optional<Rect>&) override {}
+};
+
+}  // namespace engine

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "EngineFixture.h"
+#include "engine/ScriptRunner.h"
+#include "engine/widgets/Button.h"
+
+namespace engine::test {
+namespace {
+
+class ScriptRunnerTest : public EngineFixture {
+  protected:
+    // Runs the script to its end (at most 100 simulated seconds).
+    void Run(const std::string& text) {
+        std::string error;
+        auto commands = ScriptRunner::Parse(text, error);
+        ASSERT_TRUE(commands) << error;
+        runner_ = std::make_unique<ScriptRunner>(*commands, runtime_, [&](const std::string& f) {
+            shots_.push_back(f);
+            return true;
+        });
+        for (int i = 0; i < 6000 && !runtime_.QuitRequested(); ++i) {
+            runner_->Tick();
+            runtime_.Frame(kFrame);
+        }
+    }
+    std::unique_ptr<ScriptRunner> runner_;
+    std::vector<std::string> shots_;
+};
+
+TEST_F(ScriptRunnerTest, ParseErrorsNameTheLine) {
+    struct Case {
+        const char* script;
+        const char* error;
+    } cases[] = {
+        {"wait 1\ntpa object X", "line 2: unknown command \"tpa\""},
+        {"wait soon", "line 1: wait needs a number of seconds"},
+        {"tap button X", "line 1: tap needs object, token or square"},
+        {"tap token", "line 1: tap token needs a target"},
+        {"expect-log \"open", "line 1: missing closing quote"},
+        {"# note\n\nquit now", "line 3: quit takes nothing after it"},
+    };
+    for (auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(ScriptRunner::Parse(c.script, error)) << c.script;
+        EXPECT_EQ(error, c.error);
+    }
+    std::string error;
+    auto ok = ScriptRunner::Parse("wait-until-log \"Ping Result: 10\" 2.5\nwait-until-log a b 3\n",
+                                  error);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ((*ok)[0].text, "Ping Result: 10");
+    EXPECT_DOUBLE_EQ((*ok)[0].seconds, 2.5);
+    EXPECT_EQ((*ok)[1].text, "a b");
+    EXPECT_DOUBLE_EQ((*ok)[1].seconds, 3);
+}
+
+TEST_F(ScriptRunnerTest, TapsWaitsAndExpectations) {
+    WriteAsset("Scenes/Start", R"({"objects": [{"name": "Canvas", "children": [
+        {"name": "Button_Play", "components": [{"type": "Button"}]}]}]})");
+    runtime_.Scenes().LoadScene("Start");
+    Frames(1);
+    auto sub =
+        runtime_.Scenes().Find("Canvas/Button_Play")->GetComponent<Button>()->onClick.Subscribe([] {
+            Log::Info("play pressed");
+        });
+    ScriptTargets::Instance().Register("square", [&](std::string_view xy) {
+        return xy == "C3" ? runtime_.Scenes().Find("Canvas/Button_Play") : nullptr;
+    });
+    Run("wait 0.5\ntap object Canvas/Button_Play\nwait-until-log play pressed 1\n"
+        "tap square C3\nexpect-log play pressed\nscreenshot shot.png\nquit\n");
+    ScriptTargets::Instance().Unregister("square");
+    EXPECT_FALSE(runner_->Failed()) << runner_->Failure();
+    EXPECT_EQ(runtime_.ExitCode(), 0);
+    EXPECT_EQ(shots_, std::vector<std::string>{"shot.png"});
+    EXPECT_GE(runtime_.Time(), 0.5);
+}
+
+TEST_F(ScriptRunnerTest, FailuresEndWithTheReason) {
+    struct Case {
+        const char* script;
+        const char* failure;
+    } cases[] = {
+        {"wait-until-log never 0.5", "line 1: timed out after 0.5 s waiting for log \"never\""},
+        {"expect-log nothing", "line 1: expected log line not found: \"nothing\""},
+        {"wait 0.1\ntap object Nope/Button", "line 2: no object at Nope/Button"},
+        {"tap token C3", "line 1: nothing resolves \"tap token\" yet"},
+    };
+    for (auto& c : cases) {
+        Runtime fresh;  // quit state is per runtime
+        std::string error;
+        auto commands = ScriptRunner::Parse(c.script, error);
+        ASSERT_TRUE(commands);
+        ScriptRunner runner(*commands, fresh, nullptr);
+        for (int i = 0; i < 600 && !fresh.QuitRequested(); ++i) {
+            runner.Tick();
+            fresh.Frame(kFrame);
+        }
+        EXPECT_EQ(runner.Failure(), c.failure);
+        EXPECT_EQ(fresh.ExitCode(), 1);
+    }
+}
+
+}  // namespace
+}  // namespace engine::test
