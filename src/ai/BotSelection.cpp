@@ -83,30 +83,30 @@ OnlineBotConfig BotSelection::GetUniqueNamedOnlineBotConfig(const RandomSource& 
     const std::string previous = Prefs().GetString(BOT_NAME_PREVIOUS_MATCH_KEY, "");
     const std::vector<OnlineBotConfig>& all = settings::Storage::Instance().BotConfigs;
 
-    std::vector<const OnlineBotConfig*> ofLevel;
-    for (const OnlineBotConfig& bot : all) {
-        if (static_cast<int32_t>(bot.Difficulty) == level)
-            ofLevel.push_back(&bot);
-    }
-    std::vector<const OnlineBotConfig*> candidates;
-    for (const OnlineBotConfig* bot : ofLevel) {
-        if (bot->Name != previous)
-            candidates.push_back(bot);
-    }
+    const auto matching = [&all](const auto& keep) {
+        std::vector<const OnlineBotConfig*> found;
+        for (const OnlineBotConfig& bot : all) {
+            if (keep(bot))
+                found.push_back(&bot);
+        }
+        return found;
+    };
+    const auto ofLevel = [level](const OnlineBotConfig& bot) {
+        return static_cast<int32_t>(bot.Difficulty) == level;
+    };
+    const auto renamed = [&previous](const OnlineBotConfig& bot) { return bot.Name != previous; };
+
+    auto candidates =
+        matching([&](const OnlineBotConfig& bot) { return ofLevel(bot) && renamed(bot); });
     if (candidates.empty())
-        candidates = ofLevel;
+        candidates = matching(ofLevel);
     if (candidates.empty()) {
         engine::Log::Warning("[BotSelection] No bot persona of level " + std::to_string(level) +
                              "; taking another one.");
-        for (const OnlineBotConfig& bot : all) {
-            if (bot.Name != previous)
-                candidates.push_back(&bot);
-        }
-        if (candidates.empty()) {
-            for (const OnlineBotConfig& bot : all)
-                candidates.push_back(&bot);
-        }
+        candidates = matching(renamed);
     }
+    if (candidates.empty())
+        candidates = matching([](const OnlineBotConfig&) { return true; });
 
     OnlineBotConfig chosen;
     if (candidates.empty()) {

@@ -114,6 +114,33 @@ TEST_F(TreeReuseTest, ReusedTreeMatchesAFreshSearch) {
     }
 }
 
+// A whole game with the tree following every step: at each turn the reused tree is the one a
+// fresh search of the live position builds.
+TEST_F(TreeReuseTest, ReusedTreeStaysExactOverAGame) {
+    for (const rules::RuleSet ruleSet : {rules::RuleSet::English, rules::RuleSet::Brazilian}) {
+        SCOPED_TRACE(rules::RuleSetName(ruleSet));
+        UseRules(ruleSet);
+        rules::Checkers match(Players::Player1, rules::Board::Initial(), false, std::nullopt);
+        AIController reused;
+        int steps = 0;
+        for (; steps < 80 && match.GetWinner() == rules::GameEnd::Running; ++steps) {
+            reused.PrepareRoot(match);
+            reused.Calculate(2, {});
+            AIController fresh;
+            fresh.PrepareRoot(match);
+            fresh.Calculate(2, {});
+            ASSERT_EQ(Shape(reused.GetMoveTree().Root), Shape(fresh.GetMoveTree().Root))
+                << "step " << steps;
+            // Varied moves rather than the best take the game through captures and crownings.
+            const auto& children = reused.GetMoveTree().Root.Children;
+            ASSERT_FALSE(children.empty());
+            const auto move = MoveOf(children[static_cast<std::size_t>(steps) % children.size()]);
+            Play(match, reused, move);
+        }
+        EXPECT_GT(steps, 20);
+    }
+}
+
 TEST_F(TreeReuseTest, TreeOfAnotherPositionIsNotReused) {
     AIController controller;
     controller.PrepareRoot(MatchOf({{"B6", 'M'}, {"C3", 'm'}}));
