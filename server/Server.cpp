@@ -235,7 +235,8 @@ void Server::Stop() {
         return;
     m.running = false;
     // Writes commit before their reply goes out, so stopping here loses no answered write.
-    for (auto& c : m.contexts) c->stop();
+    for (auto& c : m.contexts)
+        c->stop();
     for (auto& t : m.threads)
         t.join();
     m.threads.clear();

@@ -37,7 +37,7 @@ std::string StatusText(unsigned status) {
 // One connection's chain of reads and writes. All of it runs on the thread of its own
 // io_context, so it needs no strand; other threads only post to it.
 class Connection : public std::enable_shared_from_this<Connection> {
-public:
+  public:
     Connection(tcp::socket socket, net::thread_pool& workers, Service& service,
                const TransportLimits& limits)
         : socket_(std::move(socket)),
@@ -47,7 +47,8 @@ public:
           limits_(limits) {
         beast::error_code ec;
         auto endpoint = socket_.remote_endpoint(ec);
-        if (!ec) remote_ = endpoint.address().to_string();
+        if (!ec)
+            remote_ = endpoint.address().to_string();
     }
 
     void Start() {
@@ -61,26 +62,29 @@ public:
     // Change-stream output, from any thread.
     void Push(std::string text) {
         net::post(socket_.get_executor(), [self = shared_from_this(), text = std::move(text)] {
-            if (!self->streaming_ || self->closed_) return;
+            if (!self->streaming_ || self->closed_)
+                return;
             self->outbox_.push_back(std::move(text));
-            if (self->outbox_.size() == 1) self->WriteNext();
+            if (self->outbox_.size() == 1)
+                self->WriteNext();
         });
     }
     bool IsOpen() const { return !closed_; }
 
-private:
+  private:
     class Sink : public EventSink {
-    public:
+      public:
         explicit Sink(std::weak_ptr<Connection> c) : c_(std::move(c)) {}
         void Send(std::string text) override {
-            if (auto c = c_.lock()) c->Push(std::move(text));
+            if (auto c = c_.lock())
+                c->Push(std::move(text));
         }
         bool Open() const override {
             auto c = c_.lock();
             return c && c->IsOpen();
         }
 
-    private:
+      private:
         std::weak_ptr<Connection> c_;
     };
 
@@ -91,10 +95,12 @@ private:
     void WatchIdle(std::chrono::steady_clock::duration after) {
         timer_.expires_after(after);
         timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
-            if (ec || self->closed_ || self->streaming_) return;
+            if (ec || self->closed_ || self->streaming_)
+                return;
             auto idle = std::chrono::seconds(self->limits_.idleSeconds);
             auto quiet = std::chrono::steady_clock::now() - self->lastActivity_;
-            if (!self->busy_ && quiet >= idle) return self->Close();
+            if (!self->busy_ && quiet >= idle)
+                return self->Close();
             self->WatchIdle(self->busy_ ? idle : idle - quiet);
         });
     }
@@ -104,21 +110,23 @@ private:
         parser_.emplace();
         parser_->body_limit(limits_.maxBody);
         parser_->header_limit(static_cast<std::uint32_t>(limits_.maxHeader));
-        bhttp::async_read(socket_, buffer_, *parser_,
-                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                              self->OnRead(ec);
-                          });
+        bhttp::async_read(
+            socket_, buffer_, *parser_,
+            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
     }
 
     void OnRead(beast::error_code ec) {
         busy_ = true;
         Touch();
-        if (ec == bhttp::error::body_limit) return Fail(413, "request body too large");
-        if (ec == bhttp::error::header_limit) return Fail(431, "request header too large");
+        if (ec == bhttp::error::body_limit)
+            return Fail(413, "request body too large");
+        if (ec == bhttp::error::header_limit)
+            return Fail(431, "request header too large");
         if (ec == bhttp::error::end_of_stream || ec == net::error::operation_aborted ||
             ec == net::error::connection_reset || ec == net::error::eof || closed_)
             return Close();
-        if (ec) return Fail(400, "malformed request");
+        if (ec)
+            return Fail(400, "malformed request");
 
         auto& raw = parser_->get();
         keepAlive_ = raw.keep_alive();
@@ -155,21 +163,25 @@ private:
     }
 
     void Write(Response response) {
-        if (closed_) return;
-        if (response.stream) return StartStream(std::move(response));
+        if (closed_)
+            return;
+        if (response.stream)
+            return StartStream(std::move(response));
         response_ = {};
         response_.result(static_cast<bhttp::status>(response.status));
         response_.version(version_ ? version_ : 11);
         response_.set(bhttp::field::server, "checkers-server");
         response_.set(bhttp::field::content_type, response.contentType);
-        for (auto& [name, value] : response.headers) response_.set(name, value);
+        for (auto& [name, value] : response.headers)
+            response_.set(name, value);
         response_.body() = std::move(response.body);
         response_.keep_alive(keepAlive_);
         response_.prepare_payload();
         bhttp::async_write(socket_, response_,
                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
                                self->Touch();
-                               if (ec || !self->keepAlive_) return self->Close();
+                               if (ec || !self->keepAlive_)
+                                   return self->Close();
                                self->Read();
                            });
     }
@@ -193,9 +205,11 @@ private:
     void WriteNext() {
         net::async_write(socket_, net::buffer(outbox_.front()),
                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                             if (ec) return self->Close();
+                             if (ec)
+                                 return self->Close();
                              self->outbox_.pop_front();
-                             if (!self->outbox_.empty()) self->WriteNext();
+                             if (!self->outbox_.empty())
+                                 self->WriteNext();
                          });
     }
 
@@ -203,7 +217,8 @@ private:
     void WatchPeer() {
         socket_.async_read_some(net::buffer(peek_),
                                 [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                                    if (ec) return self->Close();
+                                    if (ec)
+                                        return self->Close();
                                     self->WatchPeer();
                                 });
     }
@@ -211,14 +226,16 @@ private:
     void KeepAlive() {
         timer_.expires_after(std::chrono::seconds(kKeepAliveSeconds));
         timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
-            if (ec || self->closed_) return;
+            if (ec || self->closed_)
+                return;
             self->Push("event: keep-alive\ndata: null\n\n");
             self->KeepAlive();
         });
     }
 
     void Close() {
-        if (closed_) return;
+        if (closed_)
+            return;
         closed_ = true;
         timer_.cancel();
         beast::error_code ec;
@@ -334,7 +351,9 @@ Transport::Transport(std::vector<net::io_context*> contexts, net::thread_pool& w
       limits_(limits),
       acceptor_(*contexts_.front()) {}
 
-Transport::~Transport() { Close(); }
+Transport::~Transport() {
+    Close();
+}
 
 unsigned short Transport::Listen(const std::string& address, unsigned short port) {
     tcp::endpoint endpoint(net::ip::make_address(address), port);
@@ -355,7 +374,8 @@ void Transport::Close() {
 void Transport::Accept() {
     auto& context = *contexts_[next_++ % contexts_.size()];
     acceptor_.async_accept(context, [this](beast::error_code ec, tcp::socket socket) {
-        if (ec == net::error::operation_aborted || !acceptor_.is_open()) return;
+        if (ec == net::error::operation_aborted || !acceptor_.is_open())
+            return;
         if (!ec) {
             beast::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);

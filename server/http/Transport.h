@@ -4,8 +4,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <cstddef>
-#include <memory>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
