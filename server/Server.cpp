@@ -1,5 +1,6 @@
 #include "Server.h"
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -148,7 +149,9 @@ struct Server::Impl : http::Service {
     std::unique_ptr<db::DbApi> dbApi;
     std::unique_ptr<http::StaticFiles> assets;
 
-    std::unique_ptr<net::io_context> io;
+    // One io_context per network thread, each kept running by its guard until Stop.
+    std::vector<std::unique_ptr<net::io_context>> contexts;
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> guards;
     std::unique_ptr<net::thread_pool> workers;
     std::unique_ptr<http::Transport> transport;
     std::unique_ptr<net::steady_timer> timer;
@@ -196,25 +199,31 @@ unsigned short Server::Start() {
         m.router.Mount("/assets/", m.assets.get());
     }
 
-    m.io = std::make_unique<net::io_context>(threads);
+    std::vector<net::io_context*> contexts;
+    for (int i = 0; i < threads; ++i) {
+        m.contexts.push_back(std::make_unique<net::io_context>(1));
+        m.guards.push_back(net::make_work_guard(*m.contexts.back()));
+        contexts.push_back(m.contexts.back().get());
+    }
     m.workers = std::make_unique<net::thread_pool>(static_cast<std::size_t>(threads) + 2);
     http::TransportLimits limits;
     limits.maxBody = m.options.maxBody;
-    m.transport = std::make_unique<http::Transport>(*m.io, *m.workers, m, limits);
+    m.transport = std::make_unique<http::Transport>(contexts, *m.workers, m, limits);
     try {
         m.port = m.transport->Listen(m.options.address, m.options.port);
     } catch (const std::exception& e) {
         m.transport.reset();
         m.workers.reset();
-        m.io.reset();
+        m.guards.clear();
+        m.contexts.clear();
         m.store.reset();
         throw std::runtime_error("cannot listen on " + m.options.address + ":" +
                                  std::to_string(m.options.port) + ": " + e.what());
     }
-    m.timer = std::make_unique<net::steady_timer>(*m.io);
+    m.timer = std::make_unique<net::steady_timer>(*m.contexts.front());
     m.CleanUpLater();
     for (int i = 0; i < threads; ++i)
-        m.threads.emplace_back([io = m.io.get()] { io->run(); });
+        m.threads.emplace_back([io = m.contexts[static_cast<size_t>(i)].get()] { io->run(); });
     m.running = true;
     engine::Log::Info("[Server] Listening on " + Url());
     return m.port;
@@ -226,7 +235,8 @@ void Server::Stop() {
         return;
     m.running = false;
     // Writes commit before their reply goes out, so stopping here loses no answered write.
-    m.io->stop();
+    for (auto& c : m.contexts)
+        c->stop();
     for (auto& t : m.threads)
         t.join();
     m.threads.clear();
@@ -235,7 +245,8 @@ void Server::Stop() {
     m.workers->join();
     m.transport.reset();
     m.timer.reset();
-    m.io.reset();  // drops the connections
+    m.guards.clear();
+    m.contexts.clear();  // drops the connections
     m.workers.reset();
     m.router = http::Router();
     m.assets.reset();

@@ -5,7 +5,6 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <deque>
@@ -35,28 +34,34 @@ std::string StatusText(unsigned status) {
     return std::string(reason.data(), reason.size());
 }
 
+// One connection's chain of reads and writes. All of it runs on the thread of its own
+// io_context, so it needs no strand; other threads only post to it.
 class Connection : public std::enable_shared_from_this<Connection> {
   public:
     Connection(tcp::socket socket, net::thread_pool& workers, Service& service,
                const TransportLimits& limits)
-        : stream_(std::move(socket)),
-          timer_(stream_.get_executor()),
+        : socket_(std::move(socket)),
+          timer_(socket_.get_executor()),
           workers_(workers),
           service_(service),
           limits_(limits) {
         beast::error_code ec;
-        auto endpoint = stream_.socket().remote_endpoint(ec);
+        auto endpoint = socket_.remote_endpoint(ec);
         if (!ec)
             remote_ = endpoint.address().to_string();
     }
 
     void Start() {
-        net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->Read(); });
+        net::dispatch(socket_.get_executor(), [self = shared_from_this()] {
+            self->Touch();
+            self->WatchIdle(std::chrono::seconds(self->limits_.idleSeconds));
+            self->Read();
+        });
     }
 
     // Change-stream output, from any thread.
     void Push(std::string text) {
-        net::post(stream_.get_executor(), [self = shared_from_this(), text = std::move(text)] {
+        net::post(socket_.get_executor(), [self = shared_from_this(), text = std::move(text)] {
             if (!self->streaming_ || self->closed_)
                 return;
             self->outbox_.push_back(std::move(text));
@@ -83,24 +88,42 @@ class Connection : public std::enable_shared_from_this<Connection> {
         std::weak_ptr<Connection> c_;
     };
 
+    void Touch() { lastActivity_ = std::chrono::steady_clock::now(); }
+
+    // One timer per connection, re-armed once per idle period rather than per request: a
+    // connection with no request for the whole period is closed.
+    void WatchIdle(std::chrono::steady_clock::duration after) {
+        timer_.expires_after(after);
+        timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (ec || self->closed_ || self->streaming_)
+                return;
+            auto idle = std::chrono::seconds(self->limits_.idleSeconds);
+            auto quiet = std::chrono::steady_clock::now() - self->lastActivity_;
+            if (!self->busy_ && quiet >= idle)
+                return self->Close();
+            self->WatchIdle(self->busy_ ? idle : idle - quiet);
+        });
+    }
+
     void Read() {
+        busy_ = false;
         parser_.emplace();
         parser_->body_limit(limits_.maxBody);
         parser_->header_limit(static_cast<std::uint32_t>(limits_.maxHeader));
-        stream_.expires_after(std::chrono::seconds(limits_.idleSeconds));
         bhttp::async_read(
-            stream_, buffer_, *parser_,
+            socket_, buffer_, *parser_,
             [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
     }
 
     void OnRead(beast::error_code ec) {
+        busy_ = true;
+        Touch();
         if (ec == bhttp::error::body_limit)
             return Fail(413, "request body too large");
         if (ec == bhttp::error::header_limit)
             return Fail(431, "request header too large");
-        if (ec == bhttp::error::end_of_stream || ec == beast::error::timeout ||
-            ec == net::error::operation_aborted || ec == net::error::connection_reset ||
-            ec == net::error::eof)
+        if (ec == bhttp::error::end_of_stream || ec == net::error::operation_aborted ||
+            ec == net::error::connection_reset || ec == net::error::eof || closed_)
             return Close();
         if (ec)
             return Fail(400, "malformed request");
@@ -115,7 +138,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
         if (service_.Blocking(request)) {
             net::post(workers_, [self = shared_from_this(), request = std::move(request)] {
                 auto response = self->Serve(request);
-                net::post(self->stream_.get_executor(),
+                net::post(self->socket_.get_executor(),
                           [self, response = std::move(response)]() mutable {
                               self->Write(std::move(response));
                           });
@@ -140,20 +163,23 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
 
     void Write(Response response) {
+        if (closed_)
+            return;
         if (response.stream)
             return StartStream(std::move(response));
-        auto message = std::make_shared<bhttp::response<bhttp::string_body>>(
-            static_cast<bhttp::status>(response.status), version_ ? version_ : 11);
-        message->set(bhttp::field::server, "checkers-server");
-        message->set(bhttp::field::content_type, response.contentType);
+        response_ = {};
+        response_.result(static_cast<bhttp::status>(response.status));
+        response_.version(version_ ? version_ : 11);
+        response_.set(bhttp::field::server, "checkers-server");
+        response_.set(bhttp::field::content_type, response.contentType);
         for (auto& [name, value] : response.headers)
-            message->set(name, value);
-        message->body() = std::move(response.body);
-        message->keep_alive(keepAlive_);
-        message->prepare_payload();
-        stream_.expires_after(std::chrono::seconds(limits_.idleSeconds));
-        bhttp::async_write(stream_, *message,
-                           [self = shared_from_this(), message](beast::error_code ec, std::size_t) {
+            response_.set(name, value);
+        response_.body() = std::move(response.body);
+        response_.keep_alive(keepAlive_);
+        response_.prepare_payload();
+        bhttp::async_write(socket_, response_,
+                           [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                               self->Touch();
                                if (ec || !self->keepAlive_)
                                    return self->Close();
                                self->Read();
@@ -163,7 +189,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
     // A change stream: the header, then events until either side closes.
     void StartStream(Response response) {
         streaming_ = true;
-        stream_.expires_never();
         std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " +
                            StatusText(response.status) +
                            "\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n"
@@ -178,7 +203,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
 
     void WriteNext() {
-        net::async_write(stream_, net::buffer(outbox_.front()),
+        net::async_write(socket_, net::buffer(outbox_.front()),
                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
                              if (ec)
                                  return self->Close();
@@ -190,7 +215,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
     // The peer sends nothing on a stream; a finished read means it went away.
     void WatchPeer() {
-        stream_.async_read_some(net::buffer(peek_),
+        socket_.async_read_some(net::buffer(peek_),
                                 [self = shared_from_this()](beast::error_code ec, std::size_t) {
                                     if (ec)
                                         return self->Close();
@@ -214,18 +239,21 @@ class Connection : public std::enable_shared_from_this<Connection> {
         closed_ = true;
         timer_.cancel();
         beast::error_code ec;
-        stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
-        stream_.socket().close(ec);
+        socket_.shutdown(tcp::socket::shutdown_both, ec);
+        socket_.close(ec);
     }
 
-    beast::tcp_stream stream_;
+    tcp::socket socket_;
     net::steady_timer timer_;
     beast::flat_buffer buffer_;
     std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
+    bhttp::response<bhttp::string_body> response_;
     net::thread_pool& workers_;
     Service& service_;
     TransportLimits limits_;
     std::string remote_;
+    std::chrono::steady_clock::time_point lastActivity_;
+    bool busy_ = false;  // a request is being answered
     bool keepAlive_ = true;
     unsigned version_ = 11;
     bool streaming_ = false;
@@ -315,13 +343,13 @@ bool ParseTarget(const std::string& target, std::string& path,
     return true;
 }
 
-Transport::Transport(net::io_context& io, net::thread_pool& workers, Service& service,
-                     TransportLimits limits)
-    : io_(io),
+Transport::Transport(std::vector<net::io_context*> contexts, net::thread_pool& workers,
+                     Service& service, TransportLimits limits)
+    : contexts_(std::move(contexts)),
       workers_(workers),
       service_(service),
       limits_(limits),
-      acceptor_(net::make_strand(io)) {}
+      acceptor_(*contexts_.front()) {}
 
 Transport::~Transport() {
     Close();
@@ -342,14 +370,18 @@ void Transport::Close() {
     acceptor_.close(ec);
 }
 
+// Connections are dealt out to the threads' io_contexts in turn.
 void Transport::Accept() {
-    acceptor_.async_accept(net::make_strand(io_), [this](beast::error_code ec, tcp::socket socket) {
+    auto& context = *contexts_[next_++ % contexts_.size()];
+    acceptor_.async_accept(context, [this](beast::error_code ec, tcp::socket socket) {
         if (ec == net::error::operation_aborted || !acceptor_.is_open())
             return;
         if (!ec) {
             beast::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
             std::make_shared<Connection>(std::move(socket), workers_, service_, limits_)->Start();
+        } else {
+            engine::Log::Warning("[Server] accept failed: " + ec.message());
         }
         Accept();
     });

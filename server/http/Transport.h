@@ -4,8 +4,10 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "http/Message.h"
 
@@ -25,12 +27,13 @@ struct TransportLimits {
     int idleSeconds = 120;
 };
 
-// Accepts HTTP/1.1 connections and runs each one as a chain of asynchronous reads and writes on
-// its own strand, so idle keep-alive connections cost no thread.
+// Accepts HTTP/1.1 connections and runs each one as a chain of asynchronous reads and writes,
+// so idle keep-alive connections cost no thread.
 class Transport {
   public:
-    Transport(boost::asio::io_context& io, boost::asio::thread_pool& workers, Service& service,
-              TransportLimits limits);
+    // Each io_context is run by one thread; the listener lives on the first.
+    Transport(std::vector<boost::asio::io_context*> contexts, boost::asio::thread_pool& workers,
+              Service& service, TransportLimits limits);
     ~Transport();
 
     // Binds and starts accepting; answers the bound port. Throws when the address is unusable.
@@ -40,7 +43,8 @@ class Transport {
   private:
     void Accept();
 
-    boost::asio::io_context& io_;
+    std::vector<boost::asio::io_context*> contexts_;
+    size_t next_ = 0;
     boost::asio::thread_pool& workers_;
     Service& service_;
     TransportLimits limits_;

@@ -402,7 +402,7 @@ class SqliteStore final : public Store {
         }
         auto found = FindSessionInFile(hash, now);
         if (found)
-            Remember(sessions_, hash, *found);
+            RememberSession(hash, *found);
         return found;
     }
 
@@ -708,12 +708,11 @@ class SqliteStore final : public Store {
     };
     static constexpr size_t kCacheLimit = 200000;
 
-    template <typename Map, typename Value>
-    void Remember(Map& map, const std::string& key, const Value& value) {
+    void RememberSession(const std::string& hash, const Session& session) {
         std::unique_lock lock(cacheMutex_);
-        if (map.size() >= kCacheLimit)
-            map.clear();
-        map[key] = value;
+        if (sessions_.size() >= kCacheLimit)
+            sessions_.clear();
+        sessions_[hash] = session;
     }
 
     std::shared_mutex cacheMutex_;

@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
-#include <boost/asio.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <utility>  // before Asio, whose coroutine header needs std::exchange
 
 namespace loadgen {
 namespace {
@@ -24,13 +26,15 @@ struct Shared {
     std::string request;  // the serialized request, sent as it is every time
     tcp::endpoint endpoint;
     Clock::time_point measureFrom, stopAt;
+    Clock::duration interval{0};  // per connection; zero in the closed loop
     std::atomic<std::uint64_t> failures{0};
 };
 
 class Client : public std::enable_shared_from_this<Client> {
   public:
-    Client(net::io_context& io, Shared& shared, std::vector<std::uint32_t>& latencies)
-        : socket_(io), shared_(shared), latencies_(latencies) {}
+    Client(net::io_context& io, Shared& shared, std::vector<std::uint32_t>& latencies,
+           Clock::time_point firstSend)
+        : socket_(io), timer_(io), shared_(shared), latencies_(latencies), planned_(firstSend) {}
 
     void Start() {
         socket_.async_connect(shared_.endpoint, [self = shared_from_this()](beast::error_code ec) {
@@ -39,15 +43,31 @@ class Client : public std::enable_shared_from_this<Client> {
                 return;
             }
             self->socket_.set_option(tcp::no_delay(true));
-            self->Send();
+            self->Next();
         });
     }
 
   private:
+    // Sends now in the closed loop; on the schedule otherwise (at once when running late).
+    void Next() {
+        if (shared_.interval == Clock::duration::zero()) {
+            planned_ = Clock::now();
+            return Send();
+        }
+        if (planned_ <= Clock::now())
+            return Send();
+        timer_.expires_at(planned_);
+        timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (!ec)
+                self->Send();
+        });
+    }
+
     void Send() {
         if (Clock::now() >= shared_.stopAt)
             return Stop();
-        sent_ = Clock::now();
+        sent_ = planned_;
+        planned_ += shared_.interval;
         net::async_write(socket_, net::buffer(shared_.request),
                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
                              if (ec)
@@ -76,7 +96,7 @@ class Client : public std::enable_shared_from_this<Client> {
                 }
                 if (!self->parser_->get().keep_alive())
                     return self->Broken();
-                self->Send();
+                self->Next();
             });
     }
 
@@ -91,11 +111,13 @@ class Client : public std::enable_shared_from_this<Client> {
     }
 
     tcp::socket socket_;
+    net::steady_timer timer_;
     Shared& shared_;
     std::vector<std::uint32_t>& latencies_;
     beast::flat_buffer buffer_;
     std::optional<bhttp::response_parser<bhttp::string_body>> parser_;
-    Clock::time_point sent_;
+    Clock::time_point sent_;     // when the request was due
+    Clock::time_point planned_;  // when the next one is due
 };
 
 }  // namespace
@@ -121,9 +143,14 @@ LoadResult RunLoad(const LoadOptions& options) {
     auto start = Clock::now();
     shared.measureFrom = start + options.warmup;
     shared.stopAt = shared.measureFrom + options.duration;
+    if (options.rate > 0)
+        shared.interval = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(options.connections / options.rate));
     for (int c = 0; c < options.connections; ++c) {
         auto t = static_cast<size_t>(c % threads);
-        std::make_shared<Client>(*ios[t], shared, latencies[t])->Start();
+        // Spread over one interval so the connections do not send in step.
+        auto first = start + shared.interval * c / std::max(1, options.connections);
+        std::make_shared<Client>(*ios[t], shared, latencies[t], first)->Start();
     }
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t)

@@ -18,6 +18,9 @@ struct LoadOptions {
     int threads = 1;
     std::chrono::seconds duration{10};
     std::chrono::seconds warmup{1};
+    // Requests per second offered over all connections; 0: each connection sends again as soon
+    // as its answer is in (closed loop, the throughput ceiling).
+    double rate = 0;
 };
 
 struct LoadResult {
@@ -29,7 +32,9 @@ struct LoadResult {
 };
 
 // Each connection sends the request, waits for the whole answer and sends again, for the
-// whole duration; latencies are recorded after the warm-up.
+// whole duration; latencies are recorded after the warm-up. With a rate, every connection sends
+// on its own fixed schedule and a latency counts from the planned send time, so a slow answer
+// is not hidden by the requests it delayed.
 LoadResult RunLoad(const LoadOptions& options);
 
 }  // namespace loadgen

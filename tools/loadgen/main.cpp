@@ -12,9 +12,11 @@
 namespace {
 
 void Usage() {
-    std::cerr << "usage: checkers-loadgen --url http://HOST:PORT/PATH [--connections N] "
-                 "[--duration SECONDS] [--warmup SECONDS] [--threads N] [--method M] "
-                 "[--header 'Name: value']... [--body TEXT | --body-file FILE]\n";
+    std::cerr
+        << "usage: checkers-loadgen --url http://HOST:PORT/PATH [--connections N] "
+           "[--duration SECONDS] [--warmup SECONDS] [--rate REQUESTS_PER_SECOND] [--threads N] "
+           "[--method M] "
+           "[--header 'Name: value']... [--body TEXT | --body-file FILE]\n";
 }
 
 bool ParseUrl(const std::string& url, loadgen::LoadOptions& o) {
@@ -53,6 +55,8 @@ int main(int argc, char** argv) {
                 o.duration = std::chrono::seconds(std::stoi(next()));
             } else if (arg == "--warmup") {
                 o.warmup = std::chrono::seconds(std::stoi(next()));
+            } else if (arg == "--rate") {
+                o.rate = std::stod(next());
             } else if (arg == "--threads") {
                 o.threads = std::stoi(next());
             } else if (arg == "--method") {
@@ -85,10 +89,12 @@ int main(int argc, char** argv) {
         setrlimit(RLIMIT_NOFILE, &limit);
     }
     auto r = loadgen::RunLoad(o);
-    std::printf("connections %d  duration %llds  requests %llu  failures %llu\n", o.connections,
-                static_cast<long long>(o.duration.count()),
-                static_cast<unsigned long long>(r.requests),
-                static_cast<unsigned long long>(r.failures));
+    std::printf(
+        "connections %d  offered %s  duration %llds  requests %llu  failures %llu\n", o.connections,
+        o.rate > 0 ? (std::to_string(static_cast<long long>(o.rate)) + "/s").c_str()
+                   : "closed loop",
+        static_cast<long long>(o.duration.count()), static_cast<unsigned long long>(r.requests),
+        static_cast<unsigned long long>(r.failures));
     std::printf("requests/s %.0f  p50 %.2f ms  p99 %.2f ms  max %.2f ms\n", r.RequestsPerSecond(),
                 r.p50Ms, r.p99Ms, r.maxMs);
     return r.requests > 0 ? 0 : 1;
