@@ -23,18 +23,21 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-    int status = 0;     // 0 when no answer came
+    int status = 0;  // 0 when no answer came
     std::string body;
     std::string error;  // why no answer came (time-out, refused, ...); empty when one came
     HttpHeaders headers;
+    bool timedOut = false;                 // no answer within the request's time-out
+    std::chrono::milliseconds elapsed{0};  // from sending to the end of the answer
 
     bool Answered() const { return error.empty(); }
     std::string Header(std::string_view name) const;  // case-insensitive; empty when absent
 };
 
-// A running streamed request (text/event-stream); destroying it stops the stream.
+// A running streamed request (text/event-stream); destroying it (on the dispatcher's thread)
+// stops the stream.
 class HttpStream {
-public:
+  public:
     virtual ~HttpStream() = default;
 };
 
@@ -42,7 +45,7 @@ public:
 // the main thread never see a worker. Destroying the client cancels what is still pending; their
 // completions are not called.
 class HttpClient {
-public:
+  public:
     using Completion = std::function<void(HttpResponse)>;
 
     explicit HttpClient(Dispatcher& dispatcher = Dispatcher::Main(), int workers = 2);
@@ -54,6 +57,8 @@ public:
     static HttpClient& Shared();
 
     void Send(HttpRequest request, Completion completion);
+    // Where completions run.
+    Dispatcher& CompletionDispatcher() const;
 
     // Blocking form for tools and tests; runs on the calling thread.
     static HttpResponse SendBlocking(const HttpRequest& request);
@@ -61,10 +66,11 @@ public:
     // Streams the response body: onData gets each received piece in order (on the dispatcher's
     // thread), onEnd the final response (status, error) once the stream closes for any reason
     // other than the handle being destroyed.
-    [[nodiscard]] std::unique_ptr<HttpStream> OpenStream(
-        HttpRequest request, std::function<void(std::string)> onData, Completion onEnd);
+    [[nodiscard]] std::unique_ptr<HttpStream> OpenStream(HttpRequest request,
+                                                         std::function<void(std::string)> onData,
+                                                         Completion onEnd);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

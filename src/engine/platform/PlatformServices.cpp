@@ -1,0 +1,122 @@
+#include "engine/platform/PlatformServices.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <cstring>
+#include <thread>
+
+#include "engine/Log.h"
+
+extern char** environ;
+
+namespace engine {
+namespace {
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+bool SpawnOpener(const std::string& url) {
+    std::string program = "xdg-open";
+    std::string argument = url;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    pid_t pid = 0;
+    const int error = ::posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ);
+    if (error != 0) {
+        Log::Error(std::string("Cannot start xdg-open: ") + std::strerror(error));
+        return false;
+    }
+    // Reap it whenever it ends, so no zombie is left behind.
+    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+    return true;
+}
+
+}  // namespace
+
+bool IsOpenableUrl(std::string_view url) {
+    const bool scheme = StartsWithIgnoringCase(url, "https://") ||
+                        StartsWithIgnoringCase(url, "http://") ||
+                        StartsWithIgnoringCase(url, "mailto:");
+    if (!scheme)
+        return false;
+    for (char c : url) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u == 0x7f)
+            return false;
+    }
+    return true;
+}
+
+std::string PercentEncode(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[u >> 4];
+            out += kHex[u & 0x0f];
+        }
+    }
+    return out;
+}
+
+std::string BuildMailLink(std::string_view address, std::string_view subject,
+                          std::string_view body) {
+    // The address keeps its '@' and '+'; anything that could end it early is encoded.
+    std::string to;
+    for (char c : address) {
+        if (c == '@' || c == '+') {
+            to += c;
+        } else {
+            to += PercentEncode(std::string_view(&c, 1));
+        }
+    }
+    return "mailto:" + to + "?subject=" + PercentEncode(subject) + "&body=" + PercentEncode(body);
+}
+
+PlatformServices& PlatformServices::Get() {
+    static PlatformServices instance;
+    return instance;
+}
+
+bool PlatformServices::OpenUrl(std::string_view url) {
+    const std::string link(url);
+    if (!IsOpenableUrl(link)) {
+        std::string shown = link.substr(0, 200);
+        for (char& c : shown) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+                c = '?';
+        }
+        Log::Warning("Refused to open a link that is not http, https or mailto: " + shown);
+        return false;
+    }
+    return opener_ ? opener_(link) : SpawnOpener(link);
+}
+
+bool PlatformServices::Share(std::string_view text, std::string_view notice) {
+    if (!clipboard_) {
+        Log::Warning("Cannot share: no clipboard");
+        return false;
+    }
+    if (!clipboard_(std::string(text))) {
+        Log::Warning("Cannot share: the clipboard refused the text");
+        return false;
+    }
+    if (notice_)
+        notice_(std::string(notice));
+    return true;
+}
+
+}  // namespace engine

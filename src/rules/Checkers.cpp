@@ -1,0 +1,75 @@
+#include "rules/Checkers.h"
+
+namespace rules {
+
+void Checkers::SetMatchLink(MatchLink* link) {
+    matchLink_ = link;
+}
+
+Checkers::Checkers(Players startPlayer, const std::vector<BoardSlot>& tokenSlots, bool clean,
+                   std::optional<TokenData> selectedToken)
+    : Checkers(
+          startPlayer,
+          [&] {
+              Board board;
+              for (const BoardSlot& slot : tokenSlots) {
+                  if (!slot.TokenRef)
+                      continue;
+                  board.Set({slot.PosX, slot.PosY, slot.TokenRef->Owner, slot.TokenRef->State,
+                             Specials::None});
+              }
+              return board;
+          }(),
+          clean, selectedToken) {}
+
+Checkers::Checkers(Players startPlayer, const Board& board, bool clean,
+                   std::optional<TokenData> selectedToken)
+    : ActivePlayer(startPlayer), ActiveSelection(selectedToken), GameField(board) {
+    GameField.ClearMarks(Board::AllSquares);
+    if (!clean) {
+        CheckForWinner(EmptyMoveCounter, GameField, ActivePlayer, MandatoryCapture,
+                       &KingPositionBetween);
+    }
+}
+
+GameEnd Checkers::GetWinner() const {
+    switch (Winner) {
+        case Players::Player1:
+            return GameEnd::Player1Wins;
+        case Players::Player2:
+            return GameEnd::Player2Wins;
+        case Players::None:
+            return GameEnd::Draw;
+        case Players::Undefined:
+            break;
+    }
+    return GameEnd::Running;
+}
+
+std::vector<TokenData> Checkers::GetTokenList() const {
+    std::vector<TokenData> tokens;
+    for (int32_t x = 1; x <= 8; ++x) {
+        for (int32_t y = 1; y <= 8; ++y) {
+            if (GameField.Occupied(x, y))
+                tokens.push_back(*GameField.At(x, y));
+        }
+    }
+    return tokens;
+}
+
+std::optional<TokenData> Checkers::GetTokenData(Coords Pos, const Board& gameField) {
+    return gameField.At(Pos);
+}
+
+void Checkers::ClearTokenStates(Board& gameField) {
+    gameField.RemoveAll(gameField.Placeholders());
+    const uint64_t used = gameField.UsedMarks();
+    gameField.ClearMarks(Board::AllSquares);
+    // Captured tokens stay marked until their turn ends.
+    for (uint64_t b = used; b; b &= b - 1) {
+        const int bit = std::countr_zero(b);
+        gameField.SetState(bit % 8 + 1, bit / 8 + 1, Specials::Used);
+    }
+}
+
+}  // namespace rules

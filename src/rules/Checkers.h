@@ -1,0 +1,156 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engine/Event.h"
+#include "rules/Board.h"
+#include "rules/CoordsList.h"
+#include "rules/MatchLink.h"
+#include "rules/Types.h"
+#include "rules/Validation.h"
+#include "settings/Storage.h"
+
+namespace rules {
+
+// A token of the board view as the rules need it.
+struct BoardToken {
+    Players Owner = Players::None;
+    int32_t PosX = 0;
+    int32_t PosY = 0;
+    Promotions State = Promotions::Normal;
+};
+
+// A square of the board view and the token standing on it, if any.
+struct BoardSlot {
+    int32_t PosX = 0;
+    int32_t PosY = 0;
+    std::optional<BoardToken> TokenRef;
+};
+
+// The rules engine of one match. Every operation exists on the live match (raising the
+// class-wide events) and as a static operation on a grid passed in, which the computer uses on
+// copies; Virtual marks such probing and silences the step's log lines.
+class Checkers {
+  public:
+    using Players = rules::Players;
+    using Promotions = rules::Promotions;
+    using Specials = rules::Specials;
+    using GameEnd = rules::GameEnd;
+    using Coords = rules::Coords;
+    using TokenData = rules::TokenData;
+    using ValidationConfig = rules::ValidationConfig;
+    using ValidationResult = rules::ValidationResult;
+    using ValidationOption = rules::ValidationOption;
+    using TokenInfo = rules::TokenInfo;
+    using ActionConfig = rules::ActionConfig;
+
+    static constexpr const std::array<std::array<int32_t, 2>, 4>& Offsets = rules::Offsets;
+    // Completed steps without capture or crowning that draw the game; the session sets it from
+    // the settings store when a match starts.
+    static inline int32_t EmptyMoveCounterLimit = settings::Storage::DEFAULT_EMPTY_MOVE_LIMIT;
+
+    // After every successful step, including those in the middle of a multiple capture.
+    static inline engine::Event<> TurnEnd;
+    // When the winner changes, with the new value (None for a draw).
+    static inline engine::Event<Players> GameWinner;
+    // When the turn passes, with the new side to move.
+    static inline engine::Event<Players> OnPlayerSwitch;
+
+    // The online match told of the local player's winning step; none when offline.
+    static void SetMatchLink(MatchLink* link);
+
+    // A match from the board view's slots. clean = false resumes a game: the side to move's
+    // obligations are marked as after a completed turn.
+    Checkers(Players startPlayer, const std::vector<BoardSlot>& tokenSlots, bool clean,
+             std::optional<TokenData> selectedToken);
+    Checkers(Players startPlayer, const Board& board, bool clean,
+             std::optional<TokenData> selectedToken);
+
+    Players GetActivePlayer() const { return ActivePlayer; }
+    std::optional<TokenData> GetSelection() const { return ActiveSelection; }
+    bool HasSelection() const { return ActiveSelection.has_value(); }
+    void ResetSelection() { ActiveSelection.reset(); }
+    bool HasMandatoryCapture() const { return MandatoryCapture; }
+    GameEnd GetWinner() const;
+    const Board& GetBoard() const { return GameField; }
+    std::vector<TokenData> GetTokenList() const;
+    void SetActiveP2() { ActivePlayer = Players::Player2; }
+    bool IsOwnWinAction() const { return OwnWin; }
+    const CoordsList& GetBetweenPositions() const { return KingPositionBetween; }
+    int32_t GetEmptyMoveCounter() const { return EmptyMoveCounter; }
+    int32_t GetEmptyDrawMoveCounter() const { return EmptyDrawMoveCounter; }
+    std::optional<Coords> GetLastDrawSelection() const { return LastDrawSelection; }
+    // The squares of removed tokens, coded X + 100 × Y; the session takes them.
+    std::vector<int32_t>& GetCleanList() { return CleanList; }
+    void SetCleanList(std::vector<int32_t> list) { CleanList = std::move(list); }
+
+    // Selection of the live match.
+    bool DoSelect(const BoardToken& token);
+    bool DoSelect(Coords position);
+    // One step of the selected token to (PosX, PosY); the moved token's new record, or none.
+    std::optional<TokenData> DoAction(int32_t PosX, int32_t PosY);
+    // Squares of the tokens the side to move can select (flags all false).
+    std::vector<TokenInfo> GetTokensValidForSelection() const;
+    // Squares to highlight for a selected token.
+    std::vector<TokenInfo> GetTargetsValidForNextMove(const BoardToken& token) const;
+    // Adds the squares of the longest capture paths; true when it added any.
+    bool IterateCapture(std::vector<TokenInfo>& moves, int32_t depth, int32_t maxDepth,
+                        const OptionGrid& paths, int32_t X, int32_t Y, bool IsKing,
+                        Players Owner) const;
+    static void AddToken(std::vector<TokenInfo>& moves, int32_t X, int32_t Y, bool Last,
+                         bool Capture, bool MultiCapture);
+
+    // The record at Pos; none off the board or on an empty square.
+    static std::optional<TokenData> GetTokenData(Coords Pos, const Board& gameField);
+    static Board CopyData(const Board& grid) { return grid; }
+    static CoordsList CopyData(const CoordsList* list) { return list ? *list : CoordsList{}; }
+    // Clears Source and Target marks (Used stays) and removes placeholder records.
+    static void ClearTokenStates(Board& gameField);
+
+    // A copy of the record at the square when the side to move may select it, else none.
+    static std::optional<TokenData> DoSelect(Coords targetPosition, const Board& gameField,
+                                             bool MandatoryCapture, Players ActivePlayer,
+                                             bool Virtual, bool validate);
+    // All steps of one token; validate = quick mode (only whether any step exists).
+    static ValidationResult ValidateMoves(const ValidationConfig& validationConfig,
+                                          Promotions State, bool validate, int32_t depth);
+    // One step along (offsetX, offsetY): the square at distance offset examined, landing
+    // offset2 beyond it.
+    static ValidationResult ValidateMove(int32_t offsetX, int32_t offsetY,
+                                         const ValidationConfig& validationConfig, Promotions State,
+                                         bool validate, int32_t depth, int32_t offset,
+                                         int32_t offset2);
+    // Landings after a first capture from which a king's longest sequence goes on.
+    static CoordsList FilterOptions(const TokenData& Source,
+                                    const std::optional<OptionGrid>& Options);
+
+    // One step on a grid from actionConfig.ActiveSelection to tokenPosition. CleanList and
+    // BetweenPositions may be null.
+    static std::optional<TokenData> DoAction(Coords tokenPosition, Board& gameField,
+                                             std::vector<int32_t>* CleanList, bool MandatoryCapture,
+                                             ActionConfig& actionConfig,
+                                             CoordsList* BetweenPositions, bool Virtual);
+    // Marks the obligations of the side to move and reports Undefined (play on), the winner, or
+    // None for a draw. BetweenPositions may be null.
+    static Players CheckForWinner(int32_t emptyMoveCounter, Board& gameField, Players activePlayer,
+                                  bool& MandatoryCapture, CoordsList* BetweenPositions);
+
+  private:
+    static inline MatchLink* matchLink_ = nullptr;
+
+    Players ActivePlayer = Players::Undefined;
+    std::optional<TokenData> ActiveSelection;
+    std::vector<int32_t> CleanList;
+    int32_t EmptyDrawMoveCounter = 0;
+    int32_t EmptyMoveCounter = 0;
+    CoordsList KingPositionBetween;
+    std::optional<Coords> LastDrawSelection;
+    bool MandatoryCapture = false;
+    bool OwnWin = false;
+    Players Winner = Players::Undefined;
+    Board GameField;
+};
+
+}  // namespace rules

@@ -1,0 +1,257 @@
+#include <bit>
+#include <cstdlib>
+
+#include "engine/Log.h"
+#include "rules/BoardScan.h"
+#include "rules/Checkers.h"
+
+namespace rules {
+
+using engine::Log;
+
+namespace {
+
+int Sign(int32_t v) {
+    return v > 0 ? 1 : -1;
+}
+
+int DirectionIndex(int32_t dx, int32_t dy) {
+    for (int i = 0; i < OptionGrid::Rows; ++i) {
+        if (Offsets[i][0] == dx && Offsets[i][1] == dy)
+            return i;
+    }
+    return 0;
+}
+
+// The Target-marked token the capture from s to t takes, scanning columns then rows.
+std::optional<Coords> CapturedToken(const Board& field, const TokenData& s, Coords t) {
+    const int32_t dx = Sign(t.X - s.PosX);
+    const int32_t dy = Sign(t.Y - s.PosY);
+    std::optional<Coords> found;
+    scan::ForEachSquare(field.TargetMarks() & field.Tokens(), [&](int32_t x, int32_t y) {
+        if (found)
+            return;
+        if (s.Rank == Promotions::Normal) {
+            if (x == s.PosX + dx && y == s.PosY + dy)
+                found = Coords{x, y};
+            return;
+        }
+        const int32_t along = x - s.PosX;
+        const int32_t towardsTarget = t.X - x;
+        if (along * dx > 0 && along * dx == (y - s.PosY) * dy && towardsTarget * dx > 0 &&
+            towardsTarget * dx == (t.Y - y) * dy) {
+            found = Coords{x, y};
+        }
+    });
+    return found;
+}
+
+}  // namespace
+
+std::optional<TokenData> Checkers::DoAction(Coords tokenPosition, Board& gameField,
+                                            std::vector<int32_t>* CleanList, bool MandatoryCapture,
+                                            ActionConfig& actionConfig,
+                                            CoordsList* BetweenPositions, bool Virtual) {
+    if (!actionConfig.ActiveSelection) {
+        Log::Info("INVALID action - no selection");
+        return std::nullopt;
+    }
+    const TokenData s = *actionConfig.ActiveSelection;
+    const Coords t = tokenPosition;
+    if (!t.ValidPosition()) {
+        Log::Info("INVALID action - invalid target position");
+        return std::nullopt;
+    }
+    if (gameField.Occupied(t.X, t.Y)) {
+        Log::Info("INVALID action - target field is not empty");
+        return std::nullopt;
+    }
+    if (!Board::OnBoard(s.PosX, s.PosY) || !gameField.HasRecord(s.PosX, s.PosY) ||
+        gameField.OwnerAt(s.PosX, s.PosY) != s.Owner) {
+        Log::Error("DESYNC detected!!");
+        return std::nullopt;
+    }
+
+    int32_t expected = 1;
+    std::optional<Coords> captured;
+    if (MandatoryCapture) {
+        captured = CapturedToken(gameField, s, t);
+        if (!captured) {
+            if (!Virtual)
+                Log::Info("INVALID action - target");
+            return std::nullopt;
+        }
+        if (s.Rank == Promotions::King && BetweenPositions && !BetweenPositions->empty() &&
+            !BetweenPositions->contains(t)) {
+            if (!Virtual)
+                Log::Info("INVALID action - not valid position for next capture");
+            return std::nullopt;
+        }
+        expected = 2;
+    }
+
+    const int32_t adx = std::abs(s.PosX - t.X);
+    const int32_t ady = std::abs(s.PosY - t.Y);
+    if (s.Rank == Promotions::Normal) {
+        if (adx != expected || ady != expected) {
+            Log::Info("INVALID action - target is not directional");
+            return std::nullopt;
+        }
+        const int32_t forward = s.Owner == Players::Player1 ? 1 : -1;
+        if (expected == 1 && s.PosY - t.Y != forward) {
+            Log::Info("INVALID action - cant move backward with man");
+            return std::nullopt;
+        }
+    } else if (adx != ady || adx < 1) {
+        Log::Info("INVALID action - target is not directional");
+        return std::nullopt;
+    }
+
+    // Only a step the token's own options offer is played: within a king's range, over empty
+    // squares, and under compulsory capture only one that continues a longest sequence.
+    {
+        const ValidationResult own =
+            ValidateMoves({gameField, s.Owner, s.PosX, s.PosY}, s.Rank, false, 0);
+        const int i = DirectionIndex(Sign(t.X - s.PosX), Sign(t.Y - s.PosY));
+        const int column = adx - expected;
+        const auto cell =
+            column < own.Options->Columns() ? own.Options->At(i, column) : std::nullopt;
+        if (MandatoryCapture) {
+            if (!cell || cell->Captures == 0 || cell->Captures != own.Captures) {
+                if (!Virtual)
+                    Log::Info("INVALID action - target");
+                return std::nullopt;
+            }
+        } else if (!cell || cell->Captures != 0 || cell->Value != adx) {
+            Log::Info("INVALID action - target is not directional");
+            return std::nullopt;
+        }
+    }
+
+    CoordsList nextTargets;
+    CoordsList nextLandings;
+    if (captured) {
+        gameField.SetState(captured->X, captured->Y, Specials::Used);
+        ValidationConfig next{gameField, s.Owner, t.X, t.Y};
+        next.GameField.Remove(s.PosX, s.PosY);
+        next.GameField.Set({t.X, t.Y, s.Owner, s.Rank, Specials::None});
+        const ValidationResult continuation = ValidateMoves(next, s.Rank, false, 0);
+        nextTargets = continuation.Targets;
+        nextLandings =
+            FilterOptions({t.X, t.Y, s.Owner, s.Rank, Specials::None}, continuation.Options);
+    }
+
+    if (!Virtual) {
+        Log::Info("(" + std::string(PlayerName(s.Owner)) +
+                  ") Action: " + Coords{s.PosX, s.PosY}.Name() + " -> " + t.Name());
+    }
+
+    Promotions rank = s.Rank;
+    bool emptyStep = false;
+    const bool goesOn = !nextTargets.empty();
+    if (goesOn) {
+        ClearTokenStates(gameField);
+        for (Coords c : nextTargets)
+            gameField.SetState(c.X, c.Y, Specials::Target);
+        TokenData moved = s;
+        moved.PosX = t.X;
+        moved.PosY = t.Y;
+        actionConfig.ActiveSelection = moved;
+        if (BetweenPositions) {
+            *BetweenPositions = nextLandings;
+        } else {
+            Log::Error("BetweenPosition list is null");
+        }
+    } else {
+        actionConfig.ActivePlayer = Opponent(actionConfig.ActivePlayer);
+        if (!Virtual) {
+            Log::Info(std::string("Player switch -> ") + PlayerName(actionConfig.ActivePlayer));
+        }
+        const bool crowned =
+            rank == Promotions::Normal && ((s.Owner == Players::Player1 && t.Y == 1) ||
+                                           (s.Owner == Players::Player2 && t.Y == 8));
+        if (crowned)
+            rank = Promotions::King;
+        actionConfig.ActiveSelection.reset();
+        const uint64_t used = gameField.UsedMarks() & gameField.Records();
+        if (CleanList) {
+            for (int32_t x = 1; x <= 8; ++x) {
+                for (int32_t y = 1; y <= 8; ++y) {
+                    if (used & Board::Mask(x, y))
+                        CleanList->push_back(x + 100 * y);
+                }
+            }
+        }
+        gameField.ClearMarks(gameField.TargetMarks());
+        gameField.RemoveAll(used);
+        emptyStep = used == 0 && !crowned;
+    }
+
+    if (!Virtual) {
+        actionConfig.EmptyMoveCounter = emptyStep ? actionConfig.EmptyMoveCounter + 1 : 0;
+        Log::Info("EmptyMove?: " + std::to_string(actionConfig.EmptyMoveCounter));
+    }
+
+    gameField.Remove(s.PosX, s.PosY);
+    gameField.Set({t.X, t.Y, s.Owner, rank, goesOn ? Specials::Source : Specials::None});
+    if (!goesOn)
+        ClearTokenStates(gameField);
+    return TokenData(t.X, t.Y, s.Owner, rank, Specials::None);
+}
+
+std::optional<TokenData> Checkers::DoAction(int32_t PosX, int32_t PosY) {
+    ActionConfig config{ActivePlayer, ActiveSelection, EmptyMoveCounter, Winner};
+    const std::optional<Coords> origin =
+        ActiveSelection ? std::optional<Coords>(ActiveSelection->Position()) : std::nullopt;
+    OwnWin = ActivePlayer == Players::Player2;
+    const Coords target{PosX, PosY};
+    const auto moved = DoAction(target, GameField, &CleanList, MandatoryCapture, config,
+                                &KingPositionBetween, false);
+    if (moved) {
+        if (!config.ActiveSelection) {
+            config.Winner = CheckForWinner(config.EmptyMoveCounter, GameField, config.ActivePlayer,
+                                           MandatoryCapture, &KingPositionBetween);
+        }
+        if (ActivePlayer == Players::Player1) {
+            const uint64_t own = GameField.Player1();
+            const int kings = std::popcount(own & GameField.Kings());
+            const int men = std::popcount(own & ~GameField.Kings());
+            if (kings >= 1 && men <= settings::Storage::Instance().MaxManCounterForDraw) {
+                if (config.EmptyMoveCounter == 0) {
+                    EmptyDrawMoveCounter = 0;
+                    LastDrawSelection.reset();
+                } else if (!LastDrawSelection) {
+                    EmptyDrawMoveCounter = 1;
+                    LastDrawSelection = target;
+                } else if (origin == LastDrawSelection) {
+                    ++EmptyDrawMoveCounter;
+                    LastDrawSelection = target;
+                    if (EmptyDrawMoveCounter >= 3)
+                        Log::Info("DrawState check >= 3");
+                } else {
+                    EmptyDrawMoveCounter = 0;
+                    LastDrawSelection.reset();
+                }
+            }
+        }
+    }
+    if (config.Winner != Winner) {
+        if (matchLink_ && matchLink_->IsMatchActive() && OwnWin && origin) {
+            matchLink_->SendAction(target.ToString(), origin->ToString(), true);
+            matchLink_->SendLeave(true);
+        }
+        GameWinner.Raise(config.Winner);
+    }
+    if (config.ActivePlayer != ActivePlayer)
+        OnPlayerSwitch.Raise(config.ActivePlayer);
+    // Listeners above still see the state before the step; they use the event argument.
+    EmptyMoveCounter = config.EmptyMoveCounter;
+    Winner = config.Winner;
+    ActivePlayer = config.ActivePlayer;
+    ActiveSelection = config.ActiveSelection;
+    if (moved)
+        TurnEnd.Raise();
+    return moved;
+}
+
+}  // namespace rules

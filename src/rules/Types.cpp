@@ -1,0 +1,29 @@
+#include "rules/Types.h"
+
+namespace rules {
+
+const char* PlayerName(Players player) {
+    switch (player) {
+        case Players::Undefined:
+            return "Undefined";
+        case Players::Player1:
+            return "Player1";
+        case Players::Player2:
+            return "Player2";
+        case Players::None:
+            return "None";
+    }
+    return "Undefined";
+}
+
+Players Opponent(Players player) {
+    return player == Players::Player2 ? Players::Player1 : Players::Player2;
+}
+
+std::string Coords::Name() const {
+    std::string name(1, static_cast<char>(64 + X));
+    name += std::to_string(Y);
+    return name;
+}
+
+}  // namespace rules

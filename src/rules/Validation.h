@@ -1,0 +1,122 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "rules/Board.h"
+#include "rules/CoordsList.h"
+#include "rules/Types.h"
+
+namespace rules {
+
+// The four diagonal directions as (dX, dY), in the order every scan visits them.
+inline constexpr std::array<std::array<int32_t, 2>, 4> Offsets{
+    {{-1, 1}, {-1, -1}, {1, 1}, {1, -1}}};
+
+// What to test: a token's square and side on a grid.
+struct ValidationConfig {
+    Board GameField;
+    Players Owner = Players::None;
+    int32_t PosX = 0;
+    int32_t PosY = 0;
+};
+
+// One possibility of a token along one direction at one distance.
+struct ValidationOption {
+    // Distance to the landing square; 0 when the capture goes on from the landing (HasArray).
+    int32_t Value = 0;
+    // Tokens taken by the longest sequence that starts with this step (0 for a plain move).
+    int32_t Captures = 0;
+
+    // The capture can continue from the landing: the option has a continuation grid.
+    bool HasArray() const { return Captures > 1; }
+    bool operator==(const ValidationOption&) const = default;
+};
+
+// A token's options: 4 rows (the directions of Offsets) by as many columns as its range. It also
+// remembers the position it was computed on, so the continuation grid of a capturing option can
+// be worked out when somebody asks for it instead of being stored for every option.
+class OptionGrid {
+  public:
+    static constexpr int Rows = 4;
+    static constexpr int MaxColumns = 7;
+
+    OptionGrid() = default;
+    OptionGrid(const ValidationConfig& config, Promotions rank, int32_t depth, int columns)
+        : field_(config.GameField),
+          owner_(config.Owner),
+          x_(static_cast<int8_t>(config.PosX)),
+          y_(static_cast<int8_t>(config.PosY)),
+          rank_(rank),
+          depth_(depth),
+          columns_(static_cast<int8_t>(columns)) {}
+
+    int Columns() const { return columns_; }
+    std::optional<ValidationOption> At(int i, int j) const {
+        const Cell& c = cells_[i][j];
+        if (!c.present)
+            return std::nullopt;
+        return ValidationOption{c.value, c.captures};
+    }
+    void Put(int i, int j, ValidationOption option) {
+        cells_[i][j] =
+            Cell{true, static_cast<int8_t>(option.Value), static_cast<int8_t>(option.Captures)};
+    }
+    void Erase(int i, int j) { cells_[i][j] = Cell{}; }
+
+    // The square the option [i, j] lands on: distance Value, or j + 2 for a continuing capture.
+    Coords Landing(int i, int j) const;
+    // The options from the landing of [i, j] once that capture is made, when it can go on.
+    std::optional<OptionGrid> Array(int i, int j) const;
+
+    Coords Origin() const { return {x_, y_}; }
+    Players Owner() const { return owner_; }
+    Promotions Rank() const { return rank_; }
+
+  private:
+    struct Cell {
+        bool present = false;
+        int8_t value = 0;
+        int8_t captures = 0;
+    };
+    Board field_;
+    Players owner_ = Players::None;
+    int8_t x_ = 0;
+    int8_t y_ = 0;
+    Promotions rank_ = Promotions::Normal;
+    int32_t depth_ = 0;
+    int8_t columns_ = 0;
+    std::array<std::array<Cell, MaxColumns>, Rows> cells_{};
+};
+
+struct ValidationResult {
+    // Length of the longest capture sequence found.
+    int32_t Captures = 0;
+    std::optional<OptionGrid> Options;
+    // The token's square once per longest sequence, and the first token each of them takes.
+    CoordsList Sources;
+    CoordsList Targets;
+    // Number of legal steps found.
+    int32_t Valid = 0;
+};
+
+// One highlighted square of the board view.
+struct TokenInfo {
+    int32_t X = 0;
+    int32_t Y = 0;
+    bool isCaptureToken = false;
+    bool isLast = false;
+    bool isMultiCapture = false;
+    bool operator==(const TokenInfo&) const = default;
+};
+
+// The match state one step reads and updates.
+struct ActionConfig {
+    Players ActivePlayer = Players::Undefined;
+    std::optional<TokenData> ActiveSelection;
+    int32_t EmptyMoveCounter = 0;
+    Players Winner = Players::Undefined;
+};
+
+}  // namespace rules

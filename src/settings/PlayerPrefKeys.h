@@ -1,0 +1,17 @@
+#pragma once
+
+namespace settings {
+
+struct PlayerPrefKeys {
+    static constexpr const char* BOARDING_SETUP_STATES = "boarding_setup_states";
+    static constexpr const char* BUNDLE_ID = "bundle_id";
+};
+
+// Preference keys of the game session's own choices.
+struct SessionPrefKeys {
+    static constexpr const char* COLOR_SELECTION = "ColorSelection";
+    static constexpr const char* DIFFICULTY = "Difficulty";
+    static constexpr const char* ANIMATION_ACTIVE = "animation_active";
+};
+
+}  // namespace settings

@@ -1,0 +1,116 @@
+#include "Perft.h"
+
+#include "rules/Checkers.h"
+
+namespace perft {
+namespace {
+
+using rules::ActionConfig;
+using rules::Board;
+using rules::Checkers;
+using rules::Coords;
+using rules::CoordsList;
+using rules::OptionGrid;
+using rules::Players;
+using rules::Specials;
+using rules::TokenData;
+
+struct Node {
+    Board board;
+    Players toMove = Players::Player2;
+    bool mandatoryCapture = false;
+    CoordsList between;
+};
+
+class Counter {
+  public:
+    Counter(int depth, bool divide) : depth_(depth), divide_(divide), nodes_(depth, 0) {}
+
+    void Turns(const Node& node, int level) {
+        const Board& board = node.board;
+        uint64_t own = board.Of(node.toMove);
+        if (node.mandatoryCapture)
+            own &= board.SourceMarks();
+        for (int32_t x = 1; x <= 8; ++x) {
+            for (int32_t y = 1; y <= 8; ++y) {
+                if (!(own & Board::Mask(x, y)))
+                    continue;
+                const TokenData token = *board.At(x, y);
+                if (level == 1 && divide_)
+                    path_ = Coords{x, y}.Name();
+                Steps(node, token, level);
+            }
+        }
+    }
+
+    std::vector<uint64_t>& Nodes() { return nodes_; }
+    std::vector<DivideEntry>& Divide() { return divideEntries_; }
+
+  private:
+    // Every step of the selected token from this position; a step that keeps capturing goes on.
+    void Steps(const Node& node, const TokenData& selection, int level) {
+        const auto result =
+            Checkers::ValidateMoves({node.board, selection.Owner, selection.PosX, selection.PosY},
+                                    selection.Rank, false, 0);
+        const OptionGrid& grid = *result.Options;
+        for (int i = 0; i < OptionGrid::Rows; ++i) {
+            for (int j = 0; j < grid.Columns(); ++j) {
+                if (!grid.At(i, j))
+                    continue;
+                const Coords landing = grid.Landing(i, j);
+                Node next = node;
+                ActionConfig config{node.toMove, selection, 0, Players::Undefined};
+                if (!Checkers::DoAction(landing, next.board, nullptr, node.mandatoryCapture, config,
+                                        &next.between, true)) {
+                    continue;
+                }
+                const std::size_t pathLength = path_.size();
+                if (level == 1 && divide_)
+                    path_ += "-" + landing.Name();
+                if (config.ActiveSelection) {
+                    Steps(next, *config.ActiveSelection, level);
+                } else {
+                    next.toMove = config.ActivePlayer;
+                    const Players winner = Checkers::CheckForWinner(
+                        0, next.board, next.toMove, next.mandatoryCapture, &next.between);
+                    const uint64_t before = nodes_[depth_ - 1];
+                    ++nodes_[level - 1];
+                    if (winner == Players::Undefined && level < depth_)
+                        Turns(next, level + 1);
+                    if (level == 1 && divide_) {
+                        divideEntries_.push_back({path_, nodes_[depth_ - 1] - before});
+                    }
+                }
+                path_.resize(pathLength);
+            }
+        }
+    }
+
+    int depth_;
+    bool divide_;
+    std::vector<uint64_t> nodes_;
+    std::vector<DivideEntry> divideEntries_;
+    std::string path_;
+};
+
+}  // namespace
+
+PerftResult Count(const Position& position, int depth, bool divide) {
+    PerftResult result;
+    result.nodes.assign(depth, 0);
+    if (depth < 1)
+        return result;
+    Node root{position.board, position.toMove, false, {}};
+    root.board.ClearMarks(Board::AllSquares);
+    const Players winner =
+        Checkers::CheckForWinner(0, root.board, root.toMove, root.mandatoryCapture, &root.between);
+    if (winner != Players::Undefined)
+        return result;
+    Counter counter(depth, divide);
+    counter.Turns(root, 1);
+    result.nodes = std::move(counter.Nodes());
+    result.divide = std::move(counter.Divide());
+    return result;
+}
+
+}  // namespace perft

@@ -1,0 +1,93 @@
+// checkers-perft: counts complete turns from a position under either rule set; the reference
+// check and speed gauge of the rules engine.
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "Perft.h"
+#include "rules/Checkers.h"
+#include "rules/RuleSet.h"
+#include "settings/Storage.h"
+
+namespace {
+
+constexpr int kBadInput = 2;
+
+int Refuse(const std::string& message) {
+    std::cerr << "checkers-perft: " << message << "\n"
+              << "usage: checkers-perft --rules brazilian|english --depth N [--position TEXT] "
+                 "[--divide]\n";
+    return kBadInput;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::optional<rules::RuleSet> ruleSet;
+    int depth = 0;
+    bool divide = false;
+    std::string positionText;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--rules" && hasValue) {
+            const std::string_view value = argv[++i];
+            if (value == "brazilian") {
+                ruleSet = rules::RuleSet::Brazilian;
+            } else if (value == "english") {
+                ruleSet = rules::RuleSet::English;
+            } else {
+                return Refuse("unknown rule set \"" + std::string(value) +
+                              "\" (brazilian or english)");
+            }
+        } else if (arg == "--depth" && hasValue) {
+            const std::string_view value = argv[++i];
+            const auto [end, error] =
+                std::from_chars(value.data(), value.data() + value.size(), depth);
+            if (error != std::errc() || end != value.data() + value.size() || depth < 1 ||
+                depth > 30) {
+                return Refuse("depth must be a whole number from 1 to 30, not \"" +
+                              std::string(value) + "\"");
+            }
+        } else if (arg == "--position" && hasValue) {
+            positionText = argv[++i];
+        } else if (arg == "--divide") {
+            divide = true;
+        } else {
+            return Refuse("unknown or incomplete argument \"" + std::string(arg) + "\"");
+        }
+    }
+    if (!ruleSet)
+        return Refuse("--rules is required");
+    if (depth == 0)
+        return Refuse("--depth is required");
+
+    perft::Position position{rules::Board::Initial(), rules::Players::Player2};
+    if (!positionText.empty()) {
+        auto parsed = perft::ParsePosition(positionText);
+        if (const auto* message = std::get_if<std::string>(&parsed)) {
+            return Refuse("bad position: " + *message);
+        }
+        position = std::get<perft::Position>(parsed);
+    }
+
+    rules::RulesSetConfig::SetRuleSet(*ruleSet);
+    rules::Checkers::EmptyMoveCounterLimit = settings::Storage::Instance().EmptyMoveLimit();
+
+    const auto start = std::chrono::steady_clock::now();
+    const perft::PerftResult result = perft::Count(position, depth, divide);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    for (const auto& entry : result.divide)
+        std::cout << entry.turn << " " << entry.nodes << "\n";
+    for (int d = 1; d <= depth; ++d) {
+        std::cout << "depth " << d << " nodes " << result.nodes[d - 1] << "\n";
+    }
+    const double rate = seconds > 0 ? static_cast<double>(result.nodes[depth - 1]) / seconds : 0;
+    std::cout << "nodes/s " << static_cast<uint64_t>(rate) << std::endl;
+    return 0;
+}
