@@ -18,6 +18,10 @@ class SceneObject;
 // `co_await WaitUntil{pred}` or `co_await NextFrame{}`. It runs at once up to its first wait
 // when started on its owner object, then from the frame loop; it stops when its owner is
 // destroyed, and does not advance while the owner is inactive.
+// A coroutine lambda's captures live in the lambda, not in the routine: give a routine what it
+// needs as parameters (or capture only what outlives it).
+// Await only these types or types with constructors: GCC 12 destroys aggregate temporaries with
+// members that have destructors twice in a co_await expression.
 class Routine {
   public:
     struct promise_type {
@@ -61,8 +65,6 @@ struct WaitSeconds {
 
 // Goes on once the predicate holds; checked now and then once per frame.
 struct WaitUntil {
-    // A constructor, not an aggregate: GCC 12 destroys aggregate temporaries of a co_await
-    // expression twice.
     explicit WaitUntil(std::function<bool()> p) : predicate(std::move(p)) {}
     std::function<bool()> predicate;
     bool await_ready() const { return predicate(); }
