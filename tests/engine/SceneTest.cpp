@@ -127,7 +127,8 @@ TEST_F(SceneTest, RoutinesOfAnUnloadedSceneStopAndAPersistentOneWaitsForTheLoad)
     std::vector<std::string> steps;
     auto flow = [&]() -> Routine {
         auto op = runtime_.Scenes().LoadScene("Overlay");
-        co_await WaitUntil{[op] { return op->IsDone(); }};
+        auto loaded = [op] { return op->IsDone(); };
+        co_await WaitUntil{loaded};
         steps.push_back("loaded at frame " + std::to_string(runtime_.FrameCount()));
     };
     controller.StartRoutine(flow());
