@@ -96,7 +96,6 @@ class SceneManager {
     // Frame steps, called by the runtime.
     void ProcessPending();
     void ProcessDestroys(double now);
-    bool HasPending() const { return !pending_.empty(); }
 
     Event<Scene&> sceneLoaded;
     Event<const std::string&> sceneUnloaded;
