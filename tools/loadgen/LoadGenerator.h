@@ -1,0 +1,35 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace loadgen {
+
+struct LoadOptions {
+    std::string host = "127.0.0.1";
+    unsigned short port = 80;
+    std::string method = "GET";
+    std::string target = "/";
+    std::vector<std::string> headers;  // "Name: value"
+    std::string body;
+    int connections = 100;
+    int threads = 1;
+    std::chrono::seconds duration{10};
+    std::chrono::seconds warmup{1};
+};
+
+struct LoadResult {
+    std::uint64_t requests = 0;  // answered within the measured time
+    std::uint64_t failures = 0;  // answers outside 2xx, and broken connections
+    double seconds = 0;
+    double p50Ms = 0, p99Ms = 0, maxMs = 0;
+    double RequestsPerSecond() const { return seconds > 0 ? requests / seconds : 0; }
+};
+
+// Each connection sends the request, waits for the whole answer and sends again, for the
+// whole duration; latencies are recorded after the warm-up.
+LoadResult RunLoad(const LoadOptions& options);
+
+}  // namespace loadgen
