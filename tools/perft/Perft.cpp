@@ -29,9 +29,10 @@ class Counter {
 
     void Turns(const Node& node, int level) {
         const Board& board = node.board;
-        uint64_t own = board.Of(node.toMove);
-        if (node.mandatoryCapture)
-            own &= board.SourceMarks();
+        // A token without any step has an empty option grid: skipping it changes nothing.
+        const uint64_t own =
+            board.Of(node.toMove) &
+            (node.mandatoryCapture ? board.SourceMarks() : rules::scan::Movers(board, node.toMove));
         rules::scan::ForEachSquare(own, [&](int32_t x, int32_t y) {
             if (level == 1 && divide_)
                 path_ = Coords{x, y}.Name();
