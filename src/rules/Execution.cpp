@@ -163,8 +163,7 @@ std::optional<TokenData> Checkers::DoAction(Coords tokenPosition, Board& gameFie
     const bool goesOn = nextTargets != 0;
     if (goesOn) {
         ClearTokenStates(gameField);
-        scan::ForEachSquare(
-            nextTargets, [&](int32_t x, int32_t y) { gameField.SetState(x, y, Specials::Target); });
+        gameField.MarkAll(nextTargets, Specials::Target);
         TokenData moved = s;
         moved.PosX = t.X;
         moved.PosY = t.Y;
