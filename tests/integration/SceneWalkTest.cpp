@@ -17,14 +17,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs the program without a shell; its exit code, or -1 when it did not end normally.
-int RunProgram(const std::vector<std::string>& args) {
+// Runs the program without a shell in the folder; its exit code, or -1 when it did not end
+// normally.
+int RunProgram(const fs::path& folder, const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
+        if (::chdir(folder.c_str()) != 0)
+            ::_exit(126);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -70,38 +73,8 @@ class SceneWalkTest : public ::testing::Test {
 };
 
 TEST_F(SceneWalkTest, WalksLoadingScreenMenuGameResultAndBackToTheMenu) {
-    const fs::path menuShot = dir_ / "menu.png", resultShot = dir_ / "result.png";
-    // The short waits let each screen's first frame connect its buttons before a tap.
-    const std::string script =
-        "wait-until-log State changed: None -> LoadingScreen 5\n"
-        "wait-until-log SKIPPING 5\n"
-        "wait-until-log State changed: LoadingScreen -> MainMenu 10\n"
-        "wait 0.6\n"
-        "screenshot " +
-        menuShot.string() +
-        "\n"
-        "tap object Canvas/Button_NewGame\n"
-        "wait 1.7\n"
-        "expect-log State changed: MainMenu -> Game\n"
-        "tap object Canvas/Button_DebugDraw\n"
-        "wait 1.7\n"
-        "expect-log State changed: Game -> Result\n"
-        "screenshot " +
-        resultShot.string() +
-        "\n"
-        "tap object Canvas/Button_Home\n"
-        "wait-until-log State changed: Result -> MainMenu 10\n"
-        "wait 0.6\n"
-        "tap object Canvas/Button_NewGame\n"
-        "wait-until-log State changed: MainMenu -> Game 10\n"
-        "tap object Canvas/Button_Home\n"
-        "wait-until-log State changed: Game -> MainMenu 10\n"
-        "quit\n";
-    std::ofstream(dir_ / "walk.txt") << script;
-
-    const int code =
-        RunProgram({CHECKERS_BINARY, "--headless", "--data-dir", (dir_ / "data").string(),
-                    "--script", (dir_ / "walk.txt").string()});
+    const int code = RunProgram(dir_, {CHECKERS_BINARY, "--headless", "--data-dir",
+                                       (dir_ / "data").string(), "--script", SCENE_WALK_SCRIPT});
     ASSERT_EQ(code, 0) << ReadFile(dir_ / "data" / "checkers.log");
 
     const std::string log = ReadFile(dir_ / "data" / "checkers.log");
@@ -118,8 +91,8 @@ TEST_F(SceneWalkTest, WalksLoadingScreenMenuGameResultAndBackToTheMenu) {
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
 
     // A blank frame has one colour; a screen with its texts and buttons has many.
-    EXPECT_GT(DistinctColours(menuShot), 8u);
-    EXPECT_GT(DistinctColours(resultShot), 8u);
+    for (const char* shot : {"menu.png", "game.png", "result.png"})
+        EXPECT_GT(DistinctColours(dir_ / shot), 8u) << shot;
 }
 
 TEST_F(SceneWalkTest, AFailedExpectationEndsTheRunWithAnError) {
@@ -127,8 +100,8 @@ TEST_F(SceneWalkTest, AFailedExpectationEndsTheRunWithAnError) {
         << "wait-until-log State changed: LoadingScreen -> MainMenu 10\n"
            "expect-log State changed: MainMenu -> Game\n";
     const int code =
-        RunProgram({CHECKERS_BINARY, "--headless", "--data-dir", (dir_ / "data").string(),
-                    "--script", (dir_ / "bad.txt").string()});
+        RunProgram(dir_, {CHECKERS_BINARY, "--headless", "--data-dir", (dir_ / "data").string(),
+                          "--script", (dir_ / "bad.txt").string()});
     EXPECT_NE(code, 0);
 }
 
