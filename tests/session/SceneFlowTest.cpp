@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SessionFixture.h"
+#include "engine/platform/Lifecycle.h"
 #include "engine/widgets/Animator.h"
 
 namespace session::test {
@@ -115,8 +116,8 @@ TEST_F(SceneFlowTest, CompletingWithNothingPendingIsRefused) {
 TEST_F(SceneFlowTest, FocusChangesAreLogged) {
     StartSession();
     Frames(1);
-    runtime_.NotifyFocus(false);
-    runtime_.NotifyFocus(true);
+    engine::Lifecycle::RaiseFocus(false);
+    engine::Lifecycle::RaiseFocus(true);
     EXPECT_EQ(CountLogged("ApplicationFocusChanged: False"), 1);
     EXPECT_EQ(CountLogged("ApplicationFocusChanged: True"), 1);
 }
