@@ -143,9 +143,15 @@ TEST_F(SceneFlowTest, CompletingWithNothingPendingIsRefused) {
     EXPECT_EQ(controller_->ActiveState(), States::MainMenu);
 }
 
-TEST_F(SceneFlowTest, FocusChangesAreLogged) {
+TEST_F(SceneFlowTest, StartReadsTheStoredChoicesKeepsTheScreenOnAndLogsFocus) {
+    engine::PreferenceStore::Get().SetInt("animation_active", 0);
+    engine::PreferenceStore::Get().SetInt("Difficulty", 3);
     StartSession();
     Frames(1);
+    EXPECT_FALSE(mode_->tokenAnimationActive);
+    EXPECT_EQ(mode_->AIDifficulty, 3);
+    EXPECT_EQ(engine::Lifecycle::GetSleepTimeout(), engine::SleepTimeout::NeverSleep);
+    EXPECT_EQ(engine::Lifecycle::RequestedOrientation(), engine::ScreenOrientation::Portrait);
     engine::Lifecycle::RaiseFocus(false);
     engine::Lifecycle::RaiseFocus(true);
     EXPECT_EQ(CountLogged("ApplicationFocusChanged: False"), 1);
