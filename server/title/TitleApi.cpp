@@ -251,6 +251,12 @@ bool ValidUsername(const std::string& name) {
            });
 }
 
+size_t Utf8Length(const std::string& text) {
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
 bool ValidDisplayName(const std::string& name) {
     return std::none_of(name.begin(), name.end(),
                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }) &&
@@ -377,7 +383,11 @@ void TitleApi::AddAccountOperations() {
     });
 
     Add("/Client/UpdateUserTitleDisplayName", NeedsLogin | Blocks, [this](Call& call) {
-        auto name = call.params.String("DisplayName", 3, 25);
+        // Counted in characters, so a name with umlauts has the same room as one without.
+        auto name = call.params.String("DisplayName", 1, 100);
+        auto length = Utf8Length(name);
+        if (length < 3 || length > 25)
+            throw BadParam("DisplayName", "must be 3 to 25 characters");
         if (!ValidDisplayName(name))
             throw BadParam("DisplayName", "holds characters that are not allowed");
         auto result = store_.SetDisplayName(call.Caller().playFabId, name);
