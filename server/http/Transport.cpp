@@ -110,6 +110,30 @@ class Connection : public std::enable_shared_from_this<Connection> {
         parser_.emplace();
         parser_->body_limit(limits_.maxBody);
         parser_->header_limit(static_cast<std::uint32_t>(limits_.maxHeader));
+        bhttp::async_read_header(
+            socket_, buffer_, *parser_,
+            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
+    }
+
+    // A client that waits for leave before sending its body (libcurl does so for larger bodies)
+    // is told to go on at once instead of after its own time-out.
+    void OnHeader(beast::error_code ec) {
+        if (ec)
+            return OnRead(ec);
+        if (beast::iequals(parser_->get()[bhttp::field::expect], "100-continue")) {
+            static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+            net::async_write(socket_, net::buffer(kContinue),
+                             [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                 if (ec)
+                                     return self->Close();
+                                 self->ReadBody();
+                             });
+            return;
+        }
+        ReadBody();
+    }
+
+    void ReadBody() {
         bhttp::async_read(
             socket_, buffer_, *parser_,
             [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
