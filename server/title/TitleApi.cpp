@@ -91,7 +91,7 @@ http::Response TitleApi::Handle(const http::Request& request) {
     }
 
     auto& entry = it->second;
-    Call call{request, Params(body), std::nullopt};
+    Call call{Params(body), std::nullopt};
     if (entry.flags & NeedsLogin) {
         call.session = auth_.Check(request);
         if (!call.session)
