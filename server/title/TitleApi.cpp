@@ -34,7 +34,7 @@ TitleApi::TitleApi(store::Store& store, http::Authenticator& auth, CloudScript& 
         call.params.Bool("GeneratePlayStreamEvent", false);
         auto parameter = call.params.Find("FunctionParameter");
         auto start = std::chrono::steady_clock::now();
-        json result = (*function)(call.Caller(), parameter ? *parameter : json());
+        json result = (*function)({call.Caller(), store_}, parameter ? *parameter : json());
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::steady_clock::now() - start)
                       .count();
