@@ -202,8 +202,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
         bhttp::async_write(socket_, response_,
                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
                                self->Touch();
-                               if (ec || !self->keepAlive_)
+                               if (ec)
                                    return self->Close();
+                               if (!self->keepAlive_)
+                                   return self->Linger();
                                self->Read();
                            });
     }
@@ -253,6 +255,26 @@ class Connection : public std::enable_shared_from_this<Connection> {
             self->Push("event: keep-alive\ndata: null\n\n");
             self->KeepAlive();
         });
+    }
+
+    // Closing with unread request bytes would reset the connection and could destroy the answer
+    // before the client reads it; so stop sending, discard what still comes for a moment, then
+    // close.
+    void Linger() {
+        beast::error_code ec;
+        socket_.shutdown(tcp::socket::shutdown_send, ec);
+        timer_.expires_after(std::chrono::seconds(2));
+        timer_.async_wait([self = shared_from_this()](beast::error_code) { self->Close(); });
+        Discard();
+    }
+
+    void Discard() {
+        socket_.async_read_some(net::buffer(peek_),
+                                [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                    if (ec)
+                                        return self->Close();
+                                    self->Discard();
+                                });
     }
 
     void Close() {
