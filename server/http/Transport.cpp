@@ -222,7 +222,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
         // The hub holds sinks weakly; the connection keeps its own alive while it lives.
         sink_ = std::make_shared<Sink>(weak_from_this());
         response.stream(sink_);
-        WatchPeer();
+        DiscardUntilClosed();
         KeepAlive();
     }
 
@@ -237,13 +237,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
                          });
     }
 
-    // The peer sends nothing on a stream; a finished read means it went away.
-    void WatchPeer() {
+    // Reads and drops whatever the peer sends until it closes. On a stream the peer sends
+    // nothing, so a finished read means it went away.
+    void DiscardUntilClosed() {
         socket_.async_read_some(net::buffer(peek_),
                                 [self = shared_from_this()](beast::error_code ec, std::size_t) {
                                     if (ec)
                                         return self->Close();
-                                    self->WatchPeer();
+                                    self->DiscardUntilClosed();
                                 });
     }
 
@@ -265,16 +266,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
         socket_.shutdown(tcp::socket::shutdown_send, ec);
         timer_.expires_after(std::chrono::seconds(2));
         timer_.async_wait([self = shared_from_this()](beast::error_code) { self->Close(); });
-        Discard();
-    }
-
-    void Discard() {
-        socket_.async_read_some(net::buffer(peek_),
-                                [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                                    if (ec)
-                                        return self->Close();
-                                    self->Discard();
-                                });
+        DiscardUntilClosed();
     }
 
     void Close() {
