@@ -1,12 +1,7 @@
-#include <chrono>
-#include <filesystem>
-#include <random>
-#include <thread>
-
 #include <gtest/gtest.h>
 
+#include "EmbeddedServer.h"
 #include "FakeTitleService.h"
-#include "Server.h"
 #include "backend/AccountCommands.h"
 #include "backend/AccountService.h"
 #include "backend/CastHelper.h"
@@ -37,27 +32,10 @@ class LiveServer : public ::testing::Test {
         std::vector<engine::Subscription> subs;
     };
 
-    void SetUp() override {
-        engine::Log::SetStderr(false);
-        std::random_device random;
-        dir = std::filesystem::temp_directory_path() /
-              ("checkers-backend-test-" + std::to_string(random()));
-        std::filesystem::create_directories(dir);
-        server::ServerOptions options;
-        options.database = dir / "server.db";
-        options.threads = 2;
-        options.fastPasswordHashes = true;
-        options.testFaults = true;
-        options.passwordCallsPerSecond = 1000;
-        server = std::make_unique<server::Server>(options);
-        server->Start();
-    }
+    void SetUp() override { engine::Log::SetStderr(false); }
     void TearDown() override {
         games.clear();
         http.reset();
-        server.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
         engine::Log::SetStderr(true);
     }
 
@@ -76,17 +54,9 @@ class LiveServer : public ::testing::Test {
         return game;
     }
 
-    // Runs frames until `done` holds; false after ten seconds of real time.
+    // Network time is real; the queue's clock moves a quarter second per frame.
     bool Pump(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            if (dispatcher.Drain() == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            timers.Update(0.25);
-        }
-        return true;
+        return testsupport::PumpUntil(dispatcher, done, [this] { timers.Update(0.25); });
     }
     bool Idle(Game& game) { return game.queue.Queue().Empty(); }
 
@@ -119,8 +89,7 @@ class LiveServer : public ::testing::Test {
         return outcome.value_or(PlayFabErrorCode::UnknownError);
     }
 
-    std::filesystem::path dir;
-    std::unique_ptr<server::Server> server;
+    testsupport::EmbeddedServer server{"checkers-backend-test"};
     engine::Dispatcher dispatcher;
     std::unique_ptr<engine::HttpClient> http = std::make_unique<engine::HttpClient>(dispatcher);
     FrameTimers timers;

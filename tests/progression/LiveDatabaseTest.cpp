@@ -1,11 +1,6 @@
-#include <chrono>
-#include <filesystem>
-#include <random>
-#include <thread>
-
 #include <gtest/gtest.h>
 
-#include "Server.h"
+#include "EmbeddedServer.h"
 #include "engine/Log.h"
 #include "progression/HttpFirebaseDatabase.h"
 
@@ -19,18 +14,6 @@ class LiveDatabase : public ::testing::Test {
   protected:
     void SetUp() override {
         engine::Log::SetStderr(false);
-        std::random_device random;
-        dir = std::filesystem::temp_directory_path() /
-              ("checkers-progression-test-" + std::to_string(random()));
-        std::filesystem::create_directories(dir);
-        server::ServerOptions options;
-        options.database = dir / "server.db";
-        options.threads = 2;
-        options.fastPasswordHashes = true;
-        options.testFaults = true;
-        server = std::make_unique<server::Server>(options);
-        server->Start();
-
         engine::HttpRequest login;
         login.method = "POST";
         login.url = server->Url() + "/Client/LoginWithAndroidDeviceID";
@@ -46,21 +29,11 @@ class LiveDatabase : public ::testing::Test {
     void TearDown() override {
         db.reset();
         http.reset();
-        server.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
         engine::Log::SetStderr(true);
     }
 
     bool Pump(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            if (dispatcher.Drain() == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return testsupport::PumpUntil(dispatcher, done);
     }
     DatabaseResult Read(const std::string& path, const DatabaseQuery& query = {}) {
         std::optional<DatabaseResult> result;
@@ -82,8 +55,7 @@ class LiveDatabase : public ::testing::Test {
         return result.value_or(FunctionResult{});
     }
 
-    std::filesystem::path dir;
-    std::unique_ptr<server::Server> server;
+    testsupport::EmbeddedServer server{"checkers-progression-test"};
     engine::Dispatcher dispatcher;
     std::unique_ptr<engine::HttpClient> http = std::make_unique<engine::HttpClient>(dispatcher);
     std::string ticket;
