@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "EngineFixture.h"
 #include "engine/SceneSingleton.h"
 #include "engine/render/DrawOrder.h"
@@ -87,7 +89,12 @@ TEST_F(SceneTest, SingleLoadReplacesAndUnloadClearsHandles) {
     Frames(1);
     EXPECT_TRUE(overlay->IsDone());
     EXPECT_EQ(runtime_.Scenes().ActiveScene()->Name(), "Menu");
+    // Lookups prefer the active scene.
+    SceneObject* menuFade = runtime_.Scenes().Instantiate(
+        nlohmann::json{{"name", "Fade"}, {"tag", "Fade"}}, nullptr, "test");
+    EXPECT_EQ(runtime_.Scenes().FindWithTag("Fade"), menuFade);
     EXPECT_TRUE(runtime_.Scenes().SetActiveScene("Overlay"));
+    EXPECT_NE(runtime_.Scenes().FindWithTag("Fade"), menuFade);
     auto unload = runtime_.Scenes().UnloadScene("Menu");
     EXPECT_TRUE(button);
     Frames(1);
@@ -102,6 +109,36 @@ TEST_F(SceneTest, SingleLoadReplacesAndUnloadClearsHandles) {
     Frames(1);
     EXPECT_EQ(runtime_.Scenes().FindWithTag("Fade"), nullptr);
     EXPECT_EQ(runtime_.Scenes().Scenes().size(), 2u);  // persistent + Menu
+}
+
+TEST_F(SceneTest, RoutinesOfAnUnloadedSceneStopAndAPersistentOneWaitsForTheLoad) {
+    runtime_.Scenes().LoadScene("Menu");
+    Frames(1);
+    int menuTicks = 0;
+    auto ticker = [](int& n) -> Routine {
+        for (;;) {
+            ++n;
+            co_await NextFrame{};
+        }
+    };
+    runtime_.Scenes().Find("Canvas/Panel")->StartRoutine(ticker(menuTicks));
+    // A controller kept across scenes loads the next one and waits for it.
+    auto& controller = runtime_.Scenes().Persistent().AddRoot(std::make_unique<SceneObject>("C"));
+    std::vector<std::string> steps;
+    auto flow = [&]() -> Routine {
+        auto op = runtime_.Scenes().LoadScene("Overlay");
+        auto loaded = [op] { return op->IsDone(); };
+        co_await WaitUntil{loaded};
+        steps.push_back("loaded at frame " + std::to_string(runtime_.FrameCount()));
+    };
+    controller.StartRoutine(flow());
+    Frames(1);
+    EXPECT_EQ(steps, std::vector<std::string>{"loaded at frame 2"});
+    EXPECT_EQ(runtime_.Scenes().FindWithTag("Canvas"), nullptr);
+    int before = menuTicks;
+    Frames(5);
+    EXPECT_EQ(menuTicks, before);
+    EXPECT_EQ(runtime_.Routines().Count(), 0u);
 }
 
 TEST_F(SceneTest, MissingAndBrokenResourcesAreReportedNotFatal) {
