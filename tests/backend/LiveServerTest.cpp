@@ -33,11 +33,9 @@ class LiveServer : public ::testing::Test {
         std::vector<engine::Subscription> subs;
     };
 
-    void SetUp() override { engine::Log::SetStderr(false); }
     void TearDown() override {
         games.clear();
         http.reset();
-        engine::Log::SetStderr(true);
     }
 
     Game& NewGame(const std::string& deviceId) {
@@ -90,6 +88,7 @@ class LiveServer : public ::testing::Test {
         return outcome.value_or(PlayFabErrorCode::UnknownError);
     }
 
+    testsupport::QuietStderr quiet;
     testsupport::EmbeddedServer server{"checkers-backend-test"};
     engine::Dispatcher dispatcher;
     std::unique_ptr<engine::HttpClient> http = std::make_unique<engine::HttpClient>(dispatcher);

@@ -13,7 +13,6 @@ using nlohmann::json;
 class LiveDatabase : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::Log::SetStderr(false);
         engine::HttpRequest login;
         login.method = "POST";
         login.url = server->Url() + "/Client/LoginWithAndroidDeviceID";
@@ -29,7 +28,6 @@ class LiveDatabase : public ::testing::Test {
     void TearDown() override {
         db.reset();
         http.reset();
-        engine::Log::SetStderr(true);
     }
 
     bool Pump(const std::function<bool()>& done) {
@@ -55,6 +53,7 @@ class LiveDatabase : public ::testing::Test {
         return result.value_or(FunctionResult{});
     }
 
+    testsupport::QuietStderr quiet;
     testsupport::EmbeddedServer server{"checkers-progression-test"};
     engine::Dispatcher dispatcher;
     std::unique_ptr<engine::HttpClient> http = std::make_unique<engine::HttpClient>(dispatcher);
