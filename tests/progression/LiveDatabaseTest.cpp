@@ -102,6 +102,15 @@ TEST_F(LiveDatabase, ChangeStreamGivesTheValueThenEachChange) {
     ASSERT_TRUE(Pump([&] { return values.size() >= 2; }));
     EXPECT_EQ(values.back().Value, json({{"m1", {{"turns", 4}}}}));
     listener.reset();
+
+    // Without a session the stream is refused, reported once.
+    ticket.clear();
+    std::vector<DatabaseResult> refused;
+    auto stranger = db->Listen(path, [&](DatabaseResult r) { refused.push_back(std::move(r)); });
+    ASSERT_TRUE(Pump([&] { return !refused.empty(); }));
+    EXPECT_FALSE(refused[0].Ok);
+    dispatcher.Drain();
+    EXPECT_EQ(refused.size(), 1u);
 }
 
 TEST_F(LiveDatabase, FunctionsActForTheCallerOnly) {
