@@ -12,9 +12,14 @@
 #include "engine/Resources.h"
 #include "engine/Runtime.h"
 #include "engine/platform/Device.h"
+#include "engine/render/DrawOrder.h"
 #include "engine/sdl/Offscreen.h"
 #include "engine/ui/Popups.h"
+#include "engine/widgets/Button.h"
 #include "ui/UiComponents.h"
+#include "ui/localization/LocalizationService.h"
+#include "ui/localization/LocalizedText.h"
+#include "ui/popups/PopupComponents.h"
 #include "ui/popups/PopupManager.h"
 
 namespace ui::test {
@@ -99,6 +104,48 @@ TEST_P(PopupScreenshotTest, NoticesMatchmakingAndGenericPopupsArePictured) {
     ASSERT_NE(popups->GenerateFriendListPopup({"friend_notice_request_incoming", ""}, "Marta"),
               nullptr);
     EXPECT_GT(DistinctColours(Shoot("two_buttons_and_notice")), 40u);
+}
+
+// Every shipped popup loads with the parts the code looks for; its buttons are tap targets of at
+// least 120 units and its texts ask for keys the table has.
+TEST_P(PopupScreenshotTest, ShippedPopupsHaveTheirPartsAndLargeEnoughButtons) {
+    std::vector<engine::SceneObject*> popups;
+    for (const char* name : {"Template", "Template2", "MatchInfo", "LeaveWarning",
+                             "FriendNotification", "NewPlayerBoarding", "NoConnection",
+                             "PlayerTimeout", "OpponentTimeout", "OpponentLeft"}) {
+        engine::SceneObject* popup = runtime_.GetPopups().Create(name);
+        ASSERT_NE(popup, nullptr) << name;
+        popups.push_back(popup);
+    }
+    for (const char* panel : {PopupManager::DRAW_PANEL, PopupManager::MESSAGE_PANEL})
+        popups.push_back(runtime_.Scenes().Instantiate(panel, engine::FindWithTag("Canvas")));
+    for (int generic : {0, 1}) {
+        auto* controller = popups[generic]->GetComponent<MenuControllerTemplatePopup>();
+        ASSERT_NE(controller, nullptr);
+        EXPECT_TRUE(controller->Title() && controller->Message() && controller->Button() &&
+                    controller->ButtonTitle());
+        EXPECT_EQ(controller->ButtonNo() != nullptr, generic == 1);
+    }
+    EXPECT_NE(popups[3]->FindChild("Container_PopUpPanel/Container_Buttons/Button_Confirm"),
+              nullptr);
+    EXPECT_NE(popups[4]->GetComponent<FriendListNotificationSetter>(), nullptr);
+    EXPECT_NE(popups[10]->FindChild("Panel_PlayerName/Label_WelcomeText"), nullptr);
+    EXPECT_NE(popups[10]->GetComponent<MenuControllerDraw>()->buttonAcceptDraw(), nullptr);
+    EXPECT_NE(popups[11]->GetComponent<MenuControllerPopUpMessage>()->backButton(), nullptr);
+
+    const auto& table = LocalizationService::Instance()->LocalizedText;
+    for (engine::SceneObject* popup : popups) {
+        std::vector<engine::Button*> buttons;
+        popup->GetComponentsInChildren(buttons);
+        for (engine::Button* b : buttons) {
+            engine::Rect r = engine::WorldRect(b->Object());
+            EXPECT_GE(std::min(r.w, r.h), 120.0f) << b->Object().Path();
+        }
+        std::vector<LocalizedText*> texts;
+        popup->GetComponentsInChildren(texts);
+        for (LocalizedText* t : texts)
+            EXPECT_TRUE(table.count(t->Key())) << t->Object().Path() << ": " << t->Key();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, PopupScreenshotTest, ::testing::Values("en", "de"));
