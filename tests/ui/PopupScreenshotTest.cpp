@@ -148,7 +148,8 @@ TEST_P(PopupScreenshotTest, ShippedPopupsHaveTheirPartsAndLargeEnoughButtons) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, PopupScreenshotTest, ::testing::Values("en", "de"));
+INSTANTIATE_TEST_SUITE_P(Languages, PopupScreenshotTest,
+                         ::testing::Values("en", "de", "fr", "es", "pt_BR", "it"));
 
 }  // namespace
 }  // namespace ui::test
