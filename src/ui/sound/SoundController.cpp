@@ -77,8 +77,18 @@ void SoundTriggerManager::Awake() {
 }
 
 void SoundTriggerManager::OnEnable() {
-    if (onEnable_)
-        PlayOverlaySlide();
+    overlayDue_ = onEnable_;
+}
+
+void SoundTriggerManager::OnDisable() {
+    overlayDue_ = false;
+}
+
+void SoundTriggerManager::Update(float) {
+    if (!overlayDue_)
+        return;
+    overlayDue_ = false;
+    PlayOverlaySlide();
 }
 
 void SoundTriggerManager::PlayButtonPress() {

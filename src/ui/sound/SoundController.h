@@ -101,6 +101,8 @@ class SoundTriggerManager : public engine::Component {
     void Configure(const nlohmann::json& settings) override;
     void Awake() override;
     void OnEnable() override;
+    void OnDisable() override;
+    void Update(float dt) override;
 
     void PlayButtonPress();
     void PlayOverlaySlide();
@@ -108,6 +110,9 @@ class SoundTriggerManager : public engine::Component {
   private:
     bool onClick_ = false;
     bool onEnable_ = false;
+    // Popups are made active and hidden again in one step before they show: the overlay sound
+    // waits for the first frame the object is really on screen.
+    bool overlayDue_ = false;
     engine::Subscription clicked_;
 };
 
