@@ -107,6 +107,12 @@ class Board {
         source_ &= ~squares;
         target_ &= ~squares;
     }
+    // Gives every record on these squares this mark (squares without a record stay empty).
+    void MarkAll(uint64_t squares, Specials state) {
+        squares &= Records();
+        ClearMarks(squares);
+        Mark(squares, state);
+    }
     // Removes every record on these squares.
     void RemoveAll(uint64_t squares) {
         player1_ &= ~squares;

@@ -124,8 +124,8 @@ std::optional<TokenData> Checkers::DoAction(Coords tokenPosition, Board& gameFie
 
     // Only a step the token's own options offer is played: within a king's range, over empty
     // squares, and under compulsory capture only one that continues a longest sequence.
-    const probe::Limits limits = probe::Limits::Active();
     if (MandatoryCapture) {
+        const probe::Limits limits = probe::Limits::Active();
         const probe::CaptureSummary own =
             probe::Summarize(gameField, s.Owner, s.PosX, s.PosY, s.Rank, limits);
         const int i = DirectionIndex(Sign(t.X - s.PosX), Sign(t.Y - s.PosY));
@@ -136,7 +136,8 @@ std::optional<TokenData> Checkers::DoAction(Coords tokenPosition, Board& gameFie
                 Log::Info("INVALID action - target");
             return std::nullopt;
         }
-    } else if (s.Rank == Promotions::King && !KingPathIsFree(gameField, s, t, limits)) {
+    } else if (s.Rank == Promotions::King &&
+               !KingPathIsFree(gameField, s, t, probe::Limits::Active())) {
         Log::Info("INVALID action - target is not directional");
         return std::nullopt;
     }
@@ -147,7 +148,7 @@ std::optional<TokenData> Checkers::DoAction(Coords tokenPosition, Board& gameFie
         gameField.SetState(captured->X, captured->Y, Specials::Used);
         const Board next = probe::AfterJump(gameField, s.Owner, s.Rank, s.Position(), *captured, t);
         const probe::CaptureSummary continuation =
-            probe::Summarize(next, s.Owner, t.X, t.Y, s.Rank, limits);
+            probe::Summarize(next, s.Owner, t.X, t.Y, s.Rank, probe::Limits::Active());
         nextTargets = continuation.targets;
         nextLandings = continuation.KingLandings(t, s.Rank);
     }
@@ -162,8 +163,7 @@ std::optional<TokenData> Checkers::DoAction(Coords tokenPosition, Board& gameFie
     const bool goesOn = nextTargets != 0;
     if (goesOn) {
         ClearTokenStates(gameField);
-        scan::ForEachSquare(
-            nextTargets, [&](int32_t x, int32_t y) { gameField.SetState(x, y, Specials::Target); });
+        gameField.MarkAll(nextTargets, Specials::Target);
         TokenData moved = s;
         moved.PosX = t.X;
         moved.PosY = t.Y;

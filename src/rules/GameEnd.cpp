@@ -54,14 +54,8 @@ Players Checkers::CheckForWinner(int32_t emptyMoveCounter, Board& gameField, Pla
         }
     });
     // A capture exists, so best > 0 and the side can move.
-    scan::ForEachSquare(targets, [&](int32_t x, int32_t y) {
-        if (gameField.Occupied(x, y))
-            gameField.SetState(x, y, Specials::Target);
-    });
-    scan::ForEachSquare(sources, [&](int32_t x, int32_t y) {
-        if (gameField.Occupied(x, y))
-            gameField.SetState(x, y, Specials::Source);
-    });
+    gameField.MarkAll(targets & gameField.Tokens(), Specials::Target);
+    gameField.MarkAll(sources & gameField.Tokens(), Specials::Source);
     if (BetweenPositions)
         *BetweenPositions = landings.value_or(CoordsList{});
     MandatoryCapture = true;

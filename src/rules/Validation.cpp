@@ -6,11 +6,6 @@
 
 namespace rules {
 
-Coords OptionGrid::Landing(int i, int j) const {
-    const int32_t distance = values_[i][j] != 0 ? values_[i][j] : j + 2;
-    return {x_ + distance * Offsets[i][0], y_ + distance * Offsets[i][1]};
-}
-
 std::optional<OptionGrid> OptionGrid::Array(int i, int j) const {
     if (!(present_ & Bit(i, j)) || captures_[i][j] <= 1)
         return std::nullopt;

@@ -64,8 +64,14 @@ class OptionGrid {
         captures_[i][j] = static_cast<int8_t>(option.Captures);
     }
 
+    // One bit per cell holding an option, bit i * MaxColumns + j.
+    uint32_t Present() const { return present_; }
+
     // The square the option [i, j] lands on: distance Value, or j + 2 for a continuing capture.
-    Coords Landing(int i, int j) const;
+    Coords Landing(int i, int j) const {
+        const int32_t distance = values_[i][j] != 0 ? values_[i][j] : j + 2;
+        return {x_ + distance * Offsets[i][0], y_ + distance * Offsets[i][1]};
+    }
     // The options from the landing of [i, j] once that capture is made, when it can go on.
     std::optional<OptionGrid> Array(int i, int j) const;
 

@@ -94,8 +94,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, RuleTable, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RulesTest, ShorterCaptureIsRefusedOnTheLiveBoard) {
-    // The spec-style board-wide marks let E3 reach D4 (a Target of C3's sequence); the step
-    // must still refuse it because E3's own longest sequence starts with F4.
+    // The board-wide marks make D4 (the first target of C3's sequence) a Target next to E3; the
+    // step must still refuse it because E3's own longest sequence starts with F4.
     Checkers game(Players::Player2,
                   Pieces({{"C3", 'm'}, {"E3", 'm'}, {"D4", 'M'}, {"F4", 'M'}, {"F6", 'M'}}), false,
                   std::nullopt);

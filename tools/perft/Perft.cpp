@@ -1,5 +1,7 @@
 #include "Perft.h"
 
+#include <bit>
+
 #include "rules/BoardScan.h"
 #include "rules/Checkers.h"
 
@@ -29,9 +31,10 @@ class Counter {
 
     void Turns(const Node& node, int level) {
         const Board& board = node.board;
-        uint64_t own = board.Of(node.toMove);
-        if (node.mandatoryCapture)
-            own &= board.SourceMarks();
+        // A token without any step has an empty option grid: skipping it changes nothing.
+        const uint64_t own =
+            board.Of(node.toMove) &
+            (node.mandatoryCapture ? board.SourceMarks() : rules::scan::Movers(board, node.toMove));
         rules::scan::ForEachSquare(own, [&](int32_t x, int32_t y) {
             if (level == 1 && divide_)
                 path_ = Coords{x, y}.Name();
@@ -49,42 +52,41 @@ class Counter {
             Checkers::ValidateMoves({node.board, selection.Owner, selection.PosX, selection.PosY},
                                     selection.Rank, false, 0);
         const OptionGrid& grid = *result.Options;
-        for (int i = 0; i < OptionGrid::Rows; ++i) {
-            for (int j = 0; j < grid.Columns(); ++j) {
-                if (!grid.At(i, j))
-                    continue;
-                const Coords landing = grid.Landing(i, j);
-                Node next = node;
-                ActionConfig config{node.toMove, selection, 0, Players::Undefined};
-                if (!Checkers::DoAction(landing, next.board, nullptr, node.mandatoryCapture, config,
-                                        &next.between, true)) {
-                    continue;
-                }
-                const bool recordPath = level == 1 && divide_;
-                const std::size_t pathLength = path_.size();
-                if (recordPath)
-                    path_ += '-' + landing.Name();
-                if (config.ActiveSelection) {
-                    Steps(next, *config.ActiveSelection, level);
-                } else {
-                    const uint64_t before = nodes_[depth_ - 1];
-                    ++nodes_[level - 1];
-                    // Nothing is expanded below the last level, so its winner check would
-                    // change no count.
-                    if (level < depth_) {
-                        next.toMove = config.ActivePlayer;
-                        const Players winner = Checkers::CheckForWinner(
-                            0, next.board, next.toMove, next.mandatoryCapture, &next.between);
-                        if (winner == Players::Undefined)
-                            Turns(next, level + 1);
-                    }
-                    if (level == 1 && divide_) {
-                        divideEntries_.push_back({path_, nodes_[depth_ - 1] - before});
-                    }
-                }
-                if (recordPath)
-                    path_.resize(pathLength);
+        for (uint32_t cells = grid.Present(); cells; cells &= cells - 1) {
+            const int cell = std::countr_zero(cells);
+            const int i = cell / OptionGrid::MaxColumns;
+            const int j = cell % OptionGrid::MaxColumns;
+            const Coords landing = grid.Landing(i, j);
+            Node next = node;
+            ActionConfig config{node.toMove, selection, 0, Players::Undefined};
+            if (!Checkers::DoAction(landing, next.board, nullptr, node.mandatoryCapture, config,
+                                    &next.between, true)) {
+                continue;
             }
+            const bool recordPath = level == 1 && divide_;
+            const std::size_t pathLength = path_.size();
+            if (recordPath)
+                path_ += '-' + landing.Name();
+            if (config.ActiveSelection) {
+                Steps(next, *config.ActiveSelection, level);
+            } else {
+                const uint64_t before = nodes_[depth_ - 1];
+                ++nodes_[level - 1];
+                // Nothing is expanded below the last level, so its winner check would
+                // change no count.
+                if (level < depth_) {
+                    next.toMove = config.ActivePlayer;
+                    const Players winner = Checkers::CheckForWinner(
+                        0, next.board, next.toMove, next.mandatoryCapture, &next.between);
+                    if (winner == Players::Undefined)
+                        Turns(next, level + 1);
+                }
+                if (level == 1 && divide_) {
+                    divideEntries_.push_back({path_, nodes_[depth_ - 1] - before});
+                }
+            }
+            if (recordPath)
+                path_.resize(pathLength);
         }
     }
 
