@@ -26,7 +26,9 @@ void SoundController::Configure(const nlohmann::json& s) {
     engine::ReadValue(s, "sfxSettingName", sfxSettingName);
 }
 
-void SoundController::Start() {
+void SoundController::Awake() {
+    if (IsDuplicate())
+        return;
     auto& prefs = engine::PreferenceStore::Get();
     const int stored = prefs.GetInt(sfxSettingName, -1);
     if (stored == -1) {

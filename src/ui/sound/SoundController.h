@@ -17,8 +17,8 @@ class SoundController : public engine::Singleton<SoundController> {
     static constexpr const char* SFX_SETTING_KEY = "sfxSetting";
 
     void Configure(const nlohmann::json& settings) override;
-    // First start writes 1 (on); later starts apply the stored value.
-    void Start() override;
+    // When the object is made: the first run writes 1 (on), later runs apply the stored value.
+    void Awake() override;
 
     void SetSfxSetting(bool on);
     void SetSoundSettingTo(int value);
