@@ -288,10 +288,10 @@ engine::Routine BoardView::PlaceMandatoryBubble(Players activePlayer) {
         bubble = LoadResourceToParent(PREFAB_BUBBLE_WHITE, ANCHOR_CONTAINER_WHITE);
     else if (activePlayer == Players::Player1)
         bubble = LoadResourceToParent(PREFAB_BUBBLE_BLACK, ANCHOR_CONTAINER_BLACK);
-    else
+    if (!bubble)
         co_return;
     ActiveMandatoryInfo = activePlayer;
-    if (bubble && !AnimationsOn())
+    if (!AnimationsOn())
         if (SceneObject* indicator = bubble->FindChild(MANDATORY_INDICATOR))
             if (auto* animator = indicator->GetComponent<engine::Animator>())
                 animator->SetEnabled(false);
