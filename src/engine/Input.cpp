@@ -117,9 +117,12 @@ void Input::Dispatch(const SceneManager& scenes) {
                     if (SceneObject* p = pressed_.Get())
                         ForEachEnabled(*p, [&](Component& c) { c.OnPointerUp({item.p, {}}); });
                     pressed_.Reset();
+                    // The movement so far counts as the first step of the drag.
                     ForEachEnabled(*dragTarget_, [&](Component& c) {
-                        if (c.HandlesDrag())
-                            c.OnBeginDrag({item.p, moved});
+                        if (!c.HandlesDrag())
+                            return;
+                        c.OnBeginDrag({item.p, moved});
+                        c.OnDrag({item.p, moved});
                     });
                 } else if (dragging_ && dragTarget_) {
                     ForEachEnabled(*dragTarget_, [&](Component& c) {

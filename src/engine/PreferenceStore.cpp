@@ -111,7 +111,8 @@ bool PreferenceStore::Save() {
     nlohmann::json values = nlohmann::json::object();
     for (const auto& [key, value] : values_) {
         std::visit(
-            [&](const auto& v) {
+            // key is captured by name: clang 14 cannot capture a structured binding.
+            [&, &key = key](const auto& v) {
                 using T = std::decay_t<decltype(v)>;
                 const char* type = std::is_same_v<T, int>     ? "int"
                                    : std::is_same_v<T, float> ? "float"

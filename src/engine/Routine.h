@@ -61,6 +61,9 @@ struct WaitSeconds {
 
 // Goes on once the predicate holds; checked now and then once per frame.
 struct WaitUntil {
+    // A constructor, not an aggregate: GCC 12 destroys aggregate temporaries of a co_await
+    // expression twice.
+    explicit WaitUntil(std::function<bool()> p) : predicate(std::move(p)) {}
     std::function<bool()> predicate;
     bool await_ready() const { return predicate(); }
     void await_suspend(Routine::Handle h);

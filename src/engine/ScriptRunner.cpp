@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <sstream>
 
 #include "engine/Runtime.h"
 
@@ -203,8 +204,9 @@ bool ScriptRunner::Run(const ScriptCommand& c) {
         if (SeekLog(c.text))
             return true;
         if (runtime_.Time() > *deadline_) {
-            Fail(c, "timed out after " + std::to_string(c.seconds) + " s waiting for log \"" +
-                        c.text + "\"");
+            std::ostringstream why;
+            why << "timed out after " << c.seconds << " s waiting for log \"" << c.text << "\"";
+            Fail(c, why.str());
             return true;
         }
         return false;

@@ -24,17 +24,22 @@ inline bool IsBackward(Players owner, int32_t dy) {
     return owner == Players::Player1 ? dy != -1 : dy != 1;
 }
 
+// Calls f(x, y) for every square of the set, column by column (X ascending, within a column Y
+// ascending): the order every scan of the rules uses.
 template <typename F>
 inline void ForEachSquare(uint64_t squares, F&& f) {
-    while (squares) {
-        const int bit = std::countr_zero(squares);
-        squares &= squares - 1;
-        f(bit % 8 + 1, bit / 8 + 1);
+    for (int32_t x = 1; squares && x <= 8; ++x) {
+        uint64_t column = squares & (ColumnA << (x - 1));
+        squares &= ~column;
+        while (column) {
+            f(x, std::countr_zero(column) / 8 + 1);
+            column &= column - 1;
+        }
     }
 }
 
-// Whether any token of side can start a capture.
-inline bool CanCapture(const Board& board, Players side, int32_t kingRange, bool menBackwards) {
+// The tokens of side that can start a capture.
+inline uint64_t Capturers(const Board& board, Players side, int32_t kingRange, bool menBackwards) {
     const uint64_t own = board.Of(side);
     const uint64_t prey = board.Of(side == Players::Player1 ? Players::Player2 : Players::Player1) &
                           ~board.UsedMarks();
@@ -42,12 +47,13 @@ inline bool CanCapture(const Board& board, Players side, int32_t kingRange, bool
     const uint64_t kings = own & board.Kings();
     const uint64_t men = own & ~kings;
     const bool flying = kingRange > 1;
+    uint64_t capturers = 0;
     for (const auto& d : Offsets) {
         uint64_t jumpers = (IsBackward(side, d[1]) && !menBackwards) ? 0 : men;
         if (!flying)
             jumpers |= kings;
-        if (Step(Step(jumpers, d[0], d[1]) & prey, d[0], d[1]) & empty)
-            return true;
+        // Squares from which the next square holds prey and the one beyond is empty.
+        capturers |= jumpers & Step(Step(empty, -d[0], -d[1]) & prey, -d[0], -d[1]);
         if (!flying)
             continue;
         for (uint64_t k = kings; k; k &= k - 1) {
@@ -55,23 +61,46 @@ inline bool CanCapture(const Board& board, Players side, int32_t kingRange, bool
             while (ray & empty)
                 ray = Step(ray, d[0], d[1]);
             if ((ray & prey) && (Step(ray, d[0], d[1]) & empty))
-                return true;
+                capturers |= k & -k;
         }
     }
-    return false;
+    return capturers;
 }
 
-// Whether any token of side has a plain move.
-inline bool CanMove(const Board& board, Players side) {
+// Whether the token on square (one bit) can start a capture.
+inline bool CanCaptureFrom(const Board& board, uint64_t square, Players side, bool king,
+                           int32_t kingRange, bool menBackwards) {
+    const uint64_t prey = board.Of(side == Players::Player1 ? Players::Player2 : Players::Player1) &
+                          ~board.UsedMarks();
+    const uint64_t empty = ~board.Tokens();
+    const bool flying = king && kingRange > 1;
+    uint64_t found = 0;
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+        const int32_t dx = Offsets[i][0];
+        const int32_t dy = Offsets[i][1];
+        const bool allowed = king || menBackwards || !IsBackward(side, dy);
+        uint64_t ray = allowed ? Step(square, dx, dy) : 0;
+        if (flying) {
+            while (ray & empty)
+                ray = Step(ray, dx, dy);
+        }
+        found |= Step(ray & prey, dx, dy) & empty;
+    }
+    return found != 0;
+}
+
+// The tokens of side that have a plain move.
+inline uint64_t Movers(const Board& board, Players side) {
     const uint64_t own = board.Of(side);
     const uint64_t empty = ~board.Tokens();
     const uint64_t kings = own & board.Kings();
+    uint64_t movers = 0;
     for (const auto& d : Offsets) {
-        const uint64_t movers = IsBackward(side, d[1]) ? kings : own;
-        if (Step(movers, d[0], d[1]) & empty)
-            return true;
+        const uint64_t candidates = IsBackward(side, d[1]) ? kings : own;
+        movers |= candidates & Step(empty, -d[0], -d[1]);
     }
-    return false;
+    return movers;
 }
 
 }  // namespace rules::scan

@@ -61,15 +61,4 @@ std::optional<TokenData> Checkers::GetTokenData(Coords Pos, const Board& gameFie
     return gameField.At(Pos);
 }
 
-void Checkers::ClearTokenStates(Board& gameField) {
-    gameField.RemoveAll(gameField.Placeholders());
-    const uint64_t used = gameField.UsedMarks();
-    gameField.ClearMarks(Board::AllSquares);
-    // Captured tokens stay marked until their turn ends.
-    for (uint64_t b = used; b; b &= b - 1) {
-        const int bit = std::countr_zero(b);
-        gameField.SetState(bit % 8 + 1, bit / 8 + 1, Specials::Used);
-    }
-}
-
 }  // namespace rules

@@ -107,7 +107,10 @@ class Checkers {
     static Board CopyData(const Board& grid) { return grid; }
     static CoordsList CopyData(const CoordsList* list) { return list ? *list : CoordsList{}; }
     // Clears Source and Target marks (Used stays) and removes placeholder records.
-    static void ClearTokenStates(Board& gameField);
+    static void ClearTokenStates(Board& gameField) {
+        gameField.RemoveAll(gameField.Placeholders());
+        gameField.ClearMarks(gameField.SourceMarks() | gameField.TargetMarks());
+    }
 
     // A copy of the record at the square when the side to move may select it, else none.
     static std::optional<TokenData> DoSelect(Coords targetPosition, const Board& gameField,

@@ -77,9 +77,10 @@ class CoordsList {
     }
 
   private:
-    int8_t size_ = 0;
-    int8_t x_[Capacity];
+    // Whole words, so that copies are a few vector moves.
+    alignas(8) int8_t x_[Capacity];
     int8_t y_[Capacity];
+    int8_t size_ = 0;
 };
 
 }  // namespace rules

@@ -4,6 +4,7 @@
 #include "engine/Log.h"
 #include "rules/BoardScan.h"
 #include "rules/Checkers.h"
+#include "rules/Probe.h"
 
 namespace rules {
 
@@ -44,6 +45,20 @@ std::optional<Coords> CapturedToken(const Board& field, const TokenData& s, Coor
         }
     });
     return found;
+}
+
+// A king's plain move: within its range and over empty squares only.
+bool KingPathIsFree(const Board& field, const TokenData& s, Coords t, const probe::Limits& limits) {
+    const int32_t distance = std::abs(t.X - s.PosX);
+    if (distance > limits.kingRange)
+        return false;
+    const int32_t dx = Sign(t.X - s.PosX);
+    const int32_t dy = Sign(t.Y - s.PosY);
+    for (int32_t d = 1; d < distance; ++d) {
+        if (field.Occupied(s.PosX + d * dx, s.PosY + d * dy))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -109,36 +124,32 @@ std::optional<TokenData> Checkers::DoAction(Coords tokenPosition, Board& gameFie
 
     // Only a step the token's own options offer is played: within a king's range, over empty
     // squares, and under compulsory capture only one that continues a longest sequence.
-    {
-        const ValidationResult own =
-            ValidateMoves({gameField, s.Owner, s.PosX, s.PosY}, s.Rank, false, 0);
+    const probe::Limits limits = probe::Limits::Active();
+    if (MandatoryCapture) {
+        const probe::CaptureSummary own =
+            probe::Summarize(gameField, s.Owner, s.PosX, s.PosY, s.Rank, limits);
         const int i = DirectionIndex(Sign(t.X - s.PosX), Sign(t.Y - s.PosY));
         const int column = adx - expected;
-        const auto cell =
-            column < own.Options->Columns() ? own.Options->At(i, column) : std::nullopt;
-        if (MandatoryCapture) {
-            if (!cell || cell->Captures == 0 || cell->Captures != own.Captures) {
-                if (!Virtual)
-                    Log::Info("INVALID action - target");
-                return std::nullopt;
-            }
-        } else if (!cell || cell->Captures != 0 || cell->Value != adx) {
-            Log::Info("INVALID action - target is not directional");
+        const int32_t captures = column >= 0 && column < 7 ? own.captures[i][column] : 0;
+        if (captures == 0 || captures != own.longest) {
+            if (!Virtual)
+                Log::Info("INVALID action - target");
             return std::nullopt;
         }
+    } else if (s.Rank == Promotions::King && !KingPathIsFree(gameField, s, t, limits)) {
+        Log::Info("INVALID action - target is not directional");
+        return std::nullopt;
     }
 
-    CoordsList nextTargets;
+    uint64_t nextTargets = 0;
     CoordsList nextLandings;
     if (captured) {
         gameField.SetState(captured->X, captured->Y, Specials::Used);
-        ValidationConfig next{gameField, s.Owner, t.X, t.Y};
-        next.GameField.Remove(s.PosX, s.PosY);
-        next.GameField.Set({t.X, t.Y, s.Owner, s.Rank, Specials::None});
-        const ValidationResult continuation = ValidateMoves(next, s.Rank, false, 0);
-        nextTargets = continuation.Targets;
-        nextLandings =
-            FilterOptions({t.X, t.Y, s.Owner, s.Rank, Specials::None}, continuation.Options);
+        const Board next = probe::AfterJump(gameField, s.Owner, s.Rank, s.Position(), *captured, t);
+        const probe::CaptureSummary continuation =
+            probe::Summarize(next, s.Owner, t.X, t.Y, s.Rank, limits);
+        nextTargets = continuation.targets;
+        nextLandings = continuation.KingLandings(t, s.Rank);
     }
 
     if (!Virtual) {
@@ -148,11 +159,11 @@ std::optional<TokenData> Checkers::DoAction(Coords tokenPosition, Board& gameFie
 
     Promotions rank = s.Rank;
     bool emptyStep = false;
-    const bool goesOn = !nextTargets.empty();
+    const bool goesOn = nextTargets != 0;
     if (goesOn) {
         ClearTokenStates(gameField);
-        for (Coords c : nextTargets)
-            gameField.SetState(c.X, c.Y, Specials::Target);
+        scan::ForEachSquare(
+            nextTargets, [&](int32_t x, int32_t y) { gameField.SetState(x, y, Specials::Target); });
         TokenData moved = s;
         moved.PosX = t.X;
         moved.PosY = t.Y;
@@ -175,12 +186,8 @@ std::optional<TokenData> Checkers::DoAction(Coords tokenPosition, Board& gameFie
         actionConfig.ActiveSelection.reset();
         const uint64_t used = gameField.UsedMarks() & gameField.Records();
         if (CleanList) {
-            for (int32_t x = 1; x <= 8; ++x) {
-                for (int32_t y = 1; y <= 8; ++y) {
-                    if (used & Board::Mask(x, y))
-                        CleanList->push_back(x + 100 * y);
-                }
-            }
+            scan::ForEachSquare(used,
+                                [&](int32_t x, int32_t y) { CleanList->push_back(x + 100 * y); });
         }
         gameField.ClearMarks(gameField.TargetMarks());
         gameField.RemoveAll(used);
@@ -213,7 +220,7 @@ std::optional<TokenData> Checkers::DoAction(int32_t PosX, int32_t PosY) {
                                            MandatoryCapture, &KingPositionBetween);
         }
         if (ActivePlayer == Players::Player1) {
-            const uint64_t own = GameField.Player1();
+            const uint64_t own = GameField.Of(Players::Player1);
             const int kings = std::popcount(own & GameField.Kings());
             const int men = std::popcount(own & ~GameField.Kings());
             if (kings >= 1 && men <= settings::Storage::Instance().MaxManCounterForDraw) {

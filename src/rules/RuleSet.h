@@ -16,6 +16,9 @@ std::string RuleSetName(RuleSet ruleSet);
 // The rule set of that exact name, or none.
 std::optional<RuleSet> ParseRuleSet(std::string_view name);
 
+// Throws std::out_of_range naming the value.
+[[noreturn]] void NoRuleSet(RuleSet ruleSet);
+
 // The process-wide active rule set and what depends on it. Reading is safe from the computer's
 // worker thread; only the main thread changes it, between matches.
 class RulesData : public engine::CSingleton<RulesData> {
@@ -31,8 +34,20 @@ class RulesData : public engine::CSingleton<RulesData> {
     void UpdateToCurrentRuleSet();
 
     // Each throws std::out_of_range when activeRuleSet holds no rule set.
-    int32_t GetMaximumKingJumpsForActiveRuleSet() const;
-    bool CanManCaptureBackwards() const;
+    int32_t GetMaximumKingJumpsForActiveRuleSet() const {
+        if (activeRuleSet == RuleSet::Brazilian)
+            return 7;
+        if (activeRuleSet == RuleSet::English)
+            return 1;
+        NoRuleSet(activeRuleSet);
+    }
+    bool CanManCaptureBackwards() const {
+        if (activeRuleSet == RuleSet::Brazilian)
+            return true;
+        if (activeRuleSet == RuleSet::English)
+            return false;
+        NoRuleSet(activeRuleSet);
+    }
     std::string GetMatchMakingQueueName() const;
     std::string GetLocaKeyForActiveRuleSet() const;
     // The resource path of the active set's icon; the screen components load and cache it.

@@ -5,14 +5,10 @@
 #include "rules/RuleSet.h"
 
 namespace rules {
-namespace {
-
-[[noreturn]] void NoRuleSet(RuleSet ruleSet) {
+void NoRuleSet(RuleSet ruleSet) {
     throw std::out_of_range("activeRuleSet: " + std::to_string(static_cast<int32_t>(ruleSet)) +
                             " is not a rule set");
 }
-
-}  // namespace
 
 std::string RuleSetName(RuleSet ruleSet) {
     switch (ruleSet) {
@@ -35,26 +31,6 @@ std::optional<RuleSet> ParseRuleSet(std::string_view name) {
 void RulesData::UpdateToCurrentRuleSet() {
     activeRuleSet = RulesSetConfig::GetRuleSet();
     engine::Log::Info("[RuleSets] Active Rule Set set to: " + RuleSetName(activeRuleSet));
-}
-
-int32_t RulesData::GetMaximumKingJumpsForActiveRuleSet() const {
-    switch (activeRuleSet) {
-        case RuleSet::Brazilian:
-            return 7;
-        case RuleSet::English:
-            return 1;
-    }
-    NoRuleSet(activeRuleSet);
-}
-
-bool RulesData::CanManCaptureBackwards() const {
-    switch (activeRuleSet) {
-        case RuleSet::Brazilian:
-            return true;
-        case RuleSet::English:
-            return false;
-    }
-    NoRuleSet(activeRuleSet);
 }
 
 std::string RulesData::GetMatchMakingQueueName() const {

@@ -63,9 +63,7 @@ std::vector<TokenInfo> Checkers::GetTokensValidForSelection() const {
                 }
             } else if (GameField.Occupied(x, y) && GameField.OwnerAt(x, y) == ActivePlayer) {
                 const ValidationConfig config{GameField, ActivePlayer, x, y};
-                const Promotions rank =
-                    GameField.IsKingAt(x, y) ? Promotions::King : Promotions::Normal;
-                if (ValidateMoves(config, rank, true, 0).Valid > 0)
+                if (ValidateMoves(config, GameField.RankAt(x, y), true, 0).Valid > 0)
                     tokens.push_back({x, y});
             }
         }

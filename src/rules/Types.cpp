@@ -16,10 +16,6 @@ const char* PlayerName(Players player) {
     return "Undefined";
 }
 
-Players Opponent(Players player) {
-    return player == Players::Player2 ? Players::Player1 : Players::Player2;
-}
-
 std::string Coords::Name() const {
     std::string name(1, static_cast<char>(64 + X));
     name += std::to_string(Y);

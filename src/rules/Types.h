@@ -13,7 +13,9 @@ enum class GameEnd : int32_t { Running = 0, Player1Wins = 1, Player2Wins = 2, Dr
 // "Player1", "Player2", "None" or "Undefined".
 const char* PlayerName(Players player);
 // Player1 for Player2 and Player2 for everything else.
-Players Opponent(Players player);
+constexpr Players Opponent(Players player) {
+    return player == Players::Player2 ? Players::Player1 : Players::Player2;
+}
 
 // A square: X the column, Y the row, both 1..8 on the board.
 struct Coords {

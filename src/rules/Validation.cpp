@@ -1,38 +1,18 @@
 #include <algorithm>
 
+#include "rules/BoardScan.h"
 #include "rules/Checkers.h"
-#include "rules/RuleSet.h"
+#include "rules/Probe.h"
 
 namespace rules {
-namespace {
-
-// A man's step is backward unless it goes one row towards the far side of its owner.
-bool IsBackward(Players owner, int32_t dy) {
-    return owner == Players::Player1 ? dy != -1 : dy != 1;
-}
-
-void Merge(ValidationResult& total, const ValidationResult& step) {
-    if (step.Captures > total.Captures) {
-        total.Captures = step.Captures;
-        total.Sources = step.Sources;
-        total.Targets = step.Targets;
-    } else if (step.Captures == total.Captures) {
-        total.Sources.append(step.Sources);
-        total.Targets.append(step.Targets);
-    }
-}
-
-}  // namespace
 
 Coords OptionGrid::Landing(int i, int j) const {
-    const Cell& c = cells_[i][j];
-    const int32_t distance = c.value != 0 ? c.value : j + 2;
+    const int32_t distance = values_[i][j] != 0 ? values_[i][j] : j + 2;
     return {x_ + distance * Offsets[i][0], y_ + distance * Offsets[i][1]};
 }
 
 std::optional<OptionGrid> OptionGrid::Array(int i, int j) const {
-    const Cell& c = cells_[i][j];
-    if (!c.present || c.captures <= 1)
+    if (!(present_ & Bit(i, j)) || captures_[i][j] <= 1)
         return std::nullopt;
     const int32_t dx = Offsets[i][0];
     const int32_t dy = Offsets[i][1];
@@ -44,10 +24,9 @@ std::optional<OptionGrid> OptionGrid::Array(int i, int j) const {
         cy += dy;
     }
     const Coords landing = Landing(i, j);
-    ValidationConfig next{field_, owner_, landing.X, landing.Y};
-    next.GameField.Remove(x_, y_);
-    next.GameField.Set({landing.X, landing.Y, owner_, rank_, Specials::None});
-    next.GameField.SetState(cx, cy, Specials::Used);
+    const ValidationConfig next{
+        probe::AfterJump(field_, owner_, rank_, {x_, y_}, {cx, cy}, landing), owner_, landing.X,
+        landing.Y};
     return Checkers::ValidateMoves(next, rank_, false, depth_ + 1).Options;
 }
 
@@ -55,89 +34,102 @@ ValidationResult Checkers::ValidateMove(int32_t offsetX, int32_t offsetY,
                                         const ValidationConfig& validationConfig, Promotions State,
                                         bool validate, int32_t depth, int32_t offset,
                                         int32_t offset2) {
+    const ValidationConfig& c = validationConfig;
+    const probe::Step step =
+        probe::Move(c.GameField, c.Owner, c.PosX, c.PosY, State, validate, offsetX, offsetY, offset,
+                    offset2, probe::Limits::Active());
     ValidationResult result;
-    const Board& field = validationConfig.GameField;
-    const int32_t px = validationConfig.PosX;
-    const int32_t py = validationConfig.PosY;
-    const int32_t sx = px + offset * offsetX;
-    const int32_t sy = py + offset * offsetY;
-    if (!Board::OnBoard(sx, sy))
+    result.Valid = step.valid;
+    if (!step.capture)
         return result;
-
-    const bool man = State == Promotions::Normal;
-    const bool backward = IsBackward(validationConfig.Owner, offsetY);
-    if (!field.Occupied(sx, sy)) {
-        if (man && backward)
-            return result;
-        result.Valid = 1;
-        return result;
+    result.Sources.push_back({c.PosX, c.PosY});
+    result.Targets.push_back({c.PosX + offset * offsetX, c.PosY + offset * offsetY});
+    result.Captures = step.captures;
+    if (step.captures > 1) {
+        const Coords landing{c.PosX + (offset + offset2) * offsetX,
+                             c.PosY + (offset + offset2) * offsetY};
+        const ValidationConfig next{probe::AfterJump(c.GameField, c.Owner, State, {c.PosX, c.PosY},
+                                                     result.Targets[0], landing),
+                                    c.Owner, landing.X, landing.Y};
+        result.Options = ValidateMoves(next, State, false, depth + 1).Options;
     }
-    if (field.OwnerAt(sx, sy) == validationConfig.Owner ||
-        field.StateAt(sx, sy) == Specials::Used) {
-        return result;
-    }
-    const int32_t lx = px + (offset + offset2) * offsetX;
-    const int32_t ly = py + (offset + offset2) * offsetY;
-    if (!Board::OnBoard(lx, ly) || field.Occupied(lx, ly))
-        return result;
-    if (man && backward && !RulesData::Instance().CanManCaptureBackwards())
-        return result;
-    for (int32_t d = offset + 1; d < offset + offset2; ++d) {
-        if (field.Occupied(px + d * offsetX, py + d * offsetY))
-            return result;
-    }
-
-    result.Sources.push_back({px, py});
-    result.Targets.push_back({sx, sy});
-    result.Valid = 1;
-    if (validate)
-        return result;
-
-    ValidationConfig next{field, validationConfig.Owner, lx, ly};
-    next.GameField.Remove(px, py);
-    next.GameField.Set({lx, ly, validationConfig.Owner, State, Specials::None});
-    next.GameField.SetState(sx, sy, Specials::Used);
-    ValidationResult continuation = ValidateMoves(next, State, false, depth + 1);
-    result.Captures = continuation.Captures + 1;
-    if (continuation.Captures > 0)
-        result.Options = std::move(continuation.Options);
     return result;
 }
 
 ValidationResult Checkers::ValidateMoves(const ValidationConfig& validationConfig, Promotions State,
                                          bool validate, int32_t depth) {
-    const int32_t kingRange = RulesData::Instance().GetMaximumKingJumpsForActiveRuleSet();
-    const int32_t range = State == Promotions::King ? kingRange : 1;
+    const probe::Limits limits = probe::Limits::Active();
+    const ValidationConfig& c = validationConfig;
+    const int32_t range = State == Promotions::King ? limits.kingRange : 1;
     ValidationResult result;
-    result.Options.emplace(validationConfig, State, depth, range);
+    result.Options.emplace(c, State, depth, range);
     OptionGrid& grid = *result.Options;
+
+    const bool king = State == Promotions::King;
+    const uint64_t square = Board::Mask(c.PosX, c.PosY);
+    if (Board::OnBoard(c.PosX, c.PosY) &&
+        !scan::CanCaptureFrom(c.GameField, square, c.Owner, king, limits.kingRange,
+                              limits.menBackwards)) {
+        // Without a capture the grid holds the plain moves only: every empty square of a
+        // direction up to the range (a man: one square forward).
+        const uint64_t empty = ~c.GameField.Tokens();
+#pragma GCC unroll 4
+        for (int i = 0; i < OptionGrid::Rows; ++i) {
+            const int32_t dx = Offsets[i][0];
+            const int32_t dy = Offsets[i][1];
+            if (!king && probe::IsBackward(c.Owner, dy))
+                continue;
+            uint64_t ray = scan::Step(square, dx, dy);
+            for (int32_t j = 0; j < range && (ray & empty); ++j) {
+                grid.Put(i, j, {j + 1, 0});
+                ++result.Valid;
+                ray = scan::Step(ray, dx, dy);
+            }
+        }
+        return result;
+    }
+
+    // A capture step's lists are the token's square and the token it takes.
+    const auto merge = [&](const probe::Step& step, Coords taken) {
+        if (step.captures > result.Captures) {
+            result.Captures = step.captures;
+            result.Sources.clear();
+            result.Targets.clear();
+        } else if (step.captures < result.Captures) {
+            return;
+        }
+        result.Sources.push_back({c.PosX, c.PosY});
+        result.Targets.push_back(taken);
+    };
 
     for (int i = 0; i < OptionGrid::Rows; ++i) {
         const int32_t dx = Offsets[i][0];
         const int32_t dy = Offsets[i][1];
         for (int32_t j = 0; j < range; ++j) {
-            const ValidationResult step =
-                ValidateMove(dx, dy, validationConfig, State, validate, depth, j + 1, 1);
-            result.Valid += step.Valid;
-            if (step.Captures > 0) {
-                Merge(result, step);
-                grid.Put(i, j, {step.Options ? 0 : j + 2, step.Captures});
+            const probe::Step step = probe::Move(c.GameField, c.Owner, c.PosX, c.PosY, State,
+                                                 validate, dx, dy, j + 1, 1, limits);
+            result.Valid += step.valid;
+            if (step.captures > 0) {
+                const Coords taken{c.PosX + (j + 1) * dx, c.PosY + (j + 1) * dy};
+                merge(step, taken);
+                grid.Put(i, j, {step.captures > 1 ? 0 : j + 2, step.captures});
                 if (State == Promotions::King && j != 6) {
-                    for (int32_t k = 0; k + 2 < kingRange - j; ++k) {
-                        const ValidationResult further = ValidateMove(
-                            dx, dy, validationConfig, State, validate, depth, j + 1, k + 2);
-                        result.Valid += further.Valid;
-                        if (further.Valid == 0)
+                    for (int32_t k = 0; k + 2 < limits.kingRange - j; ++k) {
+                        const probe::Step further =
+                            probe::Move(c.GameField, c.Owner, c.PosX, c.PosY, State, validate, dx,
+                                        dy, j + 1, k + 2, limits);
+                        result.Valid += further.valid;
+                        if (further.valid == 0)
                             break;
-                        if (further.Captures > 0)
-                            Merge(result, further);
-                        const bool goesOn = further.Captures > 0 && further.Options;
-                        grid.Put(i, j + k + 1, {goesOn ? 0 : j + k + 3, further.Captures});
+                        if (further.captures > 0)
+                            merge(further, taken);
+                        grid.Put(i, j + k + 1,
+                                 {further.captures > 1 ? 0 : j + k + 3, further.captures});
                     }
                 }
                 break;  // a king takes at most the first opposing token of a diagonal
             }
-            if (step.Valid == 0)
+            if (step.valid == 0)
                 break;
             grid.Put(i, j, {j + 1, 0});
         }

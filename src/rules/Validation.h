@@ -54,32 +54,24 @@ class OptionGrid {
 
     int Columns() const { return columns_; }
     std::optional<ValidationOption> At(int i, int j) const {
-        const Cell& c = cells_[i][j];
-        if (!c.present)
+        if (!(present_ & Bit(i, j)))
             return std::nullopt;
-        return ValidationOption{c.value, c.captures};
+        return ValidationOption{values_[i][j], captures_[i][j]};
     }
     void Put(int i, int j, ValidationOption option) {
-        cells_[i][j] =
-            Cell{true, static_cast<int8_t>(option.Value), static_cast<int8_t>(option.Captures)};
+        present_ |= Bit(i, j);
+        values_[i][j] = static_cast<int8_t>(option.Value);
+        captures_[i][j] = static_cast<int8_t>(option.Captures);
     }
-    void Erase(int i, int j) { cells_[i][j] = Cell{}; }
 
     // The square the option [i, j] lands on: distance Value, or j + 2 for a continuing capture.
     Coords Landing(int i, int j) const;
     // The options from the landing of [i, j] once that capture is made, when it can go on.
     std::optional<OptionGrid> Array(int i, int j) const;
 
-    Coords Origin() const { return {x_, y_}; }
-    Players Owner() const { return owner_; }
-    Promotions Rank() const { return rank_; }
-
   private:
-    struct Cell {
-        bool present = false;
-        int8_t value = 0;
-        int8_t captures = 0;
-    };
+    static constexpr uint32_t Bit(int i, int j) { return uint32_t{1} << (i * MaxColumns + j); }
+
     Board field_;
     Players owner_ = Players::None;
     int8_t x_ = 0;
@@ -87,7 +79,10 @@ class OptionGrid {
     Promotions rank_ = Promotions::Normal;
     int32_t depth_ = 0;
     int8_t columns_ = 0;
-    std::array<std::array<Cell, MaxColumns>, Rows> cells_{};
+    // Which cells hold an option; the values of the others are never read.
+    uint32_t present_ = 0;
+    int8_t values_[Rows][MaxColumns];
+    int8_t captures_[Rows][MaxColumns];
 };
 
 struct ValidationResult {

@@ -27,7 +27,8 @@ TEST(EventTest, UnsubscribingAndSubscribingWhileRaised) {
     first = event.Subscribe([&] {
         calls.push_back("first");
         second.Reset();  // removed before its turn in this raise: not called
-        if (!late) late = event.Subscribe([&] { calls.push_back("late"); });
+        if (!late)
+            late = event.Subscribe([&] { calls.push_back("late"); });
     });
     second = event.Subscribe([&] { calls.push_back("second"); });
     event.Raise();

@@ -10,7 +10,7 @@ namespace engine {
 namespace {
 
 class PreferenceStoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
                ("prefs-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +

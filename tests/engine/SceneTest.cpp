@@ -104,6 +104,35 @@ TEST_F(SceneTest, SingleLoadReplacesAndUnloadClearsHandles) {
     EXPECT_EQ(runtime_.Scenes().Scenes().size(), 2u);  // persistent + Menu
 }
 
+TEST_F(SceneTest, RoutinesOfAnUnloadedSceneStopAndAPersistentOneWaitsForTheLoad) {
+    runtime_.Scenes().LoadScene("Menu");
+    Frames(1);
+    int menuTicks = 0;
+    auto ticker = [](int& n) -> Routine {
+        for (;;) {
+            ++n;
+            co_await NextFrame{};
+        }
+    };
+    runtime_.Scenes().Find("Canvas/Panel")->StartRoutine(ticker(menuTicks));
+    // A controller kept across scenes loads the next one and waits for it.
+    auto& controller = runtime_.Scenes().Persistent().AddRoot(std::make_unique<SceneObject>("C"));
+    std::vector<std::string> steps;
+    auto flow = [&]() -> Routine {
+        auto op = runtime_.Scenes().LoadScene("Overlay");
+        co_await WaitUntil{[op] { return op->IsDone(); }};
+        steps.push_back("loaded at frame " + std::to_string(runtime_.FrameCount()));
+    };
+    controller.StartRoutine(flow());
+    Frames(1);
+    EXPECT_EQ(steps, std::vector<std::string>{"loaded at frame 2"});
+    EXPECT_EQ(runtime_.Scenes().FindWithTag("Canvas"), nullptr);
+    int before = menuTicks;
+    Frames(5);
+    EXPECT_EQ(menuTicks, before);
+    EXPECT_EQ(runtime_.Routines().Count(), 0u);
+}
+
 TEST_F(SceneTest, MissingAndBrokenResourcesAreReportedNotFatal) {
     WriteAsset("Scenes/Broken", R"({"objects": [
         {"name": "A", "components": [{"type": "NoSuchWidget"}, {"type": "Text", "align": "sideways"}]},

@@ -80,8 +80,7 @@ TEST_F(ScriptRunnerTest, FailuresEndWithTheReason) {
         const char* script;
         const char* failure;
     } cases[] = {
-        {"wait-until-log never 0.5",
-         "line 1: timed out after 0.500000 s waiting for log \"never\""},
+        {"wait-until-log never 0.5", "line 1: timed out after 0.5 s waiting for log \"never\""},
         {"expect-log nothing", "line 1: expected log line not found: \"nothing\""},
         {"wait 0.1\ntap object Nope/Button", "line 2: no object at Nope/Button"},
         {"tap token C3", "line 1: nothing resolves \"tap token\" yet"},

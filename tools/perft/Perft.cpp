@@ -1,5 +1,6 @@
 #include "Perft.h"
 
+#include "rules/BoardScan.h"
 #include "rules/Checkers.h"
 
 namespace perft {
@@ -31,16 +32,11 @@ class Counter {
         uint64_t own = board.Of(node.toMove);
         if (node.mandatoryCapture)
             own &= board.SourceMarks();
-        for (int32_t x = 1; x <= 8; ++x) {
-            for (int32_t y = 1; y <= 8; ++y) {
-                if (!(own & Board::Mask(x, y)))
-                    continue;
-                const TokenData token = *board.At(x, y);
-                if (level == 1 && divide_)
-                    path_ = Coords{x, y}.Name();
-                Steps(node, token, level);
-            }
-        }
+        rules::scan::ForEachSquare(own, [&](int32_t x, int32_t y) {
+            if (level == 1 && divide_)
+                path_ = Coords{x, y}.Name();
+            Steps(node, *board.At(x, y), level);
+        });
     }
 
     std::vector<uint64_t>& Nodes() { return nodes_; }
@@ -64,24 +60,30 @@ class Counter {
                                         &next.between, true)) {
                     continue;
                 }
+                const bool recordPath = level == 1 && divide_;
                 const std::size_t pathLength = path_.size();
-                if (level == 1 && divide_)
-                    path_ += "-" + landing.Name();
+                if (recordPath)
+                    path_ += '-' + landing.Name();
                 if (config.ActiveSelection) {
                     Steps(next, *config.ActiveSelection, level);
                 } else {
-                    next.toMove = config.ActivePlayer;
-                    const Players winner = Checkers::CheckForWinner(
-                        0, next.board, next.toMove, next.mandatoryCapture, &next.between);
                     const uint64_t before = nodes_[depth_ - 1];
                     ++nodes_[level - 1];
-                    if (winner == Players::Undefined && level < depth_)
-                        Turns(next, level + 1);
+                    // Nothing is expanded below the last level, so its winner check would
+                    // change no count.
+                    if (level < depth_) {
+                        next.toMove = config.ActivePlayer;
+                        const Players winner = Checkers::CheckForWinner(
+                            0, next.board, next.toMove, next.mandatoryCapture, &next.between);
+                        if (winner == Players::Undefined)
+                            Turns(next, level + 1);
+                    }
                     if (level == 1 && divide_) {
                         divideEntries_.push_back({path_, nodes_[depth_ - 1] - before});
                     }
                 }
-                path_.resize(pathLength);
+                if (recordPath)
+                    path_.resize(pathLength);
             }
         }
     }

@@ -70,7 +70,7 @@ void InputField::Insert(const std::string& utf8) {
             len = 2;
         if (limit_ && CodePoints(next) >= limit_)
             break;
-        if (c >= 0x20 || c >= 0x80)
+        if (c >= 0x20)
             next += utf8.substr(i, len);
         i += len;
     }

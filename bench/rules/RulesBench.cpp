@@ -1,0 +1,166 @@
+// Speed of the rules engine's hot operations on a few positions read from positions.txt.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "Perft.h"
+#include "PositionText.h"
+#include "rules/Checkers.h"
+#include "rules/RuleSet.h"
+
+// Every allocation of the process is counted, so each benchmark can report how many its
+// iterations made (the hot path must make none).
+namespace {
+std::atomic<uint64_t> allocations{0};
+}
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+using rules::Board;
+using rules::Checkers;
+using rules::Players;
+
+struct BenchPosition {
+    std::string name;
+    rules::RuleSet ruleSet = rules::RuleSet::Brazilian;
+    int depth = 1;
+    perft::Position position;
+};
+
+std::string Trim(const std::string& s) {
+    const auto a = s.find_first_not_of(" \t");
+    const auto b = s.find_last_not_of(" \t\r");
+    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+std::vector<BenchPosition> ReadPositions(const std::string& file) {
+    std::vector<BenchPosition> positions;
+    std::ifstream in(file);
+    if (!in) {
+        std::cerr << "cannot read " << file << "\n";
+        std::exit(2);
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+        if (Trim(line).empty() || line[0] == '#')
+            continue;
+        std::vector<std::string> fields;
+        std::size_t start = 0;
+        for (std::size_t bar; (bar = line.find('|', start)) != std::string::npos; start = bar + 1) {
+            fields.push_back(Trim(line.substr(start, bar - start)));
+        }
+        fields.push_back(Trim(line.substr(start)));
+        auto parsed = fields.size() == 4 ? perft::ParsePosition(fields[3])
+                                         : std::variant<perft::Position, std::string>("4 fields");
+        if (auto* error = std::get_if<std::string>(&parsed)) {
+            std::cerr << file << ": bad line \"" << line << "\": " << *error << "\n";
+            std::exit(2);
+        }
+        positions.push_back(
+            {fields[0],
+             fields[1] == "english" ? rules::RuleSet::English : rules::RuleSet::Brazilian,
+             std::stoi(fields[2]), std::get<perft::Position>(parsed)});
+    }
+    return positions;
+}
+
+// The position as a turn starts: obligations of the side to move marked.
+Board Prepared(const BenchPosition& p, bool& mandatory) {
+    Board board = p.position.board;
+    rules::CoordsList between;
+    Checkers::CheckForWinner(0, board, p.position.toMove, mandatory, &between);
+    return board;
+}
+
+void ReportAllocations(benchmark::State& state, uint64_t before) {
+    state.counters["allocs/iter"] = benchmark::Counter(
+        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+}
+
+void ValidateMovesBench(benchmark::State& state, const BenchPosition& p) {
+    rules::RulesData::Instance().activeRuleSet = p.ruleSet;
+    bool mandatory = false;
+    const Board board = Prepared(p, mandatory);
+    const Players side = p.position.toMove;
+    const uint64_t before = allocations.load();
+    for (auto _ : state) {
+        int32_t valid = 0;
+        for (int32_t x = 1; x <= 8; ++x) {
+            for (int32_t y = 1; y <= 8; ++y) {
+                if (board.OwnerAt(x, y) != side)
+                    continue;
+                const auto rank = board.RankAt(x, y);
+                valid += Checkers::ValidateMoves({board, side, x, y}, rank, false, 0).Valid;
+            }
+        }
+        benchmark::DoNotOptimize(valid);
+    }
+    ReportAllocations(state, before);
+}
+
+void CheckForWinnerBench(benchmark::State& state, const BenchPosition& p) {
+    rules::RulesData::Instance().activeRuleSet = p.ruleSet;
+    const uint64_t before = allocations.load();
+    rules::CoordsList between;
+    for (auto _ : state) {
+        Board board = p.position.board;
+        bool mandatory = false;
+        benchmark::DoNotOptimize(
+            Checkers::CheckForWinner(0, board, p.position.toMove, mandatory, &between));
+        benchmark::DoNotOptimize(board);
+    }
+    ReportAllocations(state, before);
+}
+
+void PerftBench(benchmark::State& state, const BenchPosition& p) {
+    rules::RulesData::Instance().activeRuleSet = p.ruleSet;
+    uint64_t nodes = 0;
+    uint64_t allocationsInCount = 0;
+    for (auto _ : state) {
+        const uint64_t before = allocations.load();
+        const perft::PerftResult result = perft::Count(p.position, p.depth, false);
+        // The result's own vector is the one allocation a count makes.
+        allocationsInCount += allocations.load() - before;
+        nodes += result.nodes.back();
+    }
+    state.counters["nodes/s"] =
+        benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);
+    state.counters["allocs/iter"] = benchmark::Counter(static_cast<double>(allocationsInCount) /
+                                                       static_cast<double>(state.iterations()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    rules::Checkers::EmptyMoveCounterLimit = 15;
+    static const std::vector<BenchPosition> positions = ReadPositions(CHECKERS_BENCH_POSITIONS);
+    for (const BenchPosition& p : positions) {
+        benchmark::RegisterBenchmark(("ValidateMoves/" + p.name).c_str(), ValidateMovesBench, p);
+        benchmark::RegisterBenchmark(("CheckForWinner/" + p.name).c_str(), CheckForWinnerBench, p);
+        benchmark::RegisterBenchmark(
+            ("Perft/" + p.name + "/depth" + std::to_string(p.depth)).c_str(), PerftBench, p)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,282 @@
+#include "Server.h"
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+#include "db/DbApi.h"
+#include "engine/Log.h"
+#include "http/FaultSwitch.h"
+#include "http/Router.h"
+#include "http/StaticFiles.h"
+#include "http/Transport.h"
+#include "store/Store.h"
+#include "title/TitleApi.h"
+#include "title/TitleError.h"
+
+namespace server {
+
+namespace net = boost::asio;
+using nlohmann::json;
+
+namespace {
+
+const char* const kTitleFunctions[] = {"AddFriend",
+                                       "RemoveFriend",
+                                       "AcceptFriend",
+                                       "DeclineFriend",
+                                       "AcceptInvite",
+                                       "DeclineInvite",
+                                       "CancelAction",
+                                       "InviteFriend",
+                                       "PrepareMatchSafe",
+                                       "MatchAction",
+                                       "MatchTimeout",
+                                       "MatchLeave",
+                                       "SetInAppTimeStatistic",
+                                       "SetInGameTimeStatistic"};
+const char* const kDatabaseFunctions[] = {"UpdateScore",
+                                          "UpdateName",
+                                          "UpdatePlayerStatistics",
+                                          "UpdateAchievements",
+                                          "UpdateAvatar",
+                                          "UpdateBadge",
+                                          "Wipe",
+                                          "ResetTime"};
+
+bool StartsWith(const std::string& s, const char* prefix) {
+    return s.rfind(prefix, 0) == 0;
+}
+
+}  // namespace
+
+struct Server::Impl : http::Service {
+    explicit Impl(ServerOptions o) : options(std::move(o)) {
+        if (options.dataDir.empty())
+            options.dataDir = options.database.parent_path();
+        if (options.dataDir.empty())
+            options.dataDir = ".";
+        for (auto* name : kTitleFunctions)
+            scripts.Reserve(name);
+        for (auto* name : kDatabaseFunctions)
+            functions.Reserve(name);
+        if (options.testFaults) {
+            scripts.Register("Echo", [](const store::Session&, const json& p) { return p; });
+            functions.Register("Echo", [](const store::Session&, const json& d) { return d; });
+        }
+    }
+
+    http::Response Serve(const http::Request& request) override {
+        if (request.path == "/health")
+            return http::Response::Json(200, R"({"status":"OK"})");
+        if (options.testFaults && request.path == "/test/fault")
+            return ArmFault(request);
+        auto handler = router.Find(request.path);
+        if (!handler)
+            return http::Response::Json(404, R"({"error":"not found"})");
+        if (handler != assets.get())
+            if (auto fault = faults.Take())
+                return FaultResponse(request, *fault);
+        return handler->Handle(request);
+    }
+
+    bool Blocking(const http::Request& request) override {
+        auto handler = router.Find(request.path);
+        return handler && handler->Blocking(request);
+    }
+
+    http::Response ArmFault(const http::Request& request) {
+        auto body = json::parse(request.body.empty() ? "{}" : request.body, nullptr, false);
+        if (request.method != "POST" || !body.is_object())
+            return http::Response::Json(400, R"({"error":"POST a JSON object"})");
+        http::FaultSwitch::Fault fault;
+        int count = body.value("Count", 3);
+        fault.status = body.value("Status", 503u);
+        fault.error = body.value("Error", fault.error);
+        fault.errorCode = body.value("ErrorCode", fault.errorCode);
+        faults.Arm(count, fault);
+        return http::Response::Json(200, R"({"status":"OK"})");
+    }
+
+    static http::Response FaultResponse(const http::Request& request,
+                                        const http::FaultSwitch::Fault& fault) {
+        if (StartsWith(request.path, "/functions/"))
+            return http::Response::Json(
+                fault.status,
+                json{{"error", {{"status", "UNAVAILABLE"}, {"message", "Injected fault"}}}}.dump());
+        if (StartsWith(request.path, "/db/"))
+            return http::Response::Json(fault.status, R"({"error":"Injected fault"})");
+        json body = {{"code", fault.status},
+                     {"status", "ServiceUnavailable"},
+                     {"error", fault.error},
+                     {"errorCode", fault.errorCode},
+                     {"errorMessage", "Injected fault"}};
+        return http::Response::Json(fault.status, body.dump());
+    }
+
+    void CleanUpLater() {
+        timer->expires_after(std::chrono::hours(1));
+        timer->async_wait([this](boost::system::error_code ec) {
+            if (ec)
+                return;
+            net::post(*workers, [this] {
+                try {
+                    store->DeleteExpiredSessions(http::Now());
+                } catch (const std::exception& e) {
+                    engine::Log::Warning(std::string("[Server] session clean-up failed: ") +
+                                         e.what());
+                }
+            });
+            CleanUpLater();
+        });
+    }
+
+    ServerOptions options;
+    title::CloudScript scripts;
+    db::Functions functions;
+    http::FaultSwitch faults;
+    http::Router router;
+
+    std::unique_ptr<store::Store> store;
+    std::unique_ptr<http::Authenticator> auth;
+    std::unique_ptr<db::ChangeHub> hub;
+    std::unique_ptr<title::TitleApi> titleApi;
+    std::unique_ptr<db::DbApi> dbApi;
+    std::unique_ptr<http::StaticFiles> assets;
+
+    // One io_context per network thread, each kept running by its guard until Stop.
+    std::vector<std::unique_ptr<net::io_context>> contexts;
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> guards;
+    std::unique_ptr<net::thread_pool> workers;
+    std::unique_ptr<http::Transport> transport;
+    std::unique_ptr<net::steady_timer> timer;
+    std::vector<std::thread> threads;
+    unsigned short port = 0;
+    bool running = false;
+};
+
+Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+
+Server::~Server() {
+    Stop();
+}
+
+unsigned short Server::Start() {
+    auto& m = *impl_;
+    if (m.running)
+        return m.port;
+    int threads = m.options.threads > 0
+                      ? m.options.threads
+                      : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    try {
+        m.store = store::OpenSqliteStore(m.options.database.string(), threads * 2 + 2);
+        m.store->DeleteExpiredSessions(http::Now());
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("cannot open the database: ") + e.what());
+    }
+    m.auth = std::make_unique<http::Authenticator>(*m.store, m.options.callsPerSecond);
+    m.hub = std::make_unique<db::ChangeHub>(*m.store);
+    title::TitleSettings settings;
+    settings.titleId = m.options.titleId;
+    settings.hashStrength = m.options.fastPasswordHashes ? http::HashStrength::Minimal
+                                                         : http::HashStrength::Interactive;
+    settings.dataDir = m.options.dataDir;
+    settings.passwordCallsPerSecond = m.options.passwordCallsPerSecond;
+    m.titleApi = std::make_unique<title::TitleApi>(*m.store, *m.auth, m.scripts, settings);
+    m.dbApi = std::make_unique<db::DbApi>(*m.store, *m.auth, *m.hub, m.functions);
+    m.router = http::Router();
+    for (auto* prefix : {"/Client/", "/Match/", "/Object/", "/CloudScript/"})
+        m.router.Mount(prefix, m.titleApi.get());
+    m.router.Mount("/db/", m.dbApi.get());
+    m.router.Mount("/functions/", m.dbApi.get());
+    if (!m.options.assets.empty()) {
+        m.assets = std::make_unique<http::StaticFiles>(m.options.assets, "/assets/");
+        m.router.Mount("/assets/", m.assets.get());
+    }
+
+    std::vector<net::io_context*> contexts;
+    for (int i = 0; i < threads; ++i) {
+        m.contexts.push_back(std::make_unique<net::io_context>(1));
+        m.guards.push_back(net::make_work_guard(*m.contexts.back()));
+        contexts.push_back(m.contexts.back().get());
+    }
+    m.workers = std::make_unique<net::thread_pool>(static_cast<std::size_t>(threads) + 2);
+    http::TransportLimits limits;
+    limits.maxBody = m.options.maxBody;
+    m.transport = std::make_unique<http::Transport>(contexts, *m.workers, m, limits);
+    try {
+        m.port = m.transport->Listen(m.options.address, m.options.port);
+    } catch (const std::exception& e) {
+        m.transport.reset();
+        m.workers.reset();
+        m.guards.clear();
+        m.contexts.clear();
+        m.store.reset();
+        throw std::runtime_error("cannot listen on " + m.options.address + ":" +
+                                 std::to_string(m.options.port) + ": " + e.what());
+    }
+    m.timer = std::make_unique<net::steady_timer>(*m.contexts.front());
+    m.CleanUpLater();
+    for (int i = 0; i < threads; ++i)
+        m.threads.emplace_back([io = m.contexts[static_cast<size_t>(i)].get()] { io->run(); });
+    m.running = true;
+    engine::Log::Info("[Server] Listening on " + Url());
+    return m.port;
+}
+
+void Server::Stop() {
+    auto& m = *impl_;
+    if (!m.running)
+        return;
+    m.running = false;
+    // Writes commit before their reply goes out, so stopping here loses no answered write.
+    for (auto& c : m.contexts)
+        c->stop();
+    for (auto& t : m.threads)
+        t.join();
+    m.threads.clear();
+    m.transport->Close();
+    m.timer->cancel();
+    m.workers->join();
+    m.transport.reset();
+    m.timer.reset();
+    m.guards.clear();
+    m.contexts.clear();  // drops the connections
+    m.workers.reset();
+    m.router = http::Router();
+    m.assets.reset();
+    m.dbApi.reset();
+    m.titleApi.reset();
+    m.hub.reset();
+    m.auth.reset();
+    m.store.reset();
+    engine::Log::Info("[Server] Stopped");
+}
+
+unsigned short Server::Port() const {
+    return impl_->port;
+}
+
+std::string Server::Url() const {
+    auto& address = impl_->options.address;
+    bool v6 = address.find(':') != std::string::npos;
+    return "http://" + (v6 ? "[" + address + "]" : address) + ":" + std::to_string(impl_->port);
+}
+
+void Server::FailNextCalls(int count, unsigned status, std::string error, int errorCode) {
+    impl_->faults.Arm(count, {status, std::move(error), errorCode});
+}
+
+title::CloudScript& Server::Scripts() {
+    return impl_->scripts;
+}
+db::Functions& Server::DatabaseFunctions() {
+    return impl_->functions;
+}
+
+}  // namespace server

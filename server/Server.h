@@ -1,0 +1,62 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace server {
+
+namespace title {
+class CloudScript;
+}
+namespace db {
+class Functions;
+}
+
+struct ServerOptions {
+    std::string address = "127.0.0.1";
+    unsigned short port = 0;         // 0: any free port (Start answers it)
+    std::filesystem::path database;  // SQLite file, created when missing
+    std::filesystem::path assets;    // served under /assets/; empty: none
+    std::filesystem::path dataDir;   // mail outbox; empty: the database's folder
+    int threads = 0;                 // network threads; 0: one per core
+    std::size_t maxBody = 64 * 1024;
+    double callsPerSecond = 100;        // per session; 0: no limit
+    double passwordCallsPerSecond = 5;  // per remote address
+    std::string titleId;                // empty: any
+    bool fastPasswordHashes = false;    // tests only: the weakest argon2id settings
+    bool testFaults = false;            // enables /test/fault and the Echo functions
+};
+
+// The game backend, embeddable: the game runs it in-process on 127.0.0.1 with an ephemeral
+// port, checkers-server runs it alone.
+class Server {
+  public:
+    explicit Server(ServerOptions options);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Opens the database, binds and starts serving; answers the bound port. Throws
+    // std::runtime_error when the database or the address cannot be used.
+    unsigned short Start();
+    // Stops serving and closes the database; every answered write is on disk. Idempotent.
+    void Stop();
+
+    unsigned short Port() const;
+    std::string Url() const;  // "http://ADDRESS:PORT"
+
+    // Test-only: the next count API calls fail with this status and error, changing nothing.
+    void FailNextCalls(int count, unsigned status = 503,
+                       std::string error = "DownstreamServiceUnavailable", int errorCode = 1127);
+
+    // Where later features register their functions (before Start).
+    title::CloudScript& Scripts();
+    db::Functions& DatabaseFunctions();
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace server

@@ -1,0 +1,156 @@
+#include "db/DbApi.h"
+
+#include "db/Query.h"
+#include "db/TreePath.h"
+#include "engine/Log.h"
+
+namespace server::db {
+
+using nlohmann::json;
+
+namespace {
+
+const std::string kDbPrefix = "/db/";
+const std::string kFunctionPrefix = "/functions/";
+const std::string kSuffix = ".json";
+
+std::string Dump(const json& v) {
+    return v.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+http::Response DbError(unsigned status, const std::string& text) {
+    return http::Response::Json(status, Dump(json{{"error", text}}));
+}
+
+http::Response FunctionFailure(unsigned status, const std::string& code, const std::string& text) {
+    return http::Response::Json(status,
+                                Dump(json{{"error", {{"status", code}, {"message", text}}}}));
+}
+
+bool StartsWith(const std::string& s, const std::string& prefix) {
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The player writes directly only below their own match history.
+bool Writable(const std::string& path, const std::string& caller) {
+    return StartsWith(path, "all_matches/" + caller) &&
+           (path.size() == 12 + caller.size() || path[12 + caller.size()] == '/');
+}
+
+}  // namespace
+
+bool DbApi::Blocking(const http::Request& request) const {
+    return request.method != "GET";
+}
+
+http::Response DbApi::Handle(const http::Request& request) {
+    bool function = StartsWith(request.path, kFunctionPrefix);
+    auto session = auth_.Check(request);
+    if (!session)
+        return function ? FunctionFailure(401, "UNAUTHENTICATED", "Login required")
+                        : DbError(401, "Login required");
+    if (!auth_.AllowCall(*session))
+        return function ? FunctionFailure(429, "RESOURCE_EXHAUSTED", "Too many calls")
+                        : DbError(429, "Too many calls");
+    try {
+        return function ? HandleFunction(request, *session) : HandlePath(request, *session);
+    } catch (const std::exception& e) {
+        engine::Log::Error("[Server] " + request.method + " " + request.path +
+                           " failed: " + e.what());
+        return function ? FunctionFailure(500, "INTERNAL", "The server could not complete the call")
+                        : DbError(500, "internal error");
+    }
+}
+
+http::Response DbApi::HandlePath(const http::Request& request, const store::Session& caller) {
+    const auto& raw = request.path;
+    if (raw.size() <= kDbPrefix.size() + kSuffix.size() ||
+        raw.compare(raw.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
+        return DbError(400, "Paths end in .json");
+    auto path =
+        ValidPath(raw.substr(kDbPrefix.size(), raw.size() - kDbPrefix.size() - kSuffix.size()));
+    if (!path)
+        return DbError(400, "Invalid path");
+
+    if (request.method == "GET") {
+        if (request.Header("accept").find("text/event-stream") != std::string::npos) {
+            if (!request.query.empty())
+                return DbError(400, "Streams take no query");
+            http::Response r;
+            r.contentType = "text/event-stream";
+            r.stream = [this, p = *path](std::shared_ptr<http::EventSink> sink) {
+                hub_.Subscribe(p, std::move(sink));
+            };
+            return r;
+        }
+        Query query;
+        try {
+            query = Query::Parse(request.query);
+        } catch (const QueryError& e) {
+            return DbError(400, e.what());
+        }
+        auto value = store_.ReadTree(*path);
+        if (query.Empty())
+            return http::Response::Json(200, Dump(value));
+        return http::Response::Json(
+            200, query.Apply(value).dump(-1, ' ', false, json::error_handler_t::replace));
+    }
+
+    if (request.method != "PUT" && request.method != "PATCH" && request.method != "DELETE")
+        return DbError(405, "Method not allowed");
+    if (!Writable(*path, caller.playFabId))
+        return DbError(403, "Permission denied");
+
+    json body;
+    if (request.method != "DELETE") {
+        body = json::parse(request.body, nullptr, false);
+        if (body.is_discarded())
+            return DbError(400, "The body is not valid JSON");
+    }
+    if (request.method == "PATCH") {
+        if (!body.is_object())
+            return DbError(400, "PATCH takes a JSON object");
+        std::vector<std::pair<std::string, json>> children;
+        for (auto& [key, value] : body.items()) {
+            auto child = ValidPath(key);
+            if (!child || Depth(*path) + Depth(*child) > kMaxDepth ||
+                !ValidTree(value, Depth(*path) + Depth(*child)))
+                return DbError(400, "Invalid key " + key);
+            children.emplace_back(*child, value);
+        }
+        store_.PatchTree(*path, children);
+        hub_.Changed(*path);
+        return http::Response::Json(200, Dump(body));
+    }
+    if (!ValidTree(body, Depth(*path)))
+        return DbError(400, "Invalid key in the value");
+    store_.WriteTree(*path, body);
+    hub_.Changed(*path);
+    return http::Response::Json(200, Dump(body));
+}
+
+http::Response DbApi::HandleFunction(const http::Request& request, const store::Session& caller) {
+    auto name = request.path.substr(kFunctionPrefix.size());
+    if (!ValidSegment(name))
+        return FunctionFailure(404, "NOT_FOUND", "Unknown function");
+    if (request.method != "POST")
+        return FunctionFailure(405, "INVALID_ARGUMENT", "Use POST");
+    auto body = json::parse(request.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object())
+        return FunctionFailure(400, "INVALID_ARGUMENT", "The body must be a JSON object");
+    json data = body.contains("data") ? body["data"] : json();
+    // The caller is the login's player; a different "ID" is never acted on.
+    if (data.is_object() && data.contains("ID") &&
+        (!data["ID"].is_string() || data["ID"].get<std::string>() != caller.playFabId))
+        return FunctionFailure(403, "PERMISSION_DENIED", "A function acts only for the caller");
+    try {
+        return http::Response::Json(200,
+                                    Dump(json{{"result", functions_.Call(name, caller, data)}}));
+    } catch (const FunctionError& e) {
+        return FunctionFailure(e.httpStatus, e.status, e.what());
+    } catch (const json::exception&) {
+        return FunctionFailure(400, "INVALID_ARGUMENT", "An argument has the wrong type");
+    }
+}
+
+}  // namespace server::db

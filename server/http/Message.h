@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace server::http {
+
+// A request as the APIs see it: no transport types leak past the connection.
+struct Request {
+    std::string method;                          // "GET", "POST", ...
+    std::string path;                            // decoded path without the query
+    std::map<std::string, std::string> query;    // decoded query parameters
+    std::map<std::string, std::string> headers;  // names in lower case
+    std::string body;
+    std::string remote;  // the peer's address
+
+    std::string Header(const std::string& lowerName) const {
+        auto it = headers.find(lowerName);
+        return it == headers.end() ? std::string() : it->second;
+    }
+};
+
+// Receives the events of one change stream; Send may be called from any thread and does nothing
+// once the peer has gone.
+class EventSink {
+  public:
+    virtual ~EventSink() = default;
+    virtual void Send(std::string text) = 0;
+    virtual bool Open() const = 0;
+};
+
+struct Response {
+    unsigned status = 200;
+    std::string contentType = "application/json";
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+    // Set for a change stream: called once the stream's header went out.
+    std::function<void(std::shared_ptr<EventSink>)> stream;
+
+    static Response Json(unsigned status, std::string body) {
+        Response r;
+        r.status = status;
+        r.body = std::move(body);
+        return r;
+    }
+};
+
+// One API mounted under a path prefix.
+class Handler {
+  public:
+    virtual ~Handler() = default;
+    virtual Response Handle(const Request& request) = 0;
+    // True when the call may wait on a disk flush or a password hash; such calls run on the
+    // worker pool so the network threads stay free.
+    virtual bool Blocking(const Request&) const { return false; }
+};
+
+}  // namespace server::http

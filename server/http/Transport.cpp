@@ -1,0 +1,390 @@
+#include "http/Transport.h"
+
+#include "http/BeastRequest.h"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <deque>
+#include <optional>
+
+#include "engine/Log.h"
+
+namespace server::http {
+namespace {
+
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+constexpr int kKeepAliveSeconds = 30;
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (auto& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string StatusText(unsigned status) {
+    auto reason = bhttp::obsolete_reason(static_cast<bhttp::status>(status));
+    return std::string(reason.data(), reason.size());
+}
+
+// One connection's chain of reads and writes. All of it runs on the thread of its own
+// io_context, so it needs no strand; other threads only post to it.
+class Connection : public std::enable_shared_from_this<Connection> {
+  public:
+    Connection(tcp::socket socket, net::thread_pool& workers, Service& service,
+               const TransportLimits& limits)
+        : socket_(std::move(socket)),
+          timer_(socket_.get_executor()),
+          workers_(workers),
+          service_(service),
+          limits_(limits) {
+        beast::error_code ec;
+        auto endpoint = socket_.remote_endpoint(ec);
+        if (!ec)
+            remote_ = endpoint.address().to_string();
+    }
+
+    void Start() {
+        net::dispatch(socket_.get_executor(), [self = shared_from_this()] {
+            self->Touch();
+            self->WatchIdle(std::chrono::seconds(self->limits_.idleSeconds));
+            self->Read();
+        });
+    }
+
+    // Change-stream output, from any thread.
+    void Push(std::string text) {
+        net::post(socket_.get_executor(), [self = shared_from_this(), text = std::move(text)] {
+            if (!self->streaming_ || self->closed_)
+                return;
+            self->outbox_.push_back(std::move(text));
+            if (self->outbox_.size() == 1)
+                self->WriteNext();
+        });
+    }
+    bool IsOpen() const { return !closed_; }
+
+  private:
+    class Sink : public EventSink {
+      public:
+        explicit Sink(std::weak_ptr<Connection> c) : c_(std::move(c)) {}
+        void Send(std::string text) override {
+            if (auto c = c_.lock())
+                c->Push(std::move(text));
+        }
+        bool Open() const override {
+            auto c = c_.lock();
+            return c && c->IsOpen();
+        }
+
+      private:
+        std::weak_ptr<Connection> c_;
+    };
+
+    void Touch() { lastActivity_ = std::chrono::steady_clock::now(); }
+
+    // One timer per connection, re-armed once per idle period rather than per request: a
+    // connection with no request for the whole period is closed.
+    void WatchIdle(std::chrono::steady_clock::duration after) {
+        timer_.expires_after(after);
+        timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (ec || self->closed_ || self->streaming_)
+                return;
+            auto idle = std::chrono::seconds(self->limits_.idleSeconds);
+            auto quiet = std::chrono::steady_clock::now() - self->lastActivity_;
+            if (!self->busy_ && quiet >= idle)
+                return self->Close();
+            self->WatchIdle(self->busy_ ? idle : idle - quiet);
+        });
+    }
+
+    void Read() {
+        busy_ = false;
+        parser_.emplace();
+        parser_->body_limit(limits_.maxBody);
+        parser_->header_limit(static_cast<std::uint32_t>(limits_.maxHeader));
+        bhttp::async_read(
+            socket_, buffer_, *parser_,
+            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
+    }
+
+    void OnRead(beast::error_code ec) {
+        busy_ = true;
+        Touch();
+        if (ec == bhttp::error::body_limit)
+            return Fail(413, "request body too large");
+        if (ec == bhttp::error::header_limit)
+            return Fail(431, "request header too large");
+        if (ec == bhttp::error::end_of_stream || ec == net::error::operation_aborted ||
+            ec == net::error::connection_reset || ec == net::error::eof || closed_)
+            return Close();
+        if (ec)
+            return Fail(400, "malformed request");
+
+        auto& raw = parser_->get();
+        keepAlive_ = raw.keep_alive();
+        version_ = raw.version();
+        Request request;
+        if (!ToRequest(parser_->release(), remote_, request))
+            return Fail(400, "malformed request target");
+
+        if (service_.Blocking(request)) {
+            net::post(workers_, [self = shared_from_this(), request = std::move(request)] {
+                auto response = self->Serve(request);
+                net::post(self->socket_.get_executor(),
+                          [self, response = std::move(response)]() mutable {
+                              self->Write(std::move(response));
+                          });
+            });
+        } else {
+            Write(Serve(request));
+        }
+    }
+
+    Response Serve(const Request& request) {
+        try {
+            return service_.Serve(request);
+        } catch (const std::exception& e) {
+            engine::Log::Error(std::string("[Server] request failed: ") + e.what());
+            return Response::Json(500, R"({"error":"internal error"})");
+        }
+    }
+
+    void Fail(unsigned status, const char* text) {
+        keepAlive_ = false;
+        Write(Response::Json(status, std::string(R"({"error":")") + text + "\"}"));
+    }
+
+    void Write(Response response) {
+        if (closed_)
+            return;
+        if (response.stream)
+            return StartStream(std::move(response));
+        response_ = {};
+        response_.result(static_cast<bhttp::status>(response.status));
+        response_.version(version_ ? version_ : 11);
+        response_.set(bhttp::field::server, "checkers-server");
+        response_.set(bhttp::field::content_type, response.contentType);
+        for (auto& [name, value] : response.headers)
+            response_.set(name, value);
+        response_.body() = std::move(response.body);
+        response_.keep_alive(keepAlive_);
+        response_.prepare_payload();
+        bhttp::async_write(socket_, response_,
+                           [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                               self->Touch();
+                               if (ec || !self->keepAlive_)
+                                   return self->Close();
+                               self->Read();
+                           });
+    }
+
+    // A change stream: the header, then events until either side closes.
+    void StartStream(Response response) {
+        streaming_ = true;
+        std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " +
+                           StatusText(response.status) +
+                           "\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n"
+                           "Connection: close\r\n\r\n";
+        outbox_.push_back(std::move(head));
+        WriteNext();
+        // The hub holds sinks weakly; the connection keeps its own alive while it lives.
+        sink_ = std::make_shared<Sink>(weak_from_this());
+        response.stream(sink_);
+        WatchPeer();
+        KeepAlive();
+    }
+
+    void WriteNext() {
+        net::async_write(socket_, net::buffer(outbox_.front()),
+                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                             if (ec)
+                                 return self->Close();
+                             self->outbox_.pop_front();
+                             if (!self->outbox_.empty())
+                                 self->WriteNext();
+                         });
+    }
+
+    // The peer sends nothing on a stream; a finished read means it went away.
+    void WatchPeer() {
+        socket_.async_read_some(net::buffer(peek_),
+                                [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                    if (ec)
+                                        return self->Close();
+                                    self->WatchPeer();
+                                });
+    }
+
+    void KeepAlive() {
+        timer_.expires_after(std::chrono::seconds(kKeepAliveSeconds));
+        timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (ec || self->closed_)
+                return;
+            self->Push("event: keep-alive\ndata: null\n\n");
+            self->KeepAlive();
+        });
+    }
+
+    void Close() {
+        if (closed_)
+            return;
+        closed_ = true;
+        timer_.cancel();
+        beast::error_code ec;
+        socket_.shutdown(tcp::socket::shutdown_both, ec);
+        socket_.close(ec);
+    }
+
+    tcp::socket socket_;
+    net::steady_timer timer_;
+    beast::flat_buffer buffer_;
+    std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
+    bhttp::response<bhttp::string_body> response_;
+    net::thread_pool& workers_;
+    Service& service_;
+    TransportLimits limits_;
+    std::string remote_;
+    std::chrono::steady_clock::time_point lastActivity_;
+    bool busy_ = false;  // a request is being answered
+    bool keepAlive_ = true;
+    unsigned version_ = 11;
+    bool streaming_ = false;
+    bool closed_ = false;
+    std::deque<std::string> outbox_;
+    std::shared_ptr<EventSink> sink_;
+    char peek_[64];
+};
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+bool ToRequest(bhttp::request<bhttp::string_body>&& raw, const std::string& remote, Request& out) {
+    out.method = std::string(raw.method_string());
+    out.remote = remote;
+    if (!ParseTarget(std::string(raw.target()), out.path, out.query))
+        return false;
+    for (auto& field : raw) {
+        auto name = field.name_string();
+        auto value = field.value();
+        out.headers[Lower(std::string_view(name.data(), name.size()))] =
+            std::string(value.data(), value.size());
+    }
+    out.body = std::move(raw.body());
+    return true;
+}
+
+bool DecodeUrl(const std::string& in, std::string& out, bool plusIsSpace) {
+    out.clear();
+    for (size_t i = 0; i < in.size(); ++i) {
+        char c = in[i];
+        if (c == '%') {
+            if (i + 2 >= in.size())
+                return false;
+            int hi = HexValue(in[i + 1]), lo = HexValue(in[i + 2]);
+            if (hi < 0 || lo < 0)
+                return false;
+            out.push_back(static_cast<char>(hi * 16 + lo));
+            i += 2;
+        } else if (c == '+' && plusIsSpace) {
+            out.push_back(' ');
+        } else {
+            out.push_back(c);
+        }
+    }
+    return true;
+}
+
+bool ParseTarget(const std::string& target, std::string& path,
+                 std::map<std::string, std::string>& query) {
+    if (target.empty() || target[0] != '/')
+        return false;
+    auto mark = target.find('?');
+    if (!DecodeUrl(target.substr(0, mark), path, false))
+        return false;
+    if (path.find('\0') != std::string::npos)
+        return false;
+    if (mark == std::string::npos)
+        return true;
+    std::string rest = target.substr(mark + 1);
+    size_t start = 0;
+    while (start <= rest.size()) {
+        size_t amp = rest.find('&', start);
+        std::string pair = rest.substr(start, amp == std::string::npos ? amp : amp - start);
+        if (!pair.empty()) {
+            auto eq = pair.find('=');
+            std::string key, value;
+            if (!DecodeUrl(pair.substr(0, eq), key, true))
+                return false;
+            if (eq != std::string::npos && !DecodeUrl(pair.substr(eq + 1), value, true))
+                return false;
+            query[key] = value;
+        }
+        if (amp == std::string::npos)
+            break;
+        start = amp + 1;
+    }
+    return true;
+}
+
+Transport::Transport(std::vector<net::io_context*> contexts, net::thread_pool& workers,
+                     Service& service, TransportLimits limits)
+    : contexts_(std::move(contexts)),
+      workers_(workers),
+      service_(service),
+      limits_(limits),
+      acceptor_(*contexts_.front()) {}
+
+Transport::~Transport() {
+    Close();
+}
+
+unsigned short Transport::Listen(const std::string& address, unsigned short port) {
+    tcp::endpoint endpoint(net::ip::make_address(address), port);
+    acceptor_.open(endpoint.protocol());
+    acceptor_.set_option(net::socket_base::reuse_address(true));
+    acceptor_.bind(endpoint);
+    acceptor_.listen(net::socket_base::max_listen_connections);
+    Accept();
+    return acceptor_.local_endpoint().port();
+}
+
+void Transport::Close() {
+    beast::error_code ec;
+    acceptor_.close(ec);
+}
+
+// Connections are dealt out to the threads' io_contexts in turn.
+void Transport::Accept() {
+    auto& context = *contexts_[next_++ % contexts_.size()];
+    acceptor_.async_accept(context, [this](beast::error_code ec, tcp::socket socket) {
+        if (ec == net::error::operation_aborted || !acceptor_.is_open())
+            return;
+        if (!ec) {
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            std::make_shared<Connection>(std::move(socket), workers_, service_, limits_)->Start();
+        } else {
+            engine::Log::Warning("[Server] accept failed: " + ec.message());
+        }
+        Accept();
+    });
+}
+
+}  // namespace server::http

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "http/Message.h"
+
+namespace server::http {
+
+// What the transport hands each parsed request to.
+class Service {
+  public:
+    virtual ~Service() = default;
+    virtual Response Serve(const Request& request) = 0;
+    virtual bool Blocking(const Request& request) = 0;
+};
+
+struct TransportLimits {
+    std::size_t maxBody = 64 * 1024;
+    std::size_t maxHeader = 8 * 1024;
+    int idleSeconds = 120;
+};
+
+// Accepts HTTP/1.1 connections and runs each one as a chain of asynchronous reads and writes,
+// so idle keep-alive connections cost no thread.
+class Transport {
+  public:
+    // Each io_context is run by one thread; the listener lives on the first.
+    Transport(std::vector<boost::asio::io_context*> contexts, boost::asio::thread_pool& workers,
+              Service& service, TransportLimits limits);
+    ~Transport();
+
+    // Binds and starts accepting; answers the bound port. Throws when the address is unusable.
+    unsigned short Listen(const std::string& address, unsigned short port);
+    void Close();
+
+  private:
+    void Accept();
+
+    std::vector<boost::asio::io_context*> contexts_;
+    size_t next_ = 0;
+    boost::asio::thread_pool& workers_;
+    Service& service_;
+    TransportLimits limits_;
+    boost::asio::ip::tcp::acceptor acceptor_;
+};
+
+// Percent-decoding of a URL part ('+' is a space only in queries). False on a broken escape.
+bool DecodeUrl(const std::string& in, std::string& out, bool plusIsSpace);
+
+// Splits a request target into its decoded path and query; false when it cannot be decoded.
+bool ParseTarget(const std::string& target, std::string& path,
+                 std::map<std::string, std::string>& query);
+
+}  // namespace server::http

@@ -1,0 +1,735 @@
+#include <sqlite3.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <shared_mutex>
+#include <stdexcept>
+#include <string_view>
+#include <unordered_map>
+
+#include "store/Store.h"
+
+namespace server::store {
+namespace {
+
+using nlohmann::json;
+
+class StoreError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// A prepared statement borrowed from a connection's cache; reset and unbound when it goes out
+// of scope so the next user starts clean.
+class Statement {
+  public:
+    Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    ~Statement() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& Bind(int index, std::string_view text) {
+        Check(sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                                SQLITE_TRANSIENT));
+        return *this;
+    }
+    // Empty text is stored as NULL, so unique columns allow any number of accounts without it.
+    Statement& BindOrNull(int index, std::string_view text) {
+        if (text.empty()) {
+            Check(sqlite3_bind_null(stmt_, index));
+            return *this;
+        }
+        return Bind(index, text);
+    }
+    Statement& Bind(int index, std::int64_t value) {
+        Check(sqlite3_bind_int64(stmt_, index, value));
+        return *this;
+    }
+    // True while a row is available.
+    bool Step() {
+        int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        if (rc == SQLITE_CONSTRAINT)
+            throw ConstraintError();
+        throw StoreError(std::string("sqlite: ") + sqlite3_errmsg(db_));
+    }
+    void Run() {
+        while (Step()) {
+        }
+    }
+    std::string Text(int column) const {
+        auto p = sqlite3_column_text(stmt_, column);
+        return p ? std::string(reinterpret_cast<const char*>(p),
+                               static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
+                 : std::string();
+    }
+    std::int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+    bool IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+    struct ConstraintError {};
+
+  private:
+    void Check(int rc) {
+        if (rc != SQLITE_OK)
+            throw StoreError(std::string("sqlite bind: ") + sqlite3_errmsg(db_));
+    }
+    sqlite3* db_;
+    sqlite3_stmt* stmt_;
+};
+
+class Connection {
+  public:
+    explicit Connection(const std::string& file) {
+        if (sqlite3_open_v2(file.c_str(), &db_,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+            sqlite3_close(db_);
+            throw StoreError("cannot open database " + file + ": " + message);
+        }
+        sqlite3_busy_timeout(db_, 5000);
+        Exec("PRAGMA journal_mode=WAL");
+        // Every acknowledged write is on disk before the reply leaves.
+        Exec("PRAGMA synchronous=FULL");
+        Exec("PRAGMA foreign_keys=ON");
+    }
+    ~Connection() {
+        for (auto& [sql, stmt] : cache_)
+            sqlite3_finalize(stmt);
+        sqlite3_close(db_);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Only fixed statement texts of this file come here; values are always bound.
+    Statement Prepare(const char* sql) {
+        auto it = cache_.find(sql);
+        if (it == cache_.end()) {
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
+                SQLITE_OK)
+                throw StoreError(std::string("sqlite prepare: ") + sqlite3_errmsg(db_));
+            it = cache_.emplace(sql, stmt).first;
+        }
+        return Statement(db_, it->second);
+    }
+    void Exec(const char* sql) {
+        char* error = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+            std::string message = error ? error : "unknown";
+            sqlite3_free(error);
+            throw StoreError(std::string("sqlite: ") + message);
+        }
+    }
+    sqlite3* Handle() const { return db_; }
+
+  private:
+    sqlite3* db_ = nullptr;
+    std::unordered_map<const char*, sqlite3_stmt*> cache_;
+};
+
+// Commits at the end of the scope unless an exception leaves it first.
+class Transaction {
+  public:
+    explicit Transaction(Connection& c) : c_(c) { c_.Prepare("BEGIN IMMEDIATE").Run(); }
+    ~Transaction() {
+        if (!done_)
+            c_.Prepare("ROLLBACK").Run();
+    }
+    void Commit() {
+        c_.Prepare("COMMIT").Run();
+        done_ = true;
+    }
+
+  private:
+    Connection& c_;
+    bool done_ = false;
+};
+
+// Each step adds to the schema; applied steps are counted in user_version.
+const char* const kMigrations[] = {
+    R"(CREATE TABLE accounts (
+         playfab_id TEXT PRIMARY KEY,
+         entity_id TEXT NOT NULL UNIQUE,
+         created INTEGER NOT NULL,
+         last_login INTEGER,
+         display_name TEXT UNIQUE COLLATE NOCASE,
+         username TEXT UNIQUE COLLATE NOCASE,
+         email TEXT UNIQUE COLLATE NOCASE,
+         password_hash TEXT,
+         android_device_id TEXT UNIQUE,
+         device_model TEXT,
+         device_os TEXT);
+       CREATE TABLE sessions (
+         token_hash TEXT PRIMARY KEY,
+         playfab_id TEXT NOT NULL REFERENCES accounts(playfab_id),
+         expires INTEGER NOT NULL) WITHOUT ROWID;
+       CREATE INDEX sessions_expires ON sessions(expires);
+       CREATE TABLE recovery_tokens (
+         token_hash TEXT PRIMARY KEY,
+         playfab_id TEXT NOT NULL REFERENCES accounts(playfab_id),
+         expires INTEGER NOT NULL) WITHOUT ROWID;
+       CREATE TABLE entity_objects (
+         entity_id TEXT NOT NULL,
+         name TEXT NOT NULL,
+         json TEXT NOT NULL,
+         PRIMARY KEY (entity_id, name)) WITHOUT ROWID;
+       CREATE TABLE entity_versions (
+         entity_id TEXT PRIMARY KEY,
+         version INTEGER NOT NULL) WITHOUT ROWID;
+       CREATE TABLE tree (
+         path TEXT PRIMARY KEY,
+         value TEXT NOT NULL) WITHOUT ROWID;)",
+};
+
+const char* kAccountColumns =
+    "playfab_id, entity_id, created, last_login, display_name, username, email, password_hash, "
+    "android_device_id, device_model, device_os";
+
+Account ReadAccount(const Statement& s) {
+    Account a;
+    a.playFabId = s.Text(0);
+    a.entityId = s.Text(1);
+    a.created = s.Int(2);
+    if (!s.IsNull(3))
+        a.lastLogin = s.Int(3);
+    a.displayName = s.Text(4);
+    a.username = s.Text(5);
+    a.email = s.Text(6);
+    a.passwordHash = s.Text(7);
+    a.androidDeviceId = s.Text(8);
+    a.deviceModel = s.Text(9);
+    a.deviceOs = s.Text(10);
+    return a;
+}
+
+// The upper bound of the keys below "path/": '0' follows '/' in every collation we use.
+std::string SubtreeEnd(const std::string& path) {
+    return path + "0";
+}
+
+void Flatten(const std::string& path, const json& value,
+             std::vector<std::pair<std::string, std::string>>& out) {
+    if (value.is_object()) {
+        for (auto& [key, child] : value.items())
+            Flatten(path + "/" + key, child, out);
+    } else if (!value.is_null()) {
+        out.emplace_back(path, value.dump());
+    }
+}
+
+class SqliteStore final : public Store {
+  public:
+    SqliteStore(const std::string& file, int connections) {
+        {
+            Connection first(file);
+            Migrate(first);
+        }
+        for (int i = 0; i < std::max(1, connections); ++i)
+            pool_.push_back(std::make_unique<Connection>(file));
+        for (auto& c : pool_)
+            free_.push_back(c.get());
+    }
+
+    std::optional<Account> FindAccount(AccountKey key, const std::string& value) override {
+        static const std::string byId =
+            std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE playfab_id = ?1";
+        static const std::string byEntity =
+            std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE entity_id = ?1";
+        static const std::string byDevice = std::string("SELECT ") + kAccountColumns +
+                                            " FROM accounts WHERE android_device_id = ?1";
+        static const std::string byEmail =
+            std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE email = ?1";
+        static const std::string byUser =
+            std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE username = ?1";
+        static const std::string byName =
+            std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE display_name = ?1";
+        const std::string* sql = nullptr;
+        switch (key) {
+            case AccountKey::PlayFabId:
+                sql = &byId;
+                break;
+            case AccountKey::EntityId:
+                sql = &byEntity;
+                break;
+            case AccountKey::Device:
+                sql = &byDevice;
+                break;
+            case AccountKey::Email:
+                sql = &byEmail;
+                break;
+            case AccountKey::Username:
+                sql = &byUser;
+                break;
+            case AccountKey::DisplayName:
+                sql = &byName;
+                break;
+        }
+        if (value.empty())
+            return std::nullopt;
+        Lease c(*this);
+        auto s = c->Prepare(sql->c_str());
+        s.Bind(1, value);
+        if (!s.Step())
+            return std::nullopt;
+        return ReadAccount(s);
+    }
+
+    WriteResult CreateAccount(const Account& a) override {
+        Lease c(*this);
+        try {
+            auto s = c->Prepare(
+                "INSERT INTO accounts (playfab_id, entity_id, created, display_name, username, "
+                "email, password_hash, android_device_id, device_model, device_os) "
+                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+            s.Bind(1, a.playFabId).Bind(2, a.entityId).Bind(3, a.created);
+            s.BindOrNull(4, a.displayName).BindOrNull(5, a.username).BindOrNull(6, a.email);
+            s.BindOrNull(7, a.passwordHash).BindOrNull(8, a.androidDeviceId);
+            s.BindOrNull(9, a.deviceModel).BindOrNull(10, a.deviceOs);
+            s.Run();
+        } catch (const Statement::ConstraintError&) {
+            return WriteResult::Conflict;
+        }
+        return WriteResult::Ok;
+    }
+
+    void SetLastLogin(const std::string& id, UnixTime when) override {
+        Lease c(*this);
+        c->Prepare("UPDATE accounts SET last_login = ?2 WHERE playfab_id = ?1")
+            .Bind(1, id)
+            .Bind(2, when)
+            .Run();
+    }
+
+    WriteResult LinkDevice(const std::string& id, const std::string& deviceId,
+                           const std::string& model, const std::string& os, bool force) override {
+        Lease c(*this);
+        Transaction t(*c);
+        {
+            auto owner = c->Prepare("SELECT playfab_id FROM accounts WHERE android_device_id = ?1");
+            owner.Bind(1, deviceId);
+            if (owner.Step() && owner.Text(0) != id) {
+                if (!force)
+                    return WriteResult::Conflict;
+                c->Prepare(
+                     "UPDATE accounts SET android_device_id = NULL, device_model = NULL, "
+                     "device_os = NULL WHERE android_device_id = ?1")
+                    .Bind(1, deviceId)
+                    .Run();
+            }
+        }
+        auto s = c->Prepare(
+            "UPDATE accounts SET android_device_id = ?2, device_model = ?3, device_os = ?4 "
+            "WHERE playfab_id = ?1");
+        s.Bind(1, id).Bind(2, deviceId).BindOrNull(3, model).BindOrNull(4, os);
+        s.Run();
+        bool changed = sqlite3_changes(c->Handle()) > 0;
+        t.Commit();
+        return changed ? WriteResult::Ok : WriteResult::NotFound;
+    }
+
+    void UnlinkDevice(const std::string& id) override {
+        Lease c(*this);
+        c->Prepare(
+             "UPDATE accounts SET android_device_id = NULL, device_model = NULL, "
+             "device_os = NULL WHERE playfab_id = ?1")
+            .Bind(1, id)
+            .Run();
+    }
+
+    WriteResult SetCredentials(const std::string& id, const std::string& username,
+                               const std::string& email, const std::string& hash) override {
+        Lease c(*this);
+        try {
+            auto s = c->Prepare(
+                "UPDATE accounts SET username = ?2, email = ?3, password_hash = ?4 "
+                "WHERE playfab_id = ?1");
+            s.Bind(1, id).Bind(2, username).Bind(3, email).Bind(4, hash);
+            s.Run();
+        } catch (const Statement::ConstraintError&) {
+            return WriteResult::Conflict;
+        }
+        return sqlite3_changes(c->Handle()) > 0 ? WriteResult::Ok : WriteResult::NotFound;
+    }
+
+    void SetPasswordHash(const std::string& id, const std::string& hash) override {
+        Lease c(*this);
+        c->Prepare("UPDATE accounts SET password_hash = ?2 WHERE playfab_id = ?1")
+            .Bind(1, id)
+            .Bind(2, hash)
+            .Run();
+    }
+
+    WriteResult SetDisplayName(const std::string& id, const std::string& name) override {
+        Lease c(*this);
+        try {
+            c->Prepare("UPDATE accounts SET display_name = ?2 WHERE playfab_id = ?1")
+                .Bind(1, id)
+                .Bind(2, name)
+                .Run();
+        } catch (const Statement::ConstraintError&) {
+            return WriteResult::Conflict;
+        }
+        return sqlite3_changes(c->Handle()) > 0 ? WriteResult::Ok : WriteResult::NotFound;
+    }
+
+    void CreateSession(const std::string& ticketHash, const std::string& entityTokenHash,
+                       const std::string& id, UnixTime expires) override {
+        Lease c(*this);
+        Transaction t(*c);
+        for (auto* hash : {&ticketHash, &entityTokenHash}) {
+            c->Prepare("INSERT INTO sessions (token_hash, playfab_id, expires) VALUES (?1, ?2, ?3)")
+                .Bind(1, *hash)
+                .Bind(2, id)
+                .Bind(3, expires)
+                .Run();
+        }
+        t.Commit();
+    }
+
+    std::optional<Session> FindSession(const std::string& hash, UnixTime now) override {
+        {
+            std::shared_lock lock(cacheMutex_);
+            auto it = sessions_.find(hash);
+            if (it != sessions_.end() && it->second.expires > now)
+                return it->second;
+        }
+        auto found = FindSessionInFile(hash, now);
+        if (found)
+            RememberSession(hash, *found);
+        return found;
+    }
+
+    std::optional<Session> FindSessionInFile(const std::string& hash, UnixTime now) {
+        Lease c(*this);
+        auto s = c->Prepare(
+            "SELECT s.playfab_id, a.entity_id, s.expires FROM sessions s "
+            "JOIN accounts a ON a.playfab_id = s.playfab_id "
+            "WHERE s.token_hash = ?1 AND s.expires > ?2");
+        s.Bind(1, hash).Bind(2, now);
+        if (!s.Step())
+            return std::nullopt;
+        return Session{s.Text(0), s.Text(1), s.Int(2)};
+    }
+
+    void ExtendSession(const std::string& hash, UnixTime expires) override {
+        {
+            std::unique_lock lock(cacheMutex_);
+            if (auto it = sessions_.find(hash); it != sessions_.end())
+                it->second.expires = expires;
+        }
+        Lease c(*this);
+        c->Prepare("UPDATE sessions SET expires = ?2 WHERE token_hash = ?1")
+            .Bind(1, hash)
+            .Bind(2, expires)
+            .Run();
+    }
+
+    void DeleteExpiredSessions(UnixTime now) override {
+        {
+            std::unique_lock lock(cacheMutex_);
+            std::erase_if(sessions_, [&](auto& entry) { return entry.second.expires <= now; });
+        }
+        Lease c(*this);
+        c->Prepare("DELETE FROM sessions WHERE expires <= ?1").Bind(1, now).Run();
+        c->Prepare("DELETE FROM recovery_tokens WHERE expires <= ?1").Bind(1, now).Run();
+    }
+
+    void CreateRecoveryToken(const std::string& hash, const std::string& id,
+                             UnixTime expires) override {
+        Lease c(*this);
+        c->Prepare(
+             "INSERT INTO recovery_tokens (token_hash, playfab_id, expires) VALUES (?1, ?2, ?3)")
+            .Bind(1, hash)
+            .Bind(2, id)
+            .Bind(3, expires)
+            .Run();
+    }
+
+    std::optional<std::string> ConsumeRecoveryToken(const std::string& hash,
+                                                    UnixTime now) override {
+        Lease c(*this);
+        Transaction t(*c);
+        std::optional<std::string> id;
+        {
+            auto s = c->Prepare(
+                "SELECT playfab_id FROM recovery_tokens WHERE token_hash = ?1 AND expires > ?2");
+            s.Bind(1, hash).Bind(2, now);
+            if (s.Step())
+                id = s.Text(0);
+        }
+        c->Prepare("DELETE FROM recovery_tokens WHERE token_hash = ?1").Bind(1, hash).Run();
+        t.Commit();
+        return id;
+    }
+
+    std::vector<EntityObject> GetObjects(const std::string& entityId,
+                                         std::int64_t& version) override {
+        {
+            std::shared_lock lock(cacheMutex_);
+            if (auto it = objects_.find(entityId); it != objects_.end()) {
+                version = it->second.version;
+                return it->second.objects;
+            }
+        }
+        std::uint64_t epoch = 0;
+        {
+            std::shared_lock lock(cacheMutex_);
+            epoch = objectsEpoch_;
+        }
+        CachedObjects cached;
+        cached.objects = GetObjectsFromFile(entityId, cached.version);
+        version = cached.version;
+        // A write since the read began may have made what was read stale: then keep nothing.
+        std::unique_lock lock(cacheMutex_);
+        if (epoch == objectsEpoch_) {
+            if (objects_.size() >= kCacheLimit)
+                objects_.clear();
+            objects_[entityId] = cached;
+        }
+        return cached.objects;
+    }
+
+    std::vector<EntityObject> GetObjectsFromFile(const std::string& entityId,
+                                                 std::int64_t& version) {
+        Lease c(*this);
+        std::vector<EntityObject> objects;
+        {
+            auto v = c->Prepare("SELECT version FROM entity_versions WHERE entity_id = ?1");
+            v.Bind(1, entityId);
+            version = v.Step() ? v.Int(0) : 0;
+        }
+        auto s =
+            c->Prepare("SELECT name, json FROM entity_objects WHERE entity_id = ?1 ORDER BY name");
+        s.Bind(1, entityId);
+        while (s.Step())
+            objects.push_back({s.Text(0), s.Text(1)});
+        return objects;
+    }
+
+    bool SetObjects(const std::string& entityId, const std::vector<ObjectChange>& changes,
+                    std::optional<std::int64_t> expected, std::vector<ObjectSetResult>& results,
+                    std::int64_t& newVersion) override {
+        bool applied = SetObjectsInFile(entityId, changes, expected, results, newVersion);
+        std::unique_lock lock(cacheMutex_);
+        ++objectsEpoch_;
+        objects_.erase(entityId);
+        return applied;
+    }
+
+    bool SetObjectsInFile(const std::string& entityId, const std::vector<ObjectChange>& changes,
+                          std::optional<std::int64_t> expected,
+                          std::vector<ObjectSetResult>& results, std::int64_t& newVersion) {
+        Lease c(*this);
+        Transaction t(*c);
+        std::int64_t version = 0;
+        {
+            auto v = c->Prepare("SELECT version FROM entity_versions WHERE entity_id = ?1");
+            v.Bind(1, entityId);
+            if (v.Step())
+                version = v.Int(0);
+        }
+        if (expected && *expected != version)
+            return false;
+        results.clear();
+        bool any = false;
+        for (auto& change : changes) {
+            bool existed = false;
+            std::string old;
+            {
+                auto s = c->Prepare(
+                    "SELECT json FROM entity_objects WHERE entity_id = ?1 AND name = ?2");
+                s.Bind(1, entityId).Bind(2, change.name);
+                if (s.Step()) {
+                    existed = true;
+                    old = s.Text(0);
+                }
+            }
+            if (!change.json) {
+                if (existed)
+                    c->Prepare("DELETE FROM entity_objects WHERE entity_id = ?1 AND name = ?2")
+                        .Bind(1, entityId)
+                        .Bind(2, change.name)
+                        .Run();
+                results.push_back(existed ? ObjectSetResult::Deleted : ObjectSetResult::None);
+                any |= existed;
+                continue;
+            }
+            if (existed && old == *change.json) {
+                results.push_back(ObjectSetResult::None);
+                continue;
+            }
+            c->Prepare(
+                 "INSERT INTO entity_objects (entity_id, name, json) VALUES (?1, ?2, ?3) "
+                 "ON CONFLICT (entity_id, name) DO UPDATE SET json = excluded.json")
+                .Bind(1, entityId)
+                .Bind(2, change.name)
+                .Bind(3, *change.json)
+                .Run();
+            results.push_back(existed ? ObjectSetResult::Updated : ObjectSetResult::Created);
+            any = true;
+        }
+        newVersion = version;
+        if (any) {
+            newVersion = version + 1;
+            c->Prepare(
+                 "INSERT INTO entity_versions (entity_id, version) VALUES (?1, ?2) "
+                 "ON CONFLICT (entity_id) DO UPDATE SET version = excluded.version")
+                .Bind(1, entityId)
+                .Bind(2, newVersion)
+                .Run();
+        }
+        t.Commit();
+        return true;
+    }
+
+    json ReadTree(const std::string& path) override {
+        Lease c(*this);
+        {
+            auto s = c->Prepare("SELECT value FROM tree WHERE path = ?1");
+            s.Bind(1, path);
+            if (s.Step())
+                return json::parse(s.Text(0));
+        }
+        json result;  // null until a leaf is found
+        auto s = c->Prepare("SELECT path, value FROM tree WHERE path > ?1 AND path < ?2");
+        std::string lower = path + "/";
+        s.Bind(1, lower).Bind(2, SubtreeEnd(path));
+        while (s.Step()) {
+            std::string rel = s.Text(0).substr(lower.size());
+            json* node = &result;
+            size_t start = 0;
+            while (true) {
+                size_t slash = rel.find('/', start);
+                std::string key = rel.substr(start, slash - start);
+                if (!node->is_object())
+                    *node = json::object();
+                node = &(*node)[key];
+                if (slash == std::string::npos)
+                    break;
+                start = slash + 1;
+            }
+            *node = json::parse(s.Text(1));
+        }
+        return result;
+    }
+
+    void WriteTree(const std::string& path, const json& value) override {
+        Lease c(*this);
+        Transaction t(*c);
+        WriteLocked(*c, path, value);
+        t.Commit();
+    }
+
+    void PatchTree(const std::string& path,
+                   const std::vector<std::pair<std::string, json>>& children) override {
+        Lease c(*this);
+        Transaction t(*c);
+        for (auto& [rel, value] : children)
+            WriteLocked(*c, path + "/" + rel, value);
+        t.Commit();
+    }
+
+  private:
+    // A connection taken from the pool for one call.
+    class Lease {
+      public:
+        explicit Lease(SqliteStore& store) : store_(store) {
+            std::unique_lock lock(store_.mutex_);
+            store_.available_.wait(lock, [&] { return !store_.free_.empty(); });
+            c_ = store_.free_.back();
+            store_.free_.pop_back();
+        }
+        ~Lease() {
+            {
+                std::lock_guard lock(store_.mutex_);
+                store_.free_.push_back(c_);
+            }
+            store_.available_.notify_one();
+        }
+        Connection* operator->() { return c_; }
+        Connection& operator*() { return *c_; }
+
+      private:
+        SqliteStore& store_;
+        Connection* c_;
+    };
+
+    static void Migrate(Connection& c) {
+        std::int64_t version = 0;
+        {
+            auto s = c.Prepare("PRAGMA user_version");
+            if (s.Step())
+                version = s.Int(0);
+        }
+        const auto count = static_cast<std::int64_t>(std::size(kMigrations));
+        if (version > count)
+            throw StoreError("database is newer than this server");
+        for (auto i = version; i < count; ++i) {
+            c.Exec("BEGIN IMMEDIATE");
+            try {
+                c.Exec(kMigrations[i]);
+                c.Exec(("PRAGMA user_version = " + std::to_string(i + 1)).c_str());
+                c.Exec("COMMIT");
+            } catch (...) {
+                c.Exec("ROLLBACK");
+                throw;
+            }
+        }
+    }
+
+    static void WriteLocked(Connection& c, const std::string& path, const json& value) {
+        c.Prepare("DELETE FROM tree WHERE path = ?1").Bind(1, path).Run();
+        c.Prepare("DELETE FROM tree WHERE path > ?1 AND path < ?2")
+            .Bind(1, path + "/")
+            .Bind(2, SubtreeEnd(path))
+            .Run();
+        // A value written below a leaf turns that leaf into an object.
+        for (size_t slash = path.find('/'); slash != std::string::npos;
+             slash = path.find('/', slash + 1))
+            c.Prepare("DELETE FROM tree WHERE path = ?1").Bind(1, path.substr(0, slash)).Run();
+        std::vector<std::pair<std::string, std::string>> leaves;
+        Flatten(path, value, leaves);
+        for (auto& [p, v] : leaves)
+            c.Prepare("INSERT INTO tree (path, value) VALUES (?1, ?2)").Bind(1, p).Bind(2, v).Run();
+    }
+
+    // Sessions and entity objects are read on nearly every call; this process owns the file,
+    // so it can keep them in memory and drop an entry when it writes it.
+    struct CachedObjects {
+        std::int64_t version = 0;
+        std::vector<EntityObject> objects;
+    };
+    static constexpr size_t kCacheLimit = 200000;
+
+    void RememberSession(const std::string& hash, const Session& session) {
+        std::unique_lock lock(cacheMutex_);
+        if (sessions_.size() >= kCacheLimit)
+            sessions_.clear();
+        sessions_[hash] = session;
+    }
+
+    std::shared_mutex cacheMutex_;
+    std::unordered_map<std::string, Session> sessions_;
+    std::unordered_map<std::string, CachedObjects> objects_;
+    std::uint64_t objectsEpoch_ = 0;  // counts object writes
+
+    std::vector<std::unique_ptr<Connection>> pool_;
+    std::vector<Connection*> free_;
+    std::mutex mutex_;
+    std::condition_variable available_;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> OpenSqliteStore(const std::string& file, int connections) {
+    return std::make_unique<SqliteStore>(file, connections);
+}
+
+}  // namespace server::store

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "store/Store.h"
+
+namespace server::title {
+
+// The title's server functions, called by name with a JSON parameter on behalf of the caller.
+class CloudScript {
+  public:
+    using Function = std::function<nlohmann::json(const store::Session& caller,
+                                                  const nlohmann::json& parameter)>;
+
+    void Register(const std::string& name, Function function) {
+        functions_[name] = std::move(function);
+    }
+    // Named so the client gets a clear "not available yet", not "unknown".
+    void Reserve(const std::string& name) { functions_.try_emplace(name); }
+
+    enum class Lookup { Found, Unavailable, Unknown };
+    Lookup Find(const std::string& name, const Function*& out) const {
+        auto it = functions_.find(name);
+        if (it == functions_.end())
+            return Lookup::Unknown;
+        if (!it->second)
+            return Lookup::Unavailable;
+        out = &it->second;
+        return Lookup::Found;
+    }
+
+  private:
+    std::map<std::string, Function> functions_;
+};
+
+}  // namespace server::title

@@ -1,0 +1,429 @@
+#include "title/TitleApi.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "engine/Log.h"
+
+namespace server::title {
+
+using nlohmann::json;
+
+TitleApi::TitleApi(store::Store& store, http::Authenticator& auth, CloudScript& scripts,
+                   TitleSettings settings)
+    : store_(store),
+      auth_(auth),
+      scripts_(scripts),
+      settings_(std::move(settings)),
+      passwordCalls_(settings_.passwordCallsPerSecond, settings_.passwordCallsPerSecond * 4) {
+    AddAccountOperations();
+    AddObjectOperations();
+
+    auto execute = [this](Call& call) {
+        auto name = call.params.String("FunctionName", 1, 128);
+        const CloudScript::Function* function = nullptr;
+        switch (scripts_.Find(name, function)) {
+            case CloudScript::Lookup::Unknown:
+                throw BadParam("FunctionName", "names no function");
+            case CloudScript::Lookup::Unavailable:
+                throw TitleError(ErrorCode::NotImplemented,
+                                 "The function " + name + " is not available yet");
+            case CloudScript::Lookup::Found:
+                break;
+        }
+        call.params.Bool("GeneratePlayStreamEvent", false);
+        auto parameter = call.params.Find("FunctionParameter");
+        auto start = std::chrono::steady_clock::now();
+        json result = (*function)(call.Caller(), parameter ? *parameter : json());
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start)
+                      .count();
+        return json{
+            {"FunctionName", name}, {"FunctionResult", result}, {"ExecutionTimeMilliseconds", ms}};
+    };
+    Add("/CloudScript/ExecuteFunction", NeedsLogin | Blocks, execute);
+    Add("/Client/ExecuteCloudScript", NeedsLogin | Blocks, execute);
+
+    for (auto* op : {"/Client/LoginWithGoogleAccount", "/Client/LoginWithFacebook"})
+        AddUnavailable(op, Open);
+    for (auto* op :
+         {"/Client/LinkGoogleAccount", "/Client/LinkFacebookAccount", "/Client/UnlinkGoogleAccount",
+          "/Client/UnlinkFacebookAccount", "/Client/GetFriendsList", "/Client/GetSharedGroupData",
+          "/Match/CreateMatchmakingTicket", "/Match/GetMatchmakingTicket",
+          "/Match/CancelMatchmakingTicket"})
+        AddUnavailable(op, NeedsLogin);
+}
+
+void TitleApi::Add(const std::string& path, int flags, Operation op) {
+    operations_[path] = Entry{flags, std::move(op)};
+}
+
+void TitleApi::AddUnavailable(const std::string& path, int flags) {
+    auto name = path.substr(path.rfind('/') + 1);
+    Add(path, flags, [name](Call&) -> json {
+        throw TitleError(ErrorCode::NotImplemented, name + " is not available yet");
+    });
+}
+
+bool TitleApi::Blocking(const http::Request& request) const {
+    auto it = operations_.find(request.path);
+    return it != operations_.end() && (it->second.flags & Blocks);
+}
+
+http::Response TitleApi::Handle(const http::Request& request) {
+    auto it = operations_.find(request.path);
+    if (it == operations_.end())
+        return ErrorResponse(ErrorCode::InvalidRequest, "Unknown operation " + request.path);
+    if (request.method != "POST")
+        return ErrorResponse(ErrorCode::InvalidRequest, "Operations are called with POST", nullptr,
+                             405);
+    auto type = request.Header("content-type");
+    if (!type.empty() && type.rfind("application/json", 0) != 0)
+        return ErrorResponse(ErrorCode::InvalidContentType, "The body must be application/json");
+
+    json body = json::object();
+    if (!request.body.empty()) {
+        body = json::parse(request.body, nullptr, false);
+        if (body.is_discarded())
+            return ErrorResponse(ErrorCode::InvalidParams, "The body is not valid JSON");
+        if (!body.is_object())
+            return ErrorResponse(ErrorCode::InvalidParams, "The body must be a JSON object");
+    }
+
+    auto& entry = it->second;
+    Call call{request, Params(body), std::nullopt};
+    if (entry.flags & NeedsLogin) {
+        call.session = auth_.Check(request);
+        if (!call.session)
+            return ErrorResponse(ErrorCode::NotAuthenticated,
+                                 "This call needs the X-Authorization header of a login");
+        if (!auth_.AllowCall(*call.session))
+            return ErrorResponse(ErrorCode::APIClientRequestRateLimitExceeded,
+                                 "Too many calls; try again later");
+    }
+    if ((entry.flags & PasswordWork) && !passwordCalls_.Allow(request.remote))
+        return ErrorResponse(ErrorCode::APIClientRequestRateLimitExceeded,
+                             "Too many attempts; try again later");
+    try {
+        return SuccessResponse(entry.op(call));
+    } catch (const TitleError& e) {
+        return ErrorResponse(e.code, e.what(), e.details, e.httpStatus);
+    } catch (const json::exception& e) {
+        // A member of an unexpected type deep inside a value.
+        return ErrorResponse(ErrorCode::InvalidParams, "Invalid input parameters");
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("[Server] ") + request.path + " failed: " + e.what());
+        return ErrorResponse(ErrorCode::UnknownError, "The server could not complete the call");
+    }
+}
+
+void TitleApi::CheckTitleId(const Params& p) const {
+    auto id = p.OptionalString("TitleId", 64);
+    if (id && !settings_.titleId.empty() && *id != settings_.titleId)
+        throw TitleError(ErrorCode::InvalidTitleId, "Unknown title id");
+    p.Find("InfoRequestParameters");  // accepted: the payload is always complete
+}
+
+store::Account TitleApi::Own(const Call& call) {
+    auto account = store_.FindAccount(store::AccountKey::PlayFabId, call.Caller().playFabId);
+    if (!account)
+        throw TitleError(ErrorCode::AccountNotFound, "The account no longer exists");
+    return *account;
+}
+
+json TitleApi::AccountInfo(const store::Account& a, bool own) const {
+    json title = {{"Created", http::IsoTime(a.created)}};
+    if (!a.displayName.empty())
+        title["DisplayName"] = a.displayName;
+    json info = {{"PlayFabId", a.playFabId}, {"TitleInfo", title}};
+    if (!a.username.empty())
+        info["Username"] = a.username;
+    if (!own)
+        return info;
+    info["Created"] = http::IsoTime(a.created);
+    if (!a.email.empty())
+        info["PrivateInfo"] = {{"Email", a.email}};
+    if (!a.androidDeviceId.empty()) {
+        json device = {{"AndroidDeviceId", a.androidDeviceId}};
+        if (!a.deviceModel.empty())
+            device["AndroidDevice"] = a.deviceModel;
+        if (!a.deviceOs.empty())
+            device["AndroidOS"] = a.deviceOs;
+        info["AndroidDeviceInfo"] = device;
+    }
+    return info;
+}
+
+json TitleApi::Profile(const store::Account& a) const {
+    json profile = {{"PlayerId", a.playFabId}};
+    if (!a.displayName.empty())
+        profile["DisplayName"] = a.displayName;
+    return profile;
+}
+
+json TitleApi::LoginReply(store::Account account, bool created) {
+    auto now = http::Now();
+    auto ticket = http::NewToken();
+    auto entityToken = http::NewToken();
+    auto expires = now + http::Authenticator::kSessionSeconds;
+    store_.CreateSession(http::HashToken(ticket), http::HashToken(entityToken), account.playFabId,
+                         expires);
+    store_.SetLastLogin(account.playFabId, now);
+    json entity = {{"Id", account.entityId}, {"Type", "title_player_account"}};
+    json reply = {
+        {"PlayFabId", account.playFabId},
+        {"SessionTicket", ticket},
+        {"EntityToken",
+         {{"EntityToken", entityToken},
+          {"TokenExpiration", http::IsoTime(expires)},
+          {"Entity", entity}}},
+        {"NewlyCreated", created},
+        {"InfoResultPayload",
+         {{"AccountInfo", AccountInfo(account, true)}, {"PlayerProfile", Profile(account)}}},
+    };
+    if (account.lastLogin)
+        reply["LastLoginTime"] = http::IsoTime(*account.lastLogin);
+    return reply;
+}
+
+json TitleApi::LoginWithDevice(Call& call) {
+    auto& p = call.params;
+    CheckTitleId(p);
+    auto device = p.String("AndroidDeviceId", 1, 128);
+    auto model = p.OptionalString("AndroidDevice", 128).value_or("");
+    auto os = p.OptionalString("OS", 128).value_or("");
+    bool create = p.Bool("CreateAccount", false);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (auto account = store_.FindAccount(store::AccountKey::Device, device))
+            return LoginReply(*account, false);
+        if (!create)
+            throw TitleError(ErrorCode::AccountNotFound, "No account is linked to this device");
+        store::Account fresh;
+        fresh.playFabId = http::NewId(8);
+        fresh.entityId = http::NewId(8);
+        fresh.created = http::Now();
+        fresh.androidDeviceId = device;
+        fresh.deviceModel = model;
+        fresh.deviceOs = os;
+        if (store_.CreateAccount(fresh) == store::WriteResult::Ok) {
+            engine::Log::Info("[Server] Account " + fresh.playFabId + " created for a device");
+            return LoginReply(fresh, true);
+        }
+        // Another login of the same device won the race: use its account.
+    }
+    throw TitleError(ErrorCode::UnknownError, "The account could not be created");
+}
+
+json TitleApi::LoginWithPassword(Call& call, store::AccountKey key, const std::string& member,
+                                 ErrorCode wrongPassword) {
+    auto& p = call.params;
+    CheckTitleId(p);
+    auto name = p.String(member, 1, 254);
+    auto password = p.String("Password", 1, 100);
+    auto account = store_.FindAccount(key, name);
+    if (!account)
+        throw TitleError(ErrorCode::AccountNotFound, "No account has this " + member);
+    if (!http::VerifyPassword(account->passwordHash, password))
+        throw TitleError(wrongPassword, "The " + member + " or the password is wrong");
+    return LoginReply(*account, false);
+}
+
+namespace {
+
+bool ValidEmail(const std::string& email) {
+    auto at = email.find('@');
+    if (at == 0 || at == std::string::npos || email.find('@', at + 1) != std::string::npos)
+        return false;
+    auto dot = email.rfind('.');
+    if (dot == std::string::npos || dot < at + 2 || dot + 1 >= email.size())
+        return false;
+    return std::none_of(email.begin(), email.end(), [](char c) {
+        return static_cast<unsigned char>(c) <= ' ' || c == '<' || c == '>' || c == '"' ||
+               c == ',' || c == ';' || c == '\\';
+    });
+}
+
+bool ValidUsername(const std::string& name) {
+    return name.size() >= 3 && name.size() <= 20 &&
+           std::all_of(name.begin(), name.end(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' ||
+                      c == '.';
+           });
+}
+
+bool ValidDisplayName(const std::string& name) {
+    return std::none_of(name.begin(), name.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }) &&
+           name.front() != ' ' && name.back() != ' ';
+}
+
+std::string Password(const Params& p) {
+    auto v = p.Find("Password");
+    if (!v)
+        throw BadParam("Password", "is required", ErrorCode::InvalidPassword);
+    if (!v->is_string())
+        throw BadParam("Password", "must be a string");
+    auto& text = v->get_ref<const std::string&>();
+    if (text.size() < 6 || text.size() > 100)
+        throw BadParam("Password", "must be 6 to 100 characters", ErrorCode::InvalidPassword);
+    return text;
+}
+
+}  // namespace
+
+void TitleApi::AddAccountOperations() {
+    Add("/Client/LoginWithAndroidDeviceID", Blocks,
+        [this](Call& call) { return LoginWithDevice(call); });
+    Add("/Client/LoginWithEmailAddress", Blocks | PasswordWork, [this](Call& call) {
+        return LoginWithPassword(call, store::AccountKey::Email, "Email",
+                                 ErrorCode::InvalidEmailOrPassword);
+    });
+    Add("/Client/LoginWithPlayFab", Blocks | PasswordWork, [this](Call& call) {
+        return LoginWithPassword(call, store::AccountKey::Username, "Username",
+                                 ErrorCode::InvalidUsernameOrPassword);
+    });
+
+    Add("/Client/LinkAndroidDeviceID", NeedsLogin | Blocks, [this](Call& call) {
+        auto& p = call.params;
+        auto device = p.String("AndroidDeviceId", 1, 128);
+        auto model = p.OptionalString("AndroidDevice", 128).value_or("");
+        auto os = p.OptionalString("OS", 128).value_or("");
+        bool force = p.Bool("ForceLink", false);
+        auto own = Own(call);
+        if (!force && !own.androidDeviceId.empty() && own.androidDeviceId != device)
+            throw TitleError(ErrorCode::AccountAlreadyLinked,
+                             "The account is linked to another device");
+        if (store_.LinkDevice(own.playFabId, device, model, os, force) ==
+            store::WriteResult::Conflict)
+            throw TitleError(ErrorCode::LinkedAccountAlreadyClaimed,
+                             "The device is linked to another account");
+        return json::object();
+    });
+    Add("/Client/UnlinkAndroidDeviceID", NeedsLogin | Blocks, [this](Call& call) {
+        auto device = call.params.OptionalString("AndroidDeviceId", 128);
+        auto own = Own(call);
+        if (own.androidDeviceId.empty() || (device && *device != own.androidDeviceId))
+            throw TitleError(ErrorCode::AccountNotLinked,
+                             "This device is not linked to the account");
+        store_.UnlinkDevice(own.playFabId);
+        return json::object();
+    });
+
+    Add("/Client/AddUsernamePassword", NeedsLogin | Blocks | PasswordWork, [this](Call& call) {
+        auto& p = call.params;
+        auto email = p.String("Email", 1, 254);
+        auto username = p.String("Username", 1, 64);
+        auto password = Password(p);
+        if (!ValidEmail(email))
+            throw BadParam("Email", "is not an e-mail address", ErrorCode::InvalidEmailAddress);
+        if (!ValidUsername(username))
+            throw BadParam("Username", "must be 3 to 20 letters, digits, _ - or .",
+                           ErrorCode::InvalidUsername);
+        auto own = Own(call);
+        if (!own.username.empty())
+            throw TitleError(ErrorCode::AccountAlreadyLinked,
+                             "The account already has a user name");
+        auto taken = [&](store::AccountKey key, const std::string& value) {
+            auto other = store_.FindAccount(key, value);
+            return other && other->playFabId != own.playFabId;
+        };
+        auto check = [&] {
+            if (taken(store::AccountKey::Username, username))
+                throw TitleError(ErrorCode::UsernameNotAvailable, "The user name is taken");
+            if (taken(store::AccountKey::Email, email))
+                throw TitleError(ErrorCode::EmailAddressNotAvailable,
+                                 "The e-mail address is taken");
+        };
+        check();
+        auto hash = http::HashPassword(password, settings_.hashStrength);
+        if (store_.SetCredentials(own.playFabId, username, email, hash) ==
+            store::WriteResult::Conflict) {
+            check();  // taken meanwhile
+            throw TitleError(ErrorCode::UsernameNotAvailable, "The user name is taken");
+        }
+        return json{{"Username", username}};
+    });
+
+    Add("/Client/SendAccountRecoveryEmail", Blocks | PasswordWork, [this](Call& call) {
+        CheckTitleId(call.params);
+        auto email = call.params.String("Email", 1, 254);
+        auto account = store_.FindAccount(store::AccountKey::Email, email);
+        if (!account)
+            throw TitleError(ErrorCode::AccountNotFound, "No account has this e-mail");
+        auto token = http::NewToken();
+        auto now = http::Now();
+        store_.CreateRecoveryToken(http::HashToken(token), account->playFabId, now + 3600);
+        WriteOutbox(
+            {{"To", account->email},
+             {"Subject", "Your checkers account"},
+             {"Body", "Someone asked to reset the password of the checkers account " +
+                          (account->username.empty() ? account->playFabId : account->username) +
+                          ". Use this code within one hour to choose a new one: " + token +
+                          "\nIf it was not you, ignore this mail."},
+             {"Token", token},
+             {"Created", http::IsoTime(now)}});
+        engine::Log::Info("[Server] Account recovery mail for " + http::MaskEmail(account->email) +
+                          " written to the outbox");
+        return json::object();
+    });
+    Add("/Client/ResetPassword", Blocks | PasswordWork, [this](Call& call) {
+        auto token = call.params.String("Token", 1, 128);
+        auto password = Password(call.params);
+        auto id = store_.ConsumeRecoveryToken(http::HashToken(token), http::Now());
+        if (!id)
+            throw TitleError(ErrorCode::ExpiredToken, "The code is unknown or has expired");
+        store_.SetPasswordHash(*id, http::HashPassword(password, settings_.hashStrength));
+        return json::object();
+    });
+
+    Add("/Client/UpdateUserTitleDisplayName", NeedsLogin | Blocks, [this](Call& call) {
+        auto name = call.params.String("DisplayName", 3, 25);
+        if (!ValidDisplayName(name))
+            throw BadParam("DisplayName", "holds characters that are not allowed");
+        auto result = store_.SetDisplayName(call.Caller().playFabId, name);
+        if (result == store::WriteResult::Conflict)
+            throw TitleError(ErrorCode::NameNotAvailable, "The display name is taken");
+        if (result == store::WriteResult::NotFound)
+            throw TitleError(ErrorCode::AccountNotFound, "The account no longer exists");
+        return json{{"DisplayName", name}};
+    });
+
+    Add("/Client/GetAccountInfo", NeedsLogin, [this](Call& call) {
+        auto& p = call.params;
+        std::optional<store::Account> account;
+        if (auto id = p.OptionalString("PlayFabId", 64))
+            account = store_.FindAccount(store::AccountKey::PlayFabId, *id);
+        else if (auto name = p.OptionalString("TitleDisplayName", 64))
+            account = store_.FindAccount(store::AccountKey::DisplayName, *name);
+        else if (auto user = p.OptionalString("Username", 64))
+            account = store_.FindAccount(store::AccountKey::Username, *user);
+        else if (auto email = p.OptionalString("Email", 254))
+            account = store_.FindAccount(store::AccountKey::Email, *email);
+        else
+            account = store_.FindAccount(store::AccountKey::PlayFabId, call.Caller().playFabId);
+        if (!account)
+            throw TitleError(ErrorCode::AccountNotFound, "No such account");
+        return json{
+            {"AccountInfo", AccountInfo(*account, account->playFabId == call.Caller().playFabId)}};
+    });
+    Add("/Client/GetPlayerProfile", NeedsLogin, [this](Call& call) {
+        auto id = call.params.String("PlayFabId", 1, 64);
+        auto account = store_.FindAccount(store::AccountKey::PlayFabId, id);
+        if (!account)
+            throw TitleError(ErrorCode::ProfileDoesNotExist, "No such player");
+        return json{{"PlayerProfile", Profile(*account)}};
+    });
+}
+
+void TitleApi::WriteOutbox(const json& mail) {
+    std::lock_guard lock(outboxMutex_);
+    std::error_code ec;
+    std::filesystem::create_directories(settings_.dataDir, ec);
+    std::ofstream out(settings_.dataDir / "outbox.jsonl", std::ios::app);
+    out << mail.dump() << '\n';
+    out.flush();
+    if (!out)
+        throw std::runtime_error("cannot write the mail outbox");
+}
+
+}  // namespace server::title

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "http/Authenticator.h"
+#include "http/Message.h"
+#include "http/RateLimiter.h"
+#include "http/Security.h"
+#include "store/Store.h"
+#include "title/CloudScript.h"
+#include "title/Params.h"
+
+namespace server::title {
+
+struct TitleSettings {
+    std::string titleId;  // empty: any title id is accepted
+    http::HashStrength hashStrength = http::HashStrength::Interactive;
+    std::filesystem::path dataDir;  // where the mail outbox lives
+    double passwordCallsPerSecond = 5;
+};
+
+// What an operation gets: its members, and the caller when the operation needs a login.
+struct Call {
+    const http::Request& request;
+    Params params;
+    std::optional<store::Session> session;
+
+    const store::Session& Caller() const { return *session; }
+};
+
+// The title API: "/Client/", "/Match/", "/Object/" and "/CloudScript/" operations, each a POST
+// with a JSON object, answered with the success or error envelope.
+class TitleApi : public http::Handler {
+  public:
+    TitleApi(store::Store& store, http::Authenticator& auth, CloudScript& scripts,
+             TitleSettings settings);
+
+    http::Response Handle(const http::Request& request) override;
+    bool Blocking(const http::Request& request) const override;
+
+  private:
+    using Operation = std::function<nlohmann::json(Call&)>;
+    enum Flags { Open = 0, NeedsLogin = 1, Blocks = 2, PasswordWork = 4 };
+    void Add(const std::string& path, int flags, Operation op);
+    void AddUnavailable(const std::string& path, int flags);
+
+    void AddAccountOperations();
+    void AddObjectOperations();
+
+    // Logins.
+    nlohmann::json LoginReply(store::Account account, bool created);
+    void CheckTitleId(const Params& p) const;
+    nlohmann::json LoginWithDevice(Call& call);
+    nlohmann::json LoginWithPassword(Call& call, store::AccountKey key, const std::string& member,
+                                     ErrorCode wrongPassword);
+    store::Account Own(const Call& call);
+
+    nlohmann::json AccountInfo(const store::Account& a, bool own) const;
+    nlohmann::json Profile(const store::Account& a) const;
+
+    void WriteOutbox(const nlohmann::json& mail);
+
+    struct Entry {
+        int flags;
+        Operation op;
+    };
+    std::map<std::string, Entry> operations_;
+    store::Store& store_;
+    http::Authenticator& auth_;
+    CloudScript& scripts_;
+    TitleSettings settings_;
+    http::RateLimiter passwordCalls_;
+    std::mutex outboxMutex_;
+};
+
+}  // namespace server::title

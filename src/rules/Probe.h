@@ -1,0 +1,105 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "rules/Board.h"
+#include "rules/CoordsList.h"
+#include "rules/RuleSet.h"
+#include "rules/Types.h"
+#include "rules/Validation.h"
+
+// The arithmetic of one token's steps without any lists or grids: what the validation records
+// are built from, and what the step and the winner check ask when they only need lengths.
+namespace rules::probe {
+
+// The two values of the active rule set the steps depend on, read once per question.
+struct Limits {
+    int32_t kingRange = 7;
+    bool menBackwards = true;
+    static Limits Active() {
+        const RulesData& rules = RulesData::Instance();
+        return {rules.GetMaximumKingJumpsForActiveRuleSet(), rules.CanManCaptureBackwards()};
+    }
+};
+
+struct Step {
+    int32_t valid = 0;     // 1 when the step is legal
+    bool capture = false;  // it jumps a token
+    int32_t captures = 0;  // 1 + the longest continuation; 0 unless a capture followed up
+};
+
+inline bool IsBackward(Players owner, int32_t dy) {
+    return owner == Players::Player1 ? dy != -1 : dy != 1;
+}
+
+// The grid after the token on from jumps taken and lands on landing, the taken token marked Used.
+inline Board AfterJump(const Board& field, Players owner, Promotions rank, Coords from,
+                       Coords taken, Coords landing) {
+    Board next = field;
+    next.Remove(from.X, from.Y);
+    next.Set({landing.X, landing.Y, owner, rank, Specials::None});
+    next.SetState(taken.X, taken.Y, Specials::Used);
+    return next;
+}
+
+// The length of the longest capture sequence of the token on (x, y).
+int32_t Longest(const Board& field, Players owner, int32_t x, int32_t y, Promotions rank,
+                const Limits& limits);
+
+// One step along (dx, dy): the square at distance offset examined, landing offset2 beyond it.
+// quick = do not follow the capture.
+inline Step Move(const Board& field, Players owner, int32_t px, int32_t py, Promotions rank,
+                 bool quick, int32_t dx, int32_t dy, int32_t offset, int32_t offset2,
+                 const Limits& limits) {
+    Step step;
+    const int32_t sx = px + offset * dx;
+    const int32_t sy = py + offset * dy;
+    if (!Board::OnBoard(sx, sy))
+        return step;
+    const bool man = rank == Promotions::Normal;
+    const bool backward = IsBackward(owner, dy);
+    const uint64_t s = Board::Mask(sx, sy);
+    if (!(field.Tokens() & s)) {
+        if (man && backward)
+            return step;
+        step.valid = 1;
+        return step;
+    }
+    if ((field.Of(owner) & s) || (field.UsedMarks() & s))
+        return step;
+    const int32_t lx = px + (offset + offset2) * dx;
+    const int32_t ly = py + (offset + offset2) * dy;
+    if (!Board::OnBoard(lx, ly) || field.Occupied(lx, ly))
+        return step;
+    if (man && backward && !limits.menBackwards)
+        return step;
+    for (int32_t d = offset + 1; d < offset + offset2; ++d) {
+        if (field.Occupied(px + d * dx, py + d * dy))
+            return step;
+    }
+    step.valid = 1;
+    step.capture = true;
+    if (quick)
+        return step;
+    const Board next = AfterJump(field, owner, rank, {px, py}, {sx, sy}, {lx, ly});
+    step.captures = 1 + Longest(next, owner, lx, ly, rank, limits);
+    return step;
+}
+
+// What a token's full validation says about its captures, without the option records.
+struct CaptureSummary {
+    int32_t longest = 0;
+    uint64_t targets = 0;  // first tokens taken by the longest sequences
+    // Captures of the option landing in direction i at distance column + 2 (0: none).
+    std::array<std::array<int8_t, 7>, 4> captures{};
+
+    // Landings after the first capture from which a longest sequence goes on, direction by
+    // direction; empty for a man.
+    CoordsList KingLandings(Coords from, Promotions rank) const;
+};
+
+CaptureSummary Summarize(const Board& field, Players owner, int32_t x, int32_t y, Promotions rank,
+                         const Limits& limits);
+
+}  // namespace rules::probe

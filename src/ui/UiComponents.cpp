@@ -1,0 +1,16 @@
+#include "ui/UiComponents.h"
+
+#include "engine/scene/ComponentRegistry.h"
+#include "ui/localization/LocalizationService.h"
+#include "ui/localization/LocalizedText.h"
+
+namespace ui {
+
+void RegisterUiComponents() {
+    auto& registry = engine::ComponentRegistry::Instance();
+    registry.Register<LocalizationService>("LocalizationService");
+    registry.Register<LocalizedText>("LocalizedText");
+    registry.Register<LocalizedImage>("LocalizedImage");
+}
+
+}  // namespace ui

@@ -1,0 +1,127 @@
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int exitCode;
+    std::string output;  // standard error and output together
+};
+
+class HeadlessRunTest : public ::testing::Test {
+  protected:
+    HeadlessRunTest()
+        : dir_(fs::temp_directory_path() /
+               ("checkers-it-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    ~HeadlessRunTest() override { fs::remove_all(dir_); }
+
+    fs::path Write(const std::string& name, const std::string& text) {
+        std::ofstream(dir_ / name) << text;
+        return dir_ / name;
+    }
+    RunResult Checkers(const std::string& args) {
+        std::string log = (dir_ / "out.txt").string();
+        std::string cmd =
+            "cd '" + dir_.string() + "' && '" CHECKERS_BINARY "' " + args + " >'" + log + "' 2>&1";
+        int status = std::system(cmd.c_str());
+        std::stringstream out;
+        out << std::ifstream(log).rdbuf();
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out.str()};
+    }
+
+    fs::path dir_;
+};
+
+// Distinct colours in a sample of the image's pixels; 0 when it cannot be read.
+std::size_t DistinctColours(const fs::path& png, int& width, int& height) {
+    SDL_Surface* loaded = IMG_Load(png.c_str());
+    if (!loaded)
+        return 0;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    width = s->w;
+    height = s->h;
+    std::set<Uint32> colours;
+    SDL_LockSurface(s);
+    for (int y = 0; y < s->h; y += 4)
+        for (int x = 0; x < s->w; x += 4)
+            colours.insert(static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x]);
+    SDL_UnlockSurface(s);
+    SDL_FreeSurface(s);
+    return colours.size();
+}
+
+TEST_F(HeadlessRunTest, ScriptTapsTheStartButtonAndTakesAScreenshot) {
+    Write("ok.txt",
+          "wait-until-log \"Scene loaded: LoadingScreen\" 5\n"
+          "wait 0.5\n"
+          "tap object Canvas/Button_Start\n"
+          "wait-until-log Start tapped 1\n"
+          "screenshot shots/menu.png\n"
+          "quit\n");
+    RunResult ok = Checkers("--headless --data-dir data --script ok.txt --screenshot end.png");
+    ASSERT_EQ(ok.exitCode, 0) << ok.output;
+    int w = 0, h = 0;
+    EXPECT_GT(DistinctColours(dir_ / "shots/menu.png", w, h), 20u);
+    EXPECT_EQ(w, 540);
+    EXPECT_EQ(h, 960);
+    EXPECT_GT(DistinctColours(dir_ / "end.png", w, h), 20u);
+    // The log file in the data directory has the same lines.
+    std::stringstream log;
+    log << std::ifstream(dir_ / "data/checkers.log").rdbuf();
+    EXPECT_NE(log.str().find("[StartScreen] Start tapped 1"), std::string::npos);
+}
+
+TEST_F(HeadlessRunTest, BadCommandLinesAreRefusedWithExitCodeTwo) {
+    Write("bad.txt", "wait 1\nfly away\n");
+    struct Case {
+        std::string args, message;
+    } cases[] = {
+        {"--headless --frobnicate", "unknown option \"--frobnicate\""},
+        {"--headless --log-level chatty", "--log-level must be info, warning or error"},
+        {"--headless --data-dir", "--data-dir needs a value"},
+        {"--headless --script missing.txt", "cannot read script"},
+        {"--headless --script bad.txt", "line 2: unknown command \"fly\""},
+    };
+    for (auto& c : cases) {
+        RunResult r = Checkers(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.args;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    }
+}
+
+TEST_F(HeadlessRunTest, FailedExpectationsEndTheRunWithTheReason) {
+    struct Case {
+        std::string script, reason;
+    } cases[] = {
+        {"wait-until-log \"never said\" 1.5\nquit\n",
+         "line 1: timed out after 1.5 s waiting for log \"never said\""},
+        {"wait-until-log Scene loaded 5\nexpect-log Scene loaded\n",
+         "line 2: expected log line not found: \"Scene loaded\""},
+        {"tap object Canvas/Button_Nowhere\n", "line 1: no object at Canvas/Button_Nowhere"},
+    };
+    for (auto& c : cases) {
+        Write("fail.txt", c.script);
+        RunResult r = Checkers("--headless --data-dir data --script fail.txt");
+        EXPECT_EQ(r.exitCode, 1) << c.script;
+        EXPECT_NE(r.output.find(c.reason), std::string::npos) << r.output;
+    }
+}
+
+}  // namespace

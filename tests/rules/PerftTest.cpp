@@ -1,0 +1,125 @@
+// Turn counts from the start position (the published Brazilian perft, and English checkers with
+// the longest capture compulsory) and the tool's handling of its input.
+#include <sys/wait.h>
+#include <array>
+#include <cstdio>
+
+#include "RulesTestSupport.h"
+
+namespace rules::testing {
+namespace {
+
+TEST_F(RulesTest, StartPositionCountsBrazilian) {
+    const auto result = perft::Count({Board::Initial(), Players::Player2}, 6, false);
+    EXPECT_EQ(result.nodes, (std::vector<uint64_t>{7, 49, 302, 1469, 7473, 37628}));
+}
+
+TEST_F(RulesTest, StartPositionCountsEnglish) {
+    UseRules(RuleSet::English);
+    const auto result = perft::Count({Board::Initial(), Players::Player2}, 6, false);
+    EXPECT_EQ(result.nodes, (std::vector<uint64_t>{7, 49, 302, 1469, 7361, 36473}));
+}
+
+TEST_F(RulesTest, DivideSumsToTheTotal) {
+    const auto result = perft::Count({Board::Initial(), Players::Player2}, 3, true);
+    ASSERT_EQ(result.divide.size(), 7u);
+    uint64_t sum = 0;
+    for (const auto& entry : result.divide)
+        sum += entry.nodes;
+    EXPECT_EQ(sum, 302u);
+    EXPECT_EQ(result.divide.front().turn, "A3-B4");
+}
+
+TEST_F(RulesTest, DecidedPositionHasNoTurns) {
+    // Player2 to move with nothing left that can move.
+    const auto result =
+        perft::Count({Pieces({{"A1", 'm'}, {"B2", 'M'}, {"C3", 'M'}}), Players::Player2}, 3, false);
+    EXPECT_EQ(result.nodes, (std::vector<uint64_t>{0, 0, 0}));
+}
+
+TEST(PositionText, RoundTrip) {
+    const std::string text =
+        ".M.M.M.M/M.M.M.M./.M.M.M.M/......../......../m.m.m.m./.m.m.m.m/m.m.m.m. 2";
+    const auto parsed = perft::ParsePosition(text);
+    ASSERT_TRUE(std::holds_alternative<perft::Position>(parsed));
+    EXPECT_EQ(std::get<perft::Position>(parsed).board, Board::Initial());
+    EXPECT_EQ(perft::FormatPosition(std::get<perft::Position>(parsed)), text);
+}
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string output;
+};
+
+ToolRun RunTool(const std::string& arguments) {
+    ToolRun run;
+    const std::string command =
+        std::string("'") + CHECKERS_PERFT_BINARY + "' " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    std::array<char, 512> buffer{};
+    while (fgets(buffer.data(), buffer.size(), pipe))
+        run.output += buffer.data();
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST(PerftTool, RefusesBadInputWithAClearMessage) {
+    const std::string good =
+        "......../......../......../......../......../......../......../m....... 2";
+    const struct {
+        const char* arguments;
+        const char* message;
+    } cases[] = {
+        {"--rules brazilian --depth 2 --position '......../......../......../m....... 2'",
+         "8 rows"},
+        {"--rules brazilian --depth 2 --position '......../......../......../......../"
+         "......../......../......./m....... 2'",
+         "row 2 needs 8 squares"},
+        {"--rules brazilian --depth 2 --position '......../......../......../......../"
+         "......../......../......../x....... 2'",
+         "unknown character 'x' on A1"},
+        {"--rules brazilian --depth 2 --position '......../......../......../......../"
+         "......../......../......../.m...... 2'",
+         "token on B1"},
+        {"--rules brazilian --depth 2 --position '......../......../......../......../"
+         "......../......../......../m....... 3'",
+         "side to move must be 1 or 2"},
+        {"--rules brazilian --depth 2 --position 'm.......'", "side to move"},
+        {"--rules chinese --depth 2", "unknown rule set"},
+        {"--rules english --depth 0", "depth must be"},
+        {"--rules english --depth two", "depth must be"},
+        {"--rules english", "--depth is required"},
+        {"--depth 3", "--rules is required"},
+        {"--rules english --depth 3 --speed", "unknown or incomplete argument"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = RunTool(c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << c.arguments << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.arguments << "\n"
+                                                                 << run.output;
+        EXPECT_EQ(run.output.find("nodes/s"), std::string::npos) << c.arguments;
+    }
+    const ToolRun ok = RunTool("--rules english --depth 1 --position '" + good + "'");
+    EXPECT_EQ(ok.exitCode, 0) << ok.output;
+}
+
+TEST(PerftTool, PrintsDepthLinesRateAndDivide) {
+    const ToolRun run = RunTool("--rules english --depth 2 --divide");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("C3-D4 7\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("depth 1 nodes 7\ndepth 2 nodes 49\nnodes/s "), std::string::npos)
+        << run.output;
+    // The winner check runs first: Player1 to move with its only man blocked has lost.
+    const ToolRun decided = RunTool(
+        "--rules brazilian --depth 2 --position '......../......../......../......../"
+        "......../......../.......M/......m. 1'");
+    ASSERT_EQ(decided.exitCode, 0) << decided.output;
+    EXPECT_NE(decided.output.find("depth 1 nodes 0\ndepth 2 nodes 0\n"), std::string::npos)
+        << decided.output;
+}
+
+}  // namespace
+}  // namespace rules::testing

@@ -1,0 +1,227 @@
+#include <fstream>
+
+#include "ServerFixture.h"
+#include "engine/Log.h"
+
+namespace servertest {
+namespace {
+
+using nlohmann::json;
+
+class AccountTest : public ServerTest {
+  protected:
+    // A device account with e-mail, user name and password; answers its login data.
+    json Registered(const std::string& device, const std::string& email, const std::string& user,
+                    const std::string& password = "secret12") {
+        auto login = DeviceLogin(device);
+        auto r = Client().Post("/Client/AddUsernamePassword",
+                               {{"Email", email}, {"Password", password}, {"Username", user}},
+                               login["SessionTicket"]);
+        EXPECT_EQ(r.status, 200u) << r.body;
+        EXPECT_EQ(r.Json()["data"]["Username"], user);
+        return login;
+    }
+};
+
+TEST_F(AccountTest, DeviceLoginCreatesTheAccountOnceAndAnswersTheAccountData) {
+    auto first = DeviceLogin("device-1");
+    EXPECT_TRUE(first["NewlyCreated"].get<bool>());
+    EXPECT_EQ(first["PlayFabId"].get<std::string>().size(), 16u);
+    EXPECT_FALSE(first["SessionTicket"].get<std::string>().empty());
+    EXPECT_EQ(first["EntityToken"]["Entity"]["Type"], "title_player_account");
+    auto& info = first["InfoResultPayload"];
+    EXPECT_EQ(info["AccountInfo"]["PlayFabId"], first["PlayFabId"]);
+    EXPECT_EQ(info["AccountInfo"]["AndroidDeviceInfo"]["AndroidDeviceId"], "device-1");
+    EXPECT_EQ(info["PlayerProfile"]["PlayerId"], first["PlayFabId"]);
+    EXPECT_FALSE(info["AccountInfo"].contains("Username"));
+
+    auto second = DeviceLogin("device-1");
+    EXPECT_FALSE(second["NewlyCreated"].get<bool>());
+    EXPECT_EQ(second["PlayFabId"], first["PlayFabId"]);
+    EXPECT_NE(second["SessionTicket"], first["SessionTicket"]);
+    EXPECT_TRUE(second.contains("LastLoginTime"));
+}
+
+TEST_F(AccountTest, DeviceLoginWithoutCreateAccountFindsNoAccount) {
+    auto r = Client().Post("/Client/LoginWithAndroidDeviceID", {{"AndroidDeviceId", "unknown"}});
+    EXPECT_EQ(r.status, 400u);
+    EXPECT_EQ(Error(r), "AccountNotFound");
+    EXPECT_EQ(r.Json()["errorCode"], 1001);
+}
+
+TEST_F(AccountTest, PasswordLoginsFindTheRegisteredAccount) {
+    auto device = Registered("device-1", "Jo@Example.com", "jojo");
+    auto byEmail = Client().Post("/Client/LoginWithEmailAddress",
+                                 {{"Email", "jo@example.com"}, {"Password", "secret12"}});
+    ASSERT_EQ(byEmail.status, 200u) << byEmail.body;
+    auto data = byEmail.Json()["data"];
+    EXPECT_EQ(data["PlayFabId"], device["PlayFabId"]);
+    EXPECT_EQ(data["InfoResultPayload"]["AccountInfo"]["Username"], "jojo");
+    EXPECT_EQ(data["InfoResultPayload"]["AccountInfo"]["PrivateInfo"]["Email"], "Jo@Example.com");
+
+    auto byName =
+        Client().Post("/Client/LoginWithPlayFab", {{"Username", "jojo"}, {"Password", "secret12"}});
+    ASSERT_EQ(byName.status, 200u) << byName.body;
+    EXPECT_EQ(byName.Json()["data"]["PlayFabId"], device["PlayFabId"]);
+}
+
+TEST_F(AccountTest, WrongPasswordAndUnknownAccountAreRefused) {
+    Registered("device-1", "jo@example.com", "jojo");
+    struct Case {
+        const char* op;
+        const char* member;
+        const char* value;
+        const char* password;
+        const char* error;
+        int code;
+    } cases[] = {
+        {"LoginWithEmailAddress", "Email", "jo@example.com", "wrong-pass", "InvalidEmailOrPassword",
+         1142},
+        {"LoginWithEmailAddress", "Email", "nobody@example.com", "secret12", "AccountNotFound",
+         1001},
+        {"LoginWithPlayFab", "Username", "jojo", "wrong-pass", "InvalidUsernameOrPassword", 1003},
+        {"LoginWithPlayFab", "Username", "nobody", "secret12", "AccountNotFound", 1001},
+    };
+    for (auto& c : cases) {
+        auto r = Client().Post(std::string("/Client/") + c.op,
+                               {{c.member, c.value}, {"Password", c.password}});
+        EXPECT_EQ(Error(r), c.error) << c.op << " " << c.value;
+        EXPECT_EQ(r.Json()["errorCode"], c.code);
+        EXPECT_EQ(r.body.find("SessionTicket"), std::string::npos);
+    }
+}
+
+TEST_F(AccountTest, RegistrationRefusesBadOrTakenCredentialsAndChangesNothing) {
+    Registered("device-1", "jo@example.com", "jojo");
+    auto other = DeviceLogin("device-2");
+    const std::string longPassword(101, 'x');
+    struct Case {
+        const char* email;
+        const char* password;
+        const char* user;
+        const char* error;
+    } cases[] = {
+        {"jo@example.com", "secret12", "other", "EmailAddressNotAvailable"},
+        {"new@example.com", "secret12", "JOJO", "UsernameNotAvailable"},
+        {"not-an-address", "secret12", "other", "InvalidEmailAddress"},
+        {"new@example.com", "short", "other", "InvalidPassword"},
+        {"new@example.com", longPassword.c_str(), "other", "InvalidPassword"},
+        {"new@example.com", "secret12", "ab", "InvalidUsername"},
+        {"new@example.com", "secret12", "with space", "InvalidUsername"},
+    };
+    for (auto& c : cases) {
+        auto r = Client().Post("/Client/AddUsernamePassword",
+                               {{"Email", c.email}, {"Password", c.password}, {"Username", c.user}},
+                               other["SessionTicket"]);
+        EXPECT_EQ(Error(r), c.error) << c.email << " " << c.user;
+    }
+    auto info = Client().Post("/Client/GetAccountInfo", json::object(), other["SessionTicket"]);
+    EXPECT_FALSE(info.Json()["data"]["AccountInfo"].contains("Username"));
+
+    // Six and a hundred characters, three and twenty: the edges are accepted.
+    auto ok = Client().Post(
+        "/Client/AddUsernamePassword",
+        {{"Email", "new@example.com"}, {"Password", "123456"}, {"Username", std::string(20, 'u')}},
+        other["SessionTicket"]);
+    EXPECT_EQ(ok.status, 200u) << ok.body;
+    auto again =
+        Client().Post("/Client/AddUsernamePassword",
+                      {{"Email", "n2@example.com"}, {"Password", "123456"}, {"Username", "abc"}},
+                      other["SessionTicket"]);
+    EXPECT_EQ(Error(again), "AccountAlreadyLinked");
+}
+
+TEST_F(AccountTest, UnlinkedDeviceGetsAFreshAccountAndForceLinkMovesTheDevice) {
+    auto first = DeviceLogin("device-1");
+    auto ticket = first["SessionTicket"].get<std::string>();
+    auto wrong =
+        Client().Post("/Client/UnlinkAndroidDeviceID", {{"AndroidDeviceId", "device-9"}}, ticket);
+    EXPECT_EQ(Error(wrong), "AccountNotLinked");
+    auto unlink =
+        Client().Post("/Client/UnlinkAndroidDeviceID", {{"AndroidDeviceId", "device-1"}}, ticket);
+    ASSERT_EQ(unlink.status, 200u) << unlink.body;
+
+    auto fresh = DeviceLogin("device-1");
+    EXPECT_TRUE(fresh["NewlyCreated"].get<bool>());
+    EXPECT_NE(fresh["PlayFabId"], first["PlayFabId"]);
+
+    // The old account claims the device back: refused without ForceLink, moved with it.
+    auto claim =
+        Client().Post("/Client/LinkAndroidDeviceID", {{"AndroidDeviceId", "device-1"}}, ticket);
+    EXPECT_EQ(Error(claim), "LinkedAccountAlreadyClaimed");
+    auto force = Client().Post("/Client/LinkAndroidDeviceID",
+                               {{"AndroidDeviceId", "device-1"}, {"ForceLink", true}}, ticket);
+    ASSERT_EQ(force.status, 200u) << force.body;
+    EXPECT_EQ(DeviceLogin("device-1")["PlayFabId"], first["PlayFabId"]);
+}
+
+TEST_F(AccountTest, RecoveryMailGoesToTheOutboxAndItsCodeSetsANewPasswordOnce) {
+    Registered("device-1", "jo@example.com", "jojo");
+    std::vector<std::string> lines;
+    engine::LogSinkScope sink(
+        [&](engine::LogLevel, std::string_view line) { lines.emplace_back(line); });
+
+    auto unknown = Client().Post("/Client/SendAccountRecoveryEmail", {{"Email", "x@example.com"}});
+    EXPECT_EQ(Error(unknown), "AccountNotFound");
+    auto sent = Client().Post("/Client/SendAccountRecoveryEmail", {{"Email", "jo@example.com"}});
+    ASSERT_EQ(sent.status, 200u) << sent.body;
+
+    std::ifstream outbox(dir_ / "outbox.jsonl");
+    std::string line;
+    ASSERT_TRUE(std::getline(outbox, line));
+    auto mail = json::parse(line);
+    EXPECT_EQ(mail["To"], "jo@example.com");
+    auto token = mail["Token"].get<std::string>();
+    EXPECT_NE(mail["Body"].get<std::string>().find(token), std::string::npos);
+    for (auto& l : lines) {
+        EXPECT_EQ(l.find(token), std::string::npos) << l;
+        EXPECT_EQ(l.find("jo@example.com"), std::string::npos) << l;
+    }
+
+    auto reset =
+        Client().Post("/Client/ResetPassword", {{"Token", token}, {"Password", "another1"}});
+    ASSERT_EQ(reset.status, 200u) << reset.body;
+    auto reuse =
+        Client().Post("/Client/ResetPassword", {{"Token", token}, {"Password", "third123"}});
+    EXPECT_EQ(Error(reuse), "ExpiredToken");
+    EXPECT_EQ(
+        Client()
+            .Post("/Client/LoginWithPlayFab", {{"Username", "jojo"}, {"Password", "another1"}})
+            .status,
+        200u);
+    EXPECT_EQ(Error(Client().Post("/Client/LoginWithPlayFab",
+                                  {{"Username", "jojo"}, {"Password", "secret12"}})),
+              "InvalidUsernameOrPassword");
+}
+
+TEST_F(AccountTest, DisplayNamesAreUniqueAndOthersSeeOnlyPublicData) {
+    auto a = DeviceLogin("device-1");
+    auto b = DeviceLogin("device-2");
+    auto set = Client().Post("/Client/UpdateUserTitleDisplayName", {{"DisplayName", "Jürgen_42!"}},
+                             a["SessionTicket"]);
+    ASSERT_EQ(set.status, 200u) << set.body;
+    EXPECT_EQ(set.Json()["data"]["DisplayName"], "Jürgen_42!");
+    auto taken = Client().Post("/Client/UpdateUserTitleDisplayName",
+                               {{"DisplayName", "jürgen_42!"}}, b["SessionTicket"]);
+    EXPECT_EQ(Error(taken), "NameNotAvailable");
+    auto shortName = Client().Post("/Client/UpdateUserTitleDisplayName", {{"DisplayName", "ab"}},
+                                   b["SessionTicket"]);
+    EXPECT_EQ(Error(shortName), "InvalidParams");
+
+    auto profile = Client().Post("/Client/GetPlayerProfile", {{"PlayFabId", a["PlayFabId"]}},
+                                 b["SessionTicket"]);
+    EXPECT_EQ(profile.Json()["data"]["PlayerProfile"]["DisplayName"], "Jürgen_42!");
+    auto missing = Client().Post("/Client/GetPlayerProfile", {{"PlayFabId", "0000000000000000"}},
+                                 b["SessionTicket"]);
+    EXPECT_EQ(Error(missing), "ProfileDoesNotExist");
+
+    auto byName = Client().Post("/Client/GetAccountInfo", {{"TitleDisplayName", "Jürgen_42!"}},
+                                b["SessionTicket"]);
+    auto info = byName.Json()["data"]["AccountInfo"];
+    EXPECT_EQ(info["PlayFabId"], a["PlayFabId"]);
+    EXPECT_FALSE(info.contains("AndroidDeviceInfo"));
+    EXPECT_FALSE(info.contains("PrivateInfo"));
+}
+
+}  // namespace
+}  // namespace servertest

@@ -1,0 +1,181 @@
+#include "LoadGenerator.h"
+
+#include <algorithm>
+#include <atomic>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace loadgen {
+namespace {
+
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+struct Shared {
+    std::string request;  // the serialized request, sent as it is every time
+    tcp::endpoint endpoint;
+    Clock::time_point measureFrom, stopAt;
+    Clock::duration interval{0};  // per connection; zero in the closed loop
+    std::atomic<std::uint64_t> failures{0};
+};
+
+class Client : public std::enable_shared_from_this<Client> {
+  public:
+    Client(net::io_context& io, Shared& shared, std::vector<std::uint32_t>& latencies,
+           Clock::time_point firstSend)
+        : socket_(io), timer_(io), shared_(shared), latencies_(latencies), planned_(firstSend) {}
+
+    void Start() {
+        socket_.async_connect(shared_.endpoint, [self = shared_from_this()](beast::error_code ec) {
+            if (ec) {
+                ++self->shared_.failures;
+                return;
+            }
+            self->socket_.set_option(tcp::no_delay(true));
+            self->Next();
+        });
+    }
+
+  private:
+    // Sends now in the closed loop; on the schedule otherwise (at once when running late).
+    void Next() {
+        if (shared_.interval == Clock::duration::zero()) {
+            planned_ = Clock::now();
+            return Send();
+        }
+        if (planned_ <= Clock::now())
+            return Send();
+        timer_.expires_at(planned_);
+        timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (!ec)
+                self->Send();
+        });
+    }
+
+    void Send() {
+        if (Clock::now() >= shared_.stopAt)
+            return Stop();
+        sent_ = planned_;
+        planned_ += shared_.interval;
+        net::async_write(socket_, net::buffer(shared_.request),
+                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                             if (ec)
+                                 return self->Broken();
+                             self->Receive();
+                         });
+    }
+
+    void Receive() {
+        parser_.emplace();
+        parser_->body_limit(64 * 1024 * 1024);
+        bhttp::async_read(
+            socket_, buffer_, *parser_,
+            [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                if (ec)
+                    return self->Broken();
+                auto now = Clock::now();
+                if (self->sent_ >= self->shared_.measureFrom && now < self->shared_.stopAt) {
+                    auto us =
+                        std::chrono::duration_cast<std::chrono::microseconds>(now - self->sent_)
+                            .count();
+                    self->latencies_.push_back(static_cast<std::uint32_t>(us));
+                    unsigned status = self->parser_->get().result_int();
+                    if (status < 200 || status >= 300)
+                        ++self->shared_.failures;
+                }
+                if (!self->parser_->get().keep_alive())
+                    return self->Broken();
+                self->Next();
+            });
+    }
+
+    void Broken() {
+        if (Clock::now() < shared_.stopAt)
+            ++shared_.failures;
+        Stop();
+    }
+    void Stop() {
+        beast::error_code ec;
+        socket_.close(ec);
+    }
+
+    tcp::socket socket_;
+    net::steady_timer timer_;
+    Shared& shared_;
+    std::vector<std::uint32_t>& latencies_;
+    beast::flat_buffer buffer_;
+    std::optional<bhttp::response_parser<bhttp::string_body>> parser_;
+    Clock::time_point sent_;     // when the request was due
+    Clock::time_point planned_;  // when the next one is due
+};
+
+}  // namespace
+
+LoadResult RunLoad(const LoadOptions& options) {
+    Shared shared;
+    std::string request =
+        options.method + " " + options.target + " HTTP/1.1\r\nHost: " + options.host + "\r\n";
+    for (auto& h : options.headers)
+        request += h + "\r\n";
+    if (!options.body.empty() || options.method == "POST" || options.method == "PUT")
+        request += "Content-Length: " + std::to_string(options.body.size()) + "\r\n";
+    request += "\r\n" + options.body;
+    shared.request = request;
+    shared.endpoint = tcp::endpoint(net::ip::make_address(options.host), options.port);
+
+    int threads = std::max(1, options.threads);
+    std::vector<std::unique_ptr<net::io_context>> ios;
+    std::vector<std::vector<std::uint32_t>> latencies(static_cast<size_t>(threads));
+    for (int t = 0; t < threads; ++t)
+        ios.push_back(std::make_unique<net::io_context>(1));
+
+    auto start = Clock::now();
+    shared.measureFrom = start + options.warmup;
+    shared.stopAt = shared.measureFrom + options.duration;
+    if (options.rate > 0)
+        shared.interval = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(options.connections / options.rate));
+    for (int c = 0; c < options.connections; ++c) {
+        auto t = static_cast<size_t>(c % threads);
+        // Spread over one interval so the connections do not send in step.
+        auto first = start + shared.interval * c / std::max(1, options.connections);
+        std::make_shared<Client>(*ios[t], shared, latencies[t], first)->Start();
+    }
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] { ios[static_cast<size_t>(t)]->run(); });
+    for (auto& w : workers)
+        w.join();
+
+    std::vector<std::uint32_t> all;
+    for (auto& l : latencies)
+        all.insert(all.end(), l.begin(), l.end());
+    std::sort(all.begin(), all.end());
+    LoadResult result;
+    result.requests = all.size();
+    result.failures = shared.failures.load();
+    result.seconds = std::chrono::duration<double>(options.duration).count();
+    auto at = [&](double q) {
+        if (all.empty())
+            return 0.0;
+        auto i = std::min(all.size() - 1, static_cast<size_t>(q * static_cast<double>(all.size())));
+        return all[i] / 1000.0;
+    };
+    result.p50Ms = at(0.50);
+    result.p99Ms = at(0.99);
+    result.maxMs = all.empty() ? 0 : all.back() / 1000.0;
+    return result;
+}
+
+}  // namespace loadgen

@@ -1,0 +1,101 @@
+// checkers-loadgen: measures requests per second and latency of one request over many
+// keep-alive connections.
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "LoadGenerator.h"
+
+namespace {
+
+void Usage() {
+    std::cerr
+        << "usage: checkers-loadgen --url http://HOST:PORT/PATH [--connections N] "
+           "[--duration SECONDS] [--warmup SECONDS] [--rate REQUESTS_PER_SECOND] [--threads N] "
+           "[--method M] "
+           "[--header 'Name: value']... [--body TEXT | --body-file FILE]\n";
+}
+
+bool ParseUrl(const std::string& url, loadgen::LoadOptions& o) {
+    const std::string scheme = "http://";
+    if (url.rfind(scheme, 0) != 0)
+        return false;
+    auto rest = url.substr(scheme.size());
+    auto slash = rest.find('/');
+    auto hostPort = rest.substr(0, slash);
+    o.target = slash == std::string::npos ? "/" : rest.substr(slash);
+    auto colon = hostPort.rfind(':');
+    o.host = hostPort.substr(0, colon);
+    if (colon != std::string::npos)
+        o.port = static_cast<unsigned short>(std::stoi(hostPort.substr(colon + 1)));
+    return !o.host.empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    loadgen::LoadOptions o;
+    bool haveUrl = false;
+    try {
+        for (int i = 1; i < argc; ++i) {
+            std::string arg = argv[i];
+            auto next = [&]() -> std::string {
+                if (i + 1 >= argc)
+                    throw std::invalid_argument(arg);
+                return argv[++i];
+            };
+            if (arg == "--url") {
+                haveUrl = ParseUrl(next(), o);
+            } else if (arg == "--connections") {
+                o.connections = std::stoi(next());
+            } else if (arg == "--duration") {
+                o.duration = std::chrono::seconds(std::stoi(next()));
+            } else if (arg == "--warmup") {
+                o.warmup = std::chrono::seconds(std::stoi(next()));
+            } else if (arg == "--rate") {
+                o.rate = std::stod(next());
+            } else if (arg == "--threads") {
+                o.threads = std::stoi(next());
+            } else if (arg == "--method") {
+                o.method = next();
+            } else if (arg == "--header") {
+                o.headers.push_back(next());
+            } else if (arg == "--body") {
+                o.body = next();
+            } else if (arg == "--body-file") {
+                std::ifstream in(next(), std::ios::binary);
+                std::ostringstream text;
+                text << in.rdbuf();
+                o.body = text.str();
+            } else {
+                Usage();
+                return 2;
+            }
+        }
+    } catch (const std::exception&) {
+        Usage();
+        return 2;
+    }
+    if (!haveUrl) {
+        Usage();
+        return 2;
+    }
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    auto r = loadgen::RunLoad(o);
+    std::printf(
+        "connections %d  offered %s  duration %llds  requests %llu  failures %llu\n", o.connections,
+        o.rate > 0 ? (std::to_string(static_cast<long long>(o.rate)) + "/s").c_str()
+                   : "closed loop",
+        static_cast<long long>(o.duration.count()), static_cast<unsigned long long>(r.requests),
+        static_cast<unsigned long long>(r.failures));
+    std::printf("requests/s %.0f  p50 %.2f ms  p99 %.2f ms  max %.2f ms\n", r.RequestsPerSecond(),
+                r.p50Ms, r.p99Ms, r.maxMs);
+    return r.requests > 0 ? 0 : 1;
+}
