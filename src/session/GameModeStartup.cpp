@@ -20,15 +20,15 @@ void GameMode::PlayFabLoginResult(bool /*success*/) {
 
 engine::Routine GameMode::StartupSequence() {
     engine::Log::Info("Start Ping-Test");
-    const std::shared_ptr<const engine::Ping> ping = services_.network->StartPing();
+    services_.network->StartPing();
     int fails = -1;
-    while (!ping->IsDone()) {
+    while (!services_.network->PingDone()) {
         if (++fails >= kPingMaxFails)
             break;
         co_await engine::WaitSeconds{kPingPollSeconds};
     }
     engine::Log::Info("Ping Result: " + std::to_string(fails) +
-                      " Fails, Time: " + std::to_string(ping->Time()));
+                      " Fails, Time: " + std::to_string(services_.network->PingTime()));
     services_.sdk->InitMobileUtilities();
 
     if (fails >= kPingMaxFails || !services_.network->Reachable()) {

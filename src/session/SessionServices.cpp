@@ -1,6 +1,7 @@
 #include "session/SessionServices.h"
 
 #include "engine/Log.h"
+#include "engine/net/Net.h"
 #include "session/GameController.h"
 
 namespace session {
@@ -142,10 +143,13 @@ class KeyTexts : public Localization {
 
 class EngineNetwork : public NetworkProbe {
   public:
-    std::shared_ptr<const engine::Ping> StartPing() override {
-        return engine::Net::Get().StartPing();
-    }
+    void StartPing() override { ping_ = engine::Net::Get().StartPing(); }
+    bool PingDone() const override { return ping_ && ping_->IsDone(); }
+    int PingTime() const override { return ping_ ? ping_->Time() : -1; }
     bool Reachable() const override { return engine::Net::Get().Reachable(); }
+
+  private:
+    std::shared_ptr<const engine::Ping> ping_;
 };
 
 template <typename T, typename Default>

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "engine/Event.h"
-#include "engine/net/Net.h"
 #include "session/SessionTypes.h"
 
 namespace session {
@@ -107,11 +106,14 @@ class Localization {
     virtual std::string GetLocalizedValue(const std::string& key) const = 0;
 };
 
-// The network test of the start-up.
+// The network test of the start-up: one ping at a time, polled until done.
 class NetworkProbe {
   public:
     virtual ~NetworkProbe() = default;
-    virtual std::shared_ptr<const engine::Ping> StartPing() = 0;
+    virtual void StartPing() = 0;
+    virtual bool PingDone() const = 0;
+    // The round trip in milliseconds; -1 while running or without an answer.
+    virtual int PingTime() const = 0;
     virtual bool Reachable() const = 0;
 };
 
