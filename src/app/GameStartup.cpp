@@ -4,16 +4,35 @@
 
 #include "app/PlaceholderScreens.h"
 #include "engine/Runtime.h"
+#include "engine/platform/Device.h"
 #include "engine/scene/SceneObject.h"
 #include "session/GameController.h"
 #include "session/GameMode.h"
 #include "session/Tag.h"
 #include "settings/Storage.h"
+#include "ui/UiComponents.h"
+#include "ui/localization/LocalizationService.h"
 
 namespace app {
+namespace {
+
+// The session's texts come from the localization service once its object has started.
+class LocalizedTexts : public session::Localization {
+  public:
+    std::string GetLocalizedValue(const std::string& key) const override {
+        const ui::LocalizationService* service = ui::LocalizationService::Instance();
+        return service ? service->GetLocalizedValue(key) : key;
+    }
+};
+
+}  // namespace
 
 void StartGame(engine::Runtime& runtime, const Options& options) {
+    // The texts follow the device language unless the player chose one on the command line.
+    if (!options.lang.empty())
+        engine::Device::Get().SetLanguageOverride(options.lang);
     settings::Storage::Load(options.assetsDir);
+    ui::RegisterUiComponents();
     RegisterPlaceholderScreens();
 
     // The scene controller and the match controller live for the whole run; the flow starts at
@@ -23,6 +42,9 @@ void StartGame(engine::Runtime& runtime, const Options& options) {
     engine::SceneObject& object = runtime.Scenes().Persistent().AddRoot(std::move(root));
     auto& controller = object.AddComponent<session::GameController>();
     auto& mode = object.AddComponent<session::GameMode>();
+    session::SessionServices services;
+    services.texts = std::make_unique<LocalizedTexts>();
+    mode.SetServices(std::move(services));
     mode.SetPersistentDataPath(options.dataDir);
     controller.GameLogic = mode.Handle<session::GameMode>();
     mode.GameControl = controller.Handle<session::GameController>();

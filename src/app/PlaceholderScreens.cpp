@@ -61,12 +61,15 @@ void GamePlaceholder::Start() {
 }
 
 void ResultPlaceholder::Start() {
-    if (auto* mode = Mode())
-        if (auto* label = Object().FindChild("Text_Result"))
-            if (auto* text = label->GetComponent<engine::Text>())
-                text->SetText(mode->persistentWinner == rules::GameEnd::Draw          ? "Draw"
-                              : mode->persistentWinner == rules::GameEnd::Player2Wins ? "You won"
-                                                                                      : "You lost");
+    session::GameMode* mode = Mode();
+    engine::SceneObject* label = Object().FindChild("Text_Result");
+    if (auto* text = label ? label->GetComponent<engine::Text>() : nullptr; text && mode) {
+        const rules::GameEnd result = mode->persistentWinner;
+        const char* key = result == rules::GameEnd::Draw          ? "result_draw"
+                          : result == rules::GameEnd::Player2Wins ? "result_win"
+                                                                  : "result_loss";
+        text->SetText(mode->Services().texts->GetLocalizedValue(key));
+    }
     home_ = OnClick(Object(), "Button_Home", [] {
         if (auto* mode = Mode())
             mode->ActionGoHome(true);

@@ -16,6 +16,8 @@
 #include "engine/Runtime.h"
 #include "engine/ScriptRunner.h"
 #include "engine/headless/HeadlessBackend.h"
+#include "engine/platform/Device.h"
+#include "engine/platform/Lifecycle.h"
 #include "engine/sdl/SdlWindowBackend.h"
 
 namespace {
@@ -79,6 +81,9 @@ int main(int argc, char** argv) {
     engine::Resources::Get().SetRoot(options->assetsDir);
     engine::PreferenceStore::Install(
         std::make_unique<engine::PreferenceStore>(options->dataDir / "preferences.json"));
+    engine::Device::Get().LoadId(options->dataDir);
+    if (!options->lang.empty())
+        engine::Device::Get().SetLanguageOverride(options->lang);
 
     int exitCode = 0;
     {
@@ -114,7 +119,7 @@ int main(int argc, char** argv) {
                 runtime.RequestQuit(runtime.ExitCode());
         });
 
-        runtime.quitting.Raise();
+        engine::Lifecycle::RaiseQuit();
         exitCode = runtime.ExitCode();
         if (options->screenshot && !backend->Screenshot(runtime, *options->screenshot) &&
             exitCode == 0)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,8 @@ class SceneObject;
 // `co_await WaitUntil{pred}` or `co_await NextFrame{}`. It runs at once up to its first wait
 // when started on its owner object, then from the frame loop; it stops when its owner is
 // destroyed, and does not advance while the owner is inactive.
+// A coroutine lambda's captures live in the lambda, not in the routine: give a routine what it
+// needs as parameters (or capture only what outlives it).
 class Routine {
   public:
     struct promise_type {
@@ -60,10 +63,14 @@ struct WaitSeconds {
 };
 
 // Goes on once the predicate holds; checked now and then once per frame.
+// A predicate whose captures need destroying (a shared_ptr, a string) must be named before the
+// co_await (`auto loaded = [op] { return op->IsDone(); }; co_await WaitUntil{loaded};`):
+// GCC 12 destroys such a temporary of a co_await expression twice, so it is refused here.
 struct WaitUntil {
-    // A constructor, not an aggregate: GCC 12 destroys aggregate temporaries of a co_await
-    // expression twice.
-    explicit WaitUntil(std::function<bool()> p) : predicate(std::move(p)) {}
+    template <typename F>
+    requires std::is_lvalue_reference_v<F> ||
+        std::is_trivially_destructible_v<std::remove_cvref_t<F>>
+    explicit WaitUntil(F&& f) : predicate(std::forward<F>(f)) {}
     std::function<bool()> predicate;
     bool await_ready() const { return predicate(); }
     void await_suspend(Routine::Handle h);

@@ -54,11 +54,6 @@ class Runtime {
     bool QuitRequested() const { return quit_; }
     int ExitCode() const { return exitCode_; }
 
-    // Application focus (the window gained or lost it) and the end of the run.
-    void NotifyFocus(bool focused) { focusChanged.Raise(focused); }
-    Event<bool> focusChanged;
-    Event<> quitting;
-
   private:
     void UpdateComponents(float dt);
 

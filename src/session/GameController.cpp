@@ -23,10 +23,6 @@ constexpr double kFadeInSeconds = 1.0;
 constexpr float kInterstitialWaitSeconds = 3.0f;
 constexpr float kFadeOutLifetime = 5.0f;
 
-WaitUntil Done(const engine::SceneOperationPtr& op) {
-    return WaitUntil{[op] { return op->IsDone(); }};
-}
-
 // The tagged object of one scene: an overlay of an earlier transition may still be fading out
 // in the persistent scene, and that one must not be taken for this one's.
 SceneObject* FindInScene(std::string_view sceneName, std::string_view tag) {
@@ -132,7 +128,9 @@ void GameController::TransitionSceneAndComplete(const std::string& SceneName, bo
 }
 
 engine::Routine GameController::LoadSceneRoutine(std::string sceneName) {
-    co_await Done(engine::Scenes().LoadScene(sceneName, LoadSceneMode::Single));
+    // Waits capture the operations by reference: they live in the routine's frame.
+    const auto load = engine::Scenes().LoadScene(sceneName, LoadSceneMode::Single);
+    co_await WaitUntil{[&load] { return load->IsDone(); }};
     LoadingCompleted();
 }
 
@@ -142,7 +140,8 @@ engine::Routine GameController::TransitionRoutine(std::string sceneName, bool un
     const std::string transition = settings::Storage::Instance().TransitionScene;
     const std::string oldScene = scenes.ActiveScene() ? scenes.ActiveScene()->Name() : "";
 
-    co_await Done(scenes.LoadScene(transition, LoadSceneMode::Additive));
+    const auto transitionLoad = scenes.LoadScene(transition, LoadSceneMode::Additive);
+    co_await WaitUntil{[&transitionLoad] { return transitionLoad->IsDone(); }};
     Ref<SceneObject> fadeOut, panel;
     if (SceneObject* o = FindInScene(transition, Tag::TRANSITION_FADE_OUT))
         fadeOut = o->Handle();
@@ -151,22 +150,27 @@ engine::Routine GameController::TransitionRoutine(std::string sceneName, bool un
 
     co_await WaitSeconds{kFadeInSeconds};
 
-    GameMode* logic = GameLogic.Get();
-    SdkManager* sdk = logic ? logic->Services().sdk.get() : nullptr;
-    const bool advertShown = showInterstitial && sdk && sdk->ShowInterstitial();
+    // Looked up at each use: the services may be replaced while the routine waits.
+    const auto sdk = [this]() -> SdkManager* {
+        GameMode* logic = GameLogic.Get();
+        return logic ? logic->Services().sdk.get() : nullptr;
+    };
+    const bool advertShown = showInterstitial && sdk() && sdk()->ShowInterstitial();
 
-    if (unloadOld && !oldScene.empty())
-        co_await Done(scenes.UnloadScene(oldScene));
+    if (unloadOld && !oldScene.empty()) {
+        const auto unload = scenes.UnloadScene(oldScene);
+        co_await WaitUntil{[&unload] { return unload->IsDone(); }};
+    }
 
-    auto load = scenes.LoadScene(sceneName, LoadSceneMode::Additive);
+    const auto load = scenes.LoadScene(sceneName, LoadSceneMode::Additive);
     if (advertShown) {
         Timer = 0.001f;
-        co_await WaitUntil{[this, sdk] {
-            return sdk->ResultInterstitialDone() || Timer > kInterstitialWaitSeconds;
+        co_await WaitUntil{[this, &sdk] {
+            return !sdk() || sdk()->ResultInterstitialDone() || Timer > kInterstitialWaitSeconds;
         }};
     }
     Timer = -1.0f;
-    co_await Done(load);
+    co_await WaitUntil{[&load] { return load->IsDone(); }};
 
     // The overlay outlives the transition scene so that its fade-out can play on top of the new
     // screen; it goes after a while.
@@ -178,10 +182,11 @@ engine::Routine GameController::TransitionRoutine(std::string sceneName, bool un
     if (SceneObject* o = panel.Get())
         if (auto* animator = o->GetComponent<engine::Animator>())
             animator->SetBool("isDead", true);
-    co_await Done(scenes.UnloadScene(transition));
+    const auto transitionUnload = scenes.UnloadScene(transition);
+    co_await WaitUntil{[&transitionUnload] { return transitionUnload->IsDone(); }};
 
-    if (showInterstitial && sdk)
-        sdk->ShowBanner();
+    if (showInterstitial && sdk())
+        sdk()->ShowBanner();
     LoadingCompleted();
 }
 

@@ -4,7 +4,6 @@
 
 #include "engine/Log.h"
 #include "engine/PreferenceStore.h"
-#include "engine/Runtime.h"
 #include "engine/platform/Lifecycle.h"
 #include "settings/PlayerPrefKeys.h"
 
@@ -47,17 +46,11 @@ void GameMode::Start() {
     // The turn timer and the online opponent's leave notice join here with the match session.
     engine::Lifecycle::SetSleepTimeout(engine::SleepTimeout::NeverSleep);
 
-    engine::Runtime& runtime = engine::Runtime::Current();
-    focus_ = runtime.focusChanged.Subscribe([](bool focused) {
+    focus_ = engine::Lifecycle::FocusChanged.Subscribe([](bool focused) {
         engine::Log::Info(std::string("ApplicationFocusChanged: ") + (focused ? "True" : "False"));
         // While a match exists the turn timer pauses and resumes with the focus.
     });
-    quit_ = runtime.quitting.Subscribe([this] { SaveGameState(); });
-}
-
-void GameMode::OnDestroy() {
-    if (ResultScreenLink::Owner == this)
-        ResultScreenLink::Owner.Reset();
+    quit_ = engine::Lifecycle::Quitting.Subscribe([this] { SaveGameState(); });
 }
 
 void GameMode::Update(float dt) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/AIController.h"
 #include "engine/Event.h"
 #include "engine/Routine.h"
 #include "engine/SceneSingleton.h"
@@ -20,10 +21,6 @@
 #include "session/SessionTypes.h"
 #include "settings/OnlineBotConfig.h"
 #include "settings/Storage.h"
-
-namespace ai {
-class AIController;
-}
 
 namespace session {
 
@@ -89,7 +86,6 @@ class GameMode : public engine::Singleton<GameMode> {
 
     void Start() override;
     void Update(float dt) override;
-    void OnDestroy() override;
 
     // Class-wide events of the match controller.
     static inline engine::Event<> GameStart;
@@ -120,7 +116,7 @@ class GameMode : public engine::Singleton<GameMode> {
     bool IsFriendMatch = false;
     bool IsTimeoutBot = false;
     settings::OnlineBotConfig BotConfig;
-    std::shared_ptr<ai::AIController> GameBot;
+    std::unique_ptr<ai::AIController> GameBot;
     std::optional<std::stop_source> AITask;
     bool RunningAIAction = false;
     rules::GameEnd winner = rules::GameEnd::Running;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "EngineFixture.h"
 #include "engine/SceneSingleton.h"
 #include "engine/render/DrawOrder.h"
@@ -87,7 +89,12 @@ TEST_F(SceneTest, SingleLoadReplacesAndUnloadClearsHandles) {
     Frames(1);
     EXPECT_TRUE(overlay->IsDone());
     EXPECT_EQ(runtime_.Scenes().ActiveScene()->Name(), "Menu");
+    // Lookups prefer the active scene.
+    SceneObject* menuFade = runtime_.Scenes().Instantiate(
+        nlohmann::json{{"name", "Fade"}, {"tag", "Fade"}}, nullptr, "test");
+    EXPECT_EQ(runtime_.Scenes().FindWithTag("Fade"), menuFade);
     EXPECT_TRUE(runtime_.Scenes().SetActiveScene("Overlay"));
+    EXPECT_NE(runtime_.Scenes().FindWithTag("Fade"), menuFade);
     auto unload = runtime_.Scenes().UnloadScene("Menu");
     EXPECT_TRUE(button);
     Frames(1);
@@ -120,7 +127,8 @@ TEST_F(SceneTest, RoutinesOfAnUnloadedSceneStopAndAPersistentOneWaitsForTheLoad)
     std::vector<std::string> steps;
     auto flow = [&]() -> Routine {
         auto op = runtime_.Scenes().LoadScene("Overlay");
-        co_await WaitUntil{[op] { return op->IsDone(); }};
+        auto loaded = [op] { return op->IsDone(); };
+        co_await WaitUntil{loaded};
         steps.push_back("loaded at frame " + std::to_string(runtime_.FrameCount()));
     };
     controller.StartRoutine(flow());

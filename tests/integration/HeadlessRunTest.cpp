@@ -67,13 +67,14 @@ std::size_t DistinctColours(const fs::path& png, int& width, int& height) {
     return colours.size();
 }
 
-TEST_F(HeadlessRunTest, ScriptTapsTheStartButtonAndTakesAScreenshot) {
+TEST_F(HeadlessRunTest, ScriptTapsAButtonAndTakesAScreenshot) {
     Write("ok.txt",
-          "wait-until-log \"Scene loaded: LoadingScreen\" 5\n"
-          "wait 0.5\n"
-          "tap object Canvas/Button_Start\n"
-          "wait-until-log Start tapped 1\n"
+          "wait-until-log \"State changed: LoadingScreen -> MainMenu\" 5\n"
+          "wait 0.6\n"
           "screenshot shots/menu.png\n"
+          "tap object Canvas/Button_NewGame\n"
+          "wait-until-log \"State changed: MainMenu -> Game\" 5\n"
+          "wait 0.6\n"
           "quit\n");
     RunResult ok = Checkers("--headless --data-dir data --script ok.txt --screenshot end.png");
     ASSERT_EQ(ok.exitCode, 0) << ok.output;
@@ -85,7 +86,28 @@ TEST_F(HeadlessRunTest, ScriptTapsTheStartButtonAndTakesAScreenshot) {
     // The log file in the data directory has the same lines.
     std::stringstream log;
     log << std::ifstream(dir_ / "data/checkers.log").rdbuf();
-    EXPECT_NE(log.str().find("[StartScreen] Start tapped 1"), std::string::npos);
+    EXPECT_NE(log.str().find("[Script] tap object Canvas/Button_NewGame"), std::string::npos);
+}
+
+TEST_F(HeadlessRunTest, WalksLoadingScreenMenuGameResultAndBackToTheMenu) {
+    RunResult walk =
+        Checkers(std::string("--headless --data-dir data --script '") + SCENE_WALK_SCRIPT + "'");
+    ASSERT_EQ(walk.exitCode, 0) << walk.output;
+    std::size_t at = 0;
+    for (const char* line :
+         {"State changed: None -> LoadingScreen", "State changed: LoadingScreen -> MainMenu",
+          "State changed: MainMenu -> Game", "State changed: Game -> Result",
+          "State changed: Result -> MainMenu", "State changed: MainMenu -> Game",
+          "State changed: Game -> MainMenu"}) {
+        at = walk.output.find(line, at);
+        ASSERT_NE(at, std::string::npos) << "missing in order: " << line << "\n" << walk.output;
+        ++at;
+    }
+    EXPECT_EQ(walk.output.find("ERROR"), std::string::npos) << walk.output;
+    // A blank frame has one colour; a screen with its texts and buttons has many.
+    int w = 0, h = 0;
+    for (const char* shot : {"menu.png", "game.png", "result.png"})
+        EXPECT_GT(DistinctColours(dir_ / shot, w, h), 8u) << shot;
 }
 
 TEST_F(HeadlessRunTest, BadCommandLinesAreRefusedWithExitCodeTwo) {

@@ -1,6 +1,7 @@
 #include "engine/headless/HeadlessBackend.h"
 
 #include "engine/Runtime.h"
+#include "engine/platform/Device.h"
 #include "engine/sdl/Offscreen.h"
 
 namespace engine {
@@ -8,7 +9,9 @@ namespace {
 
 class HeadlessBackend final : public Backend {
   public:
-    explicit HeadlessBackend(const HeadlessOptions& o) : options_(o) {}
+    explicit HeadlessBackend(const HeadlessOptions& o) : options_(o) {
+        Device::Get().SetScreenSize(o.width, o.height);
+    }
 
     void PollEvents(Runtime&) override {}
     double NextFrameTime() override { return 1.0 / options_.framesPerSecond; }

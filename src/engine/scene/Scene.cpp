@@ -46,7 +46,6 @@ void Scene::DestroyAll() {
     for (auto& r : roots_)
         r->DestroyTree();
     roots_.clear();
-    lifetime_.reset();
 }
 
 }  // namespace engine

@@ -26,15 +26,12 @@ class Scene {
     // Root by name, or an object by path "Root/Child/Grandchild".
     SceneObject* Find(std::string_view path) const;
 
-    Ref<Scene> Handle() { return Ref<Scene>(this, lifetime_); }
-
   private:
     friend class SceneManager;
     void DestroyAll();
 
     std::string name_;
     std::vector<std::unique_ptr<SceneObject>> roots_;
-    Lifetime lifetime_ = MakeLifetime();
 };
 
 }  // namespace engine

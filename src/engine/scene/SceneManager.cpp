@@ -86,8 +86,19 @@ void SceneManager::DontDestroyOnLoad(SceneObject& object) {
     root.SetParent(nullptr, persistent_.get());
 }
 
+std::vector<Scene*> SceneManager::LookupOrder() const {
+    std::vector<Scene*> list;
+    if (active_)
+        list.push_back(active_);
+    for (auto& s : scenes_)
+        if (s.get() != active_)
+            list.push_back(s.get());
+    list.push_back(persistent_.get());
+    return list;
+}
+
 SceneObject* SceneManager::FindWithTag(std::string_view tag) const {
-    for (Scene* s : Scenes())
+    for (Scene* s : LookupOrder())
         for (auto& r : s->Roots())
             if (auto* found = r->FindWithTag(tag))
                 return found;
@@ -103,7 +114,7 @@ std::vector<SceneObject*> SceneManager::FindAllWithTag(std::string_view tag) con
 }
 
 SceneObject* SceneManager::Find(std::string_view path) const {
-    for (Scene* s : Scenes())
+    for (Scene* s : LookupOrder())
         if (auto* found = s->Find(path))
             return found;
     return nullptr;

@@ -53,6 +53,9 @@ class SceneManager {
     Scene* GetScene(std::string_view name) const;
     // Loaded scenes in load order, the persistent scene first.
     std::vector<Scene*> Scenes() const;
+    // The order lookups search in: the active scene, the other loaded scenes in load order,
+    // then the persistent scene, so a screen's own objects win over those of an overlay.
+    std::vector<Scene*> LookupOrder() const;
     Scene& Persistent() { return *persistent_; }
     // An empty scene, loaded at once (for screens built in code and for tests).
     Scene& CreateScene(std::string name);
@@ -60,12 +63,13 @@ class SceneManager {
     void DontDestroyOnLoad(SceneObject& object);
 
     SceneObject* FindWithTag(std::string_view tag) const;
+    // Every object with the tag, in drawing order of the scenes.
     std::vector<SceneObject*> FindAllWithTag(std::string_view tag) const;
     // "Root/Child/..." in any loaded scene.
     SceneObject* Find(std::string_view path) const;
     template <typename T>
     T* FindComponent(const std::function<bool(T&)>& accept = nullptr) const {
-        for (Scene* s : Scenes()) {
+        for (Scene* s : LookupOrder()) {
             for (auto& root : s->Roots()) {
                 std::vector<T*> found;
                 root->GetComponentsInChildren(found);
@@ -92,7 +96,6 @@ class SceneManager {
     // Frame steps, called by the runtime.
     void ProcessPending();
     void ProcessDestroys(double now);
-    bool HasPending() const { return !pending_.empty(); }
 
     Event<Scene&> sceneLoaded;
     Event<const std::string&> sceneUnloaded;

@@ -6,6 +6,8 @@
 
 #include "engine/Log.h"
 #include "engine/Runtime.h"
+#include "engine/platform/Device.h"
+#include "engine/platform/Lifecycle.h"
 #include "engine/render/DrawOrder.h"
 #include "engine/sdl/Offscreen.h"
 #include "engine/sdl/SdlAudio.h"
@@ -17,6 +19,8 @@ namespace {
 class SdlWindowBackend final : public Backend {
   public:
     ~SdlWindowBackend() override {
+        Lifecycle::SetSleepHook(nullptr);
+        Lifecycle::SetOrientationHook(nullptr);
         renderer_.reset();
         if (sdl_)
             SDL_DestroyRenderer(sdl_);
@@ -65,6 +69,18 @@ class SdlWindowBackend final : public Backend {
             if (auto audio = SdlAudio::Open())
                 runtime.SetAudio(std::move(audio));
         }
+        Lifecycle::SetSleepHook([](SleepTimeout t) {
+            if (t == SleepTimeout::NeverSleep)
+                SDL_DisableScreenSaver();
+            else
+                SDL_EnableScreenSaver();
+        });
+        // A desktop window keeps its portrait canvas whatever is asked; it only reports.
+        Lifecycle::SetOrientationHook([](ScreenOrientation o) {
+            if (o != ScreenOrientation::Portrait)
+                Log::Info("Orientation request ignored: the window stays portrait");
+        });
+        UpdateScreenSize();
         last_ = SDL_GetPerformanceCounter();
         return true;
     }
@@ -79,9 +95,11 @@ class SdlWindowBackend final : public Backend {
                     break;
                 case SDL_WINDOWEVENT:
                     if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
-                        runtime.NotifyFocus(true);
+                        Lifecycle::RaiseFocus(true);
                     if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
-                        runtime.NotifyFocus(false);
+                        Lifecycle::RaiseFocus(false);
+                    if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                        UpdateScreenSize();
                     break;
                 case SDL_MOUSEBUTTONDOWN:
                     if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
@@ -166,6 +184,11 @@ class SdlWindowBackend final : public Backend {
     }
 
   private:
+    void UpdateScreenSize() {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(sdl_, &w, &h);
+        Device::Get().SetScreenSize(w, h);
+    }
     Vec2 FromWindow(int x, int y) const {
         int ww = 1, wh = 1, pw = 1, ph = 1;
         SDL_GetWindowSize(window_, &ww, &wh);

@@ -51,7 +51,6 @@ class Popups {
 
     bool IsShown(const std::string& name) const;
     std::vector<SceneObject*> Shown() const;
-    std::size_t QueueLength() const { return queue_.size(); }
 
     // The parent of all popups (created on first use in the persistent scene).
     SceneObject& Layer();
