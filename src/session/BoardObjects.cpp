@@ -88,6 +88,8 @@ void PlaceToken(Token& token, TokenSlot& slot) {
 
 std::vector<rules::BoardSlot> LinkTokensToSlots() {
     const std::vector<Token*> tokens = AllTokens();
+    for (Token* token : tokens)
+        token->Slot.Reset();
     std::vector<rules::BoardSlot> board;
     for (TokenSlot* slot : AllTokenSlots()) {
         slot->TokenRef.Reset();
