@@ -247,6 +247,12 @@ TEST_F(BoardObjectsTest, TokenColoursFollowTheLocalPlayersChoice) {
     EXPECT_EQ(own->Image()->Sprite(), "Textures/TKN_WHT_Man");
     EXPECT_EQ(other->Image()->Sprite(), "Textures/TKN_BLK_King");
 
+    // A crowned white king keeps counting as white.
+    own->Image()->SetSprite("Textures/mockUp_gamepieceKingWHT");
+    EXPECT_TRUE(own->IsWhite());
+    own->Image()->SetSprite("Textures/mockUp_gamepieceKinkDRK");
+    EXPECT_FALSE(own->IsWhite());
+
     // Without an image the name tells the colour.
     EXPECT_TRUE(canvas_->CreateChild("Token_W_Spare").AddComponent<Token>().IsWhite());
     EXPECT_FALSE(canvas_->CreateChild("Token_B_Spare").AddComponent<Token>().IsWhite());
