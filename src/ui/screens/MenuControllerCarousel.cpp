@@ -77,6 +77,7 @@ void MenuControllerCarousel::GoToLastPosition() {
         return;
     const float x = engine::PreferenceStore::Get().GetFloat(POSITION_KEY, 0.0f);
     tween_.Kill();
+    stepTarget_ = x;
     tween_ = engine::Runtime::Current().GetTweens().Move(*panel, {x, panel->Position().y},
                                                          animationDuration);
 }
@@ -93,10 +94,14 @@ void MenuControllerCarousel::Step(float by) {
     engine::SceneObject* panel = Panel();
     if (!panel || !done || !(ElementDistance > 0.0f))
         return;
+    // A step during a step goes on from where the first one is heading.
+    const float from = tween_.Running()
+                           ? stepTarget_
+                           : std::round(panel->Position().x / ElementDistance) * ElementDistance;
     tween_.Kill();
+    const engine::Vec2 to{from + by, panel->Position().y};
+    stepTarget_ = to.x;
     // Where the strip comes to rest is what the next visit shows again.
-    const engine::Vec2 to{std::round(panel->Position().x / ElementDistance) * ElementDistance + by,
-                          panel->Position().y};
     auto& prefs = engine::PreferenceStore::Get();
     prefs.SetFloat(POSITION_KEY, to.x);
     prefs.Save();

@@ -60,6 +60,7 @@ class MenuControllerCarousel : public engine::Component {
 
     float scrollPosition_ = 0.0f;  // drags in tiles, like a scroll view's position
     float lastScrollRectPosition_ = 0.0f;
+    float stepTarget_ = 0.0f;
     engine::TweenHandle tween_;
 };
 
