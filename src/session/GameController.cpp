@@ -150,9 +150,12 @@ engine::Routine GameController::TransitionRoutine(std::string sceneName, bool un
 
     co_await WaitSeconds{kFadeInSeconds};
 
-    GameMode* logic = GameLogic.Get();
-    SdkManager* sdk = logic ? logic->Services().sdk.get() : nullptr;
-    const bool advertShown = showInterstitial && sdk && sdk->ShowInterstitial();
+    // Looked up at each use: the services may be replaced while the routine waits.
+    const auto sdk = [this]() -> SdkManager* {
+        GameMode* logic = GameLogic.Get();
+        return logic ? logic->Services().sdk.get() : nullptr;
+    };
+    const bool advertShown = showInterstitial && sdk() && sdk()->ShowInterstitial();
 
     if (unloadOld && !oldScene.empty()) {
         const auto unload = scenes.UnloadScene(oldScene);
@@ -162,8 +165,8 @@ engine::Routine GameController::TransitionRoutine(std::string sceneName, bool un
     const auto load = scenes.LoadScene(sceneName, LoadSceneMode::Additive);
     if (advertShown) {
         Timer = 0.001f;
-        co_await WaitUntil{[this, sdk] {
-            return sdk->ResultInterstitialDone() || Timer > kInterstitialWaitSeconds;
+        co_await WaitUntil{[this, &sdk] {
+            return !sdk() || sdk()->ResultInterstitialDone() || Timer > kInterstitialWaitSeconds;
         }};
     }
     Timer = -1.0f;
@@ -182,8 +185,8 @@ engine::Routine GameController::TransitionRoutine(std::string sceneName, bool un
     const auto transitionUnload = scenes.UnloadScene(transition);
     co_await WaitUntil{[&transitionUnload] { return transitionUnload->IsDone(); }};
 
-    if (showInterstitial && sdk)
-        sdk->ShowBanner();
+    if (showInterstitial && sdk())
+        sdk()->ShowBanner();
     LoadingCompleted();
 }
 

@@ -47,6 +47,36 @@ TEST_F(SceneFlowTest, TransitionOverlayFadesOutOverTheNewScreenAndGoesAfterFiveS
     EXPECT_FALSE(handle);
 }
 
+TEST_F(SceneFlowTest, ResultScreenWaitsAtMostThreeSecondsForAShownAdvert) {
+    auto sdk = std::make_unique<FakeSdk>(runtime_);
+    FakeSdk* fake = sdk.get();
+    SessionServices services;
+    services.sdk = std::move(sdk);
+    StartSession(std::move(services));
+    ReachMainMenu();
+    // Seconds from the request of the result screen until it is shown.
+    const auto resultTakes = [&] {
+        mode_->ActionStartNewGame();
+        EXPECT_TRUE(RunUntil([&] { return InState(States::Game); }));
+        Frames(1);
+        mode_->winner = rules::GameEnd::Draw;
+        EXPECT_TRUE(RunUntil([&] { return controller_->PendingState() == States::Result; }));
+        const double requested = runtime_.Time();
+        EXPECT_TRUE(RunUntil([&] { return InState(States::Result); }));
+        const double took = runtime_.Time() - requested;
+        mode_->ActionGoHome(true);
+        EXPECT_TRUE(RunUntil([&] { return InState(States::MainMenu); }));
+        return took;
+    };
+    const double plain = resultTakes();
+    fake->showsAdvert = true;
+    fake->advertDone = false;
+    const double withAdvert = resultTakes();
+    EXPECT_NEAR(withAdvert - plain, 3.0, 0.05);
+    EXPECT_EQ(fake->banners, 2);
+    EXPECT_EQ(controller_->Timer, -1.0f);
+}
+
 TEST_F(SceneFlowTest, SecondControllerIsRefusedAndTheFirstStaysTheInstance) {
     StartSession();
     engine::SceneObject& other = runtime_.Scenes().CreateScene("Extra").AddRoot(
@@ -113,9 +143,15 @@ TEST_F(SceneFlowTest, CompletingWithNothingPendingIsRefused) {
     EXPECT_EQ(controller_->ActiveState(), States::MainMenu);
 }
 
-TEST_F(SceneFlowTest, FocusChangesAreLogged) {
+TEST_F(SceneFlowTest, StartReadsTheStoredChoicesKeepsTheScreenOnAndLogsFocus) {
+    engine::PreferenceStore::Get().SetInt("animation_active", 0);
+    engine::PreferenceStore::Get().SetInt("Difficulty", 3);
     StartSession();
     Frames(1);
+    EXPECT_FALSE(mode_->tokenAnimationActive);
+    EXPECT_EQ(mode_->AIDifficulty, 3);
+    EXPECT_EQ(engine::Lifecycle::GetSleepTimeout(), engine::SleepTimeout::NeverSleep);
+    EXPECT_EQ(engine::Lifecycle::RequestedOrientation(), engine::ScreenOrientation::Portrait);
     engine::Lifecycle::RaiseFocus(false);
     engine::Lifecycle::RaiseFocus(true);
     EXPECT_EQ(CountLogged("ApplicationFocusChanged: False"), 1);

@@ -100,9 +100,9 @@ class FakeSdk : public SdkManager {
         if (auto* controller = GameController::Instance())
             controller->LoadState(GameController::States::MainMenu);
     }
-    bool ShowInterstitial() override { return false; }
-    bool ResultInterstitialDone() const override { return true; }
-    void ShowBanner() override {}
+    bool ShowInterstitial() override { return showsAdvert; }
+    bool ResultInterstitialDone() const override { return advertDone; }
+    void ShowBanner() override { ++banners; }
     void HideBanner() override {}
     void LogGameEvent(const std::string& e, int, GameSetup) override { calls.push_back(e); }
     void LogGenericEvent(const std::string& e) override { calls.push_back(e); }
@@ -110,6 +110,9 @@ class FakeSdk : public SdkManager {
     std::vector<std::string> calls;
     double aatkitAt = -1.0;
     bool facebookWorks = true;
+    bool showsAdvert = false;
+    bool advertDone = true;
+    int banners = 0;
 
   private:
     engine::Runtime& runtime_;
