@@ -30,6 +30,13 @@ void FillResult(session::ResultScreenView& view) {
                        mode->IsTimeout, mode->IsLeaver, mode->LastLeaver);
 }
 
+void Restart() {
+    if (auto* mode = Mode()) {
+        mode->ActionStartNewGame();
+        mode->ActionLogFirebaseRestartGame();
+    }
+}
+
 }  // namespace
 
 void ScreenLinks::Start() {
@@ -40,12 +47,7 @@ void ScreenLinks::Start() {
         if (auto* mode = Mode())
             mode->ActionGoHome(false);
     }));
-    subs.push_back(GameScreenActions::actionRestart.Subscribe([] {
-        if (auto* mode = Mode()) {
-            mode->ActionStartNewGame();
-            mode->ActionLogFirebaseRestartGame();
-        }
-    }));
+    subs.push_back(GameScreenActions::actionRestart.Subscribe(Restart));
     subs.push_back(GameScreenActions::actionAudioToggle.Subscribe([](bool on) {
         if (auto* mode = Mode())
             mode->ActionAudioToggle(on);
@@ -58,12 +60,7 @@ void ScreenLinks::Start() {
         if (auto* mode = Mode())
             mode->ActionGoHome(true);
     }));
-    subs.push_back(ResultScreenActions::actionRestart.Subscribe([] {
-        if (auto* mode = Mode()) {
-            mode->ActionStartNewGame();
-            mode->ActionLogFirebaseRestartGame();
-        }
-    }));
+    subs.push_back(ResultScreenActions::actionRestart.Subscribe(Restart));
     subs.push_back(ResultScreenActions::actionMatchmaking.Subscribe([] {
         if (auto* mode = Mode())
             mode->ActionMatchmaking();

@@ -18,21 +18,8 @@ namespace {
 
 using session::GameScreenActions;
 
-constexpr const char* kTokenWhite = "Textures/MVP_token_WHT_256";
-constexpr const char* kTokenDark = "Textures/MVP_token_DRK_256";
-
 const char* Card(rules::Players side) {
     return side == rules::Players::Player1 ? "PlayerCard1" : "PlayerCard2";
-}
-
-session::SessionServices* Services() {
-    session::GameMode* mode = session::GameMode::Instance();
-    return mode ? &mode->Services() : nullptr;
-}
-
-bool SoundOn() {
-    session::SessionServices* services = Services();
-    return services && services->sound && services->sound->SoundEffectsOn();
 }
 
 }  // namespace
@@ -56,9 +43,7 @@ void MenuControllerGame::Start() {
         subscriptions_.push_back(audio->onValueChanged.Subscribe(
             [](bool on) { GameScreenActions::actionAudioToggle.Raise(on); }));
     }
-    if (engine::SceneObject* transitions = screen.FindChild("TransitionContainer"))
-        if (!transitions->Children().empty())
-            transitions->Children().front()->SetActive(true);
+    ActivateEntryTransition(screen);
     subscriptions_.push_back(
         session::GameMode::soundSettingChange.Subscribe([this] { SetSoundSetting(); }));
     SetSoundSetting();

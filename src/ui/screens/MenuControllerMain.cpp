@@ -29,11 +29,6 @@ using session::MainMenuActions;
 constexpr std::array<const char*, 3> kDifficultyToggles{
     "Difficulty/Toggle_Easy", "Difficulty/Toggle_Normal", "Difficulty/Toggle_Hard"};
 
-session::SessionServices* Services() {
-    session::GameMode* mode = session::GameMode::Instance();
-    return mode ? &mode->Services() : nullptr;
-}
-
 bool LoggedIn() {
     session::SessionServices* services = Services();
     return services && services->account && services->account->IsLoggedIn();
@@ -87,9 +82,7 @@ void MenuControllerMain::Start() {
         OnClick(screen, "SettingsPanel/Button_Close", [this] { ShowSettings(false); }));
     ConnectSettings();
 
-    if (engine::SceneObject* transitions = screen.FindChild("TransitionContainer"))
-        if (!transitions->Children().empty())
-            transitions->Children().front()->SetActive(true);
+    ActivateEntryTransition(screen);
 
     // Online play waits for the version gate and a login.
     OnlineFeed& online = ScreenFeeds::Instance().Online();
@@ -115,8 +108,7 @@ void MenuControllerMain::ConnectSettings() {
     toggleAnimation_ = PartRef<engine::Toggle>(screen, "SettingsPanel/Toggle_Animation");
 
     if (auto* audio = toggleAudio_.Get()) {
-        session::SessionServices* services = Services();
-        audio->SetIsOn(services && services->sound && services->sound->SoundEffectsOn(), false);
+        audio->SetIsOn(SoundOn(), false);
         subscriptions_.push_back(audio->onValueChanged.Subscribe(
             [](bool on) { MainMenuActions::actionAudioToggle.Raise(on); }));
     }
@@ -237,8 +229,7 @@ void MenuControllerMain::OnContinue() {
 }
 
 void MenuControllerMain::SetSoundSetting() {
-    session::SessionServices* services = Services();
-    const bool on = services && services->sound && services->sound->SoundEffectsOn();
+    const bool on = SoundOn();
     SetTextKey(Object(), "SettingsPanel/Text_Audio", on ? "audio_on" : "audio_off");
 }
 

@@ -18,8 +18,6 @@ namespace {
 using rules::GameEnd;
 using session::ResultScreenActions;
 
-constexpr const char* kTokenWhite = "Textures/MVP_token_WHT_256";
-constexpr const char* kTokenDark = "Textures/MVP_token_DRK_256";
 constexpr const char* kTokenDraw = "Textures/tokenDraw";
 constexpr const char* kTrayWhite = "Textures/tokenCounter_WHT_right2left";
 constexpr const char* kTrayBlack = "Textures/tokenCounter_BLK_left2right";
@@ -69,9 +67,7 @@ void MenuControllerResult::Start() {
                                      [] { ResultScreenActions::actionMatchmaking.Raise(); }));
     subscriptions_.push_back(
         OnClick(screen, "Button_Rematch", [] { ResultScreenActions::actionRematch.Raise(); }));
-    if (engine::SceneObject* transitions = screen.FindChild("TransitionContainer"))
-        if (!transitions->Children().empty())
-            transitions->Children().front()->SetActive(true);
+    ActivateEntryTransition(screen);
     for (const char* field : {"Leaderboard/Own/ScoreNew", "Leaderboard/Own/Rank",
                               "Leaderboard/Opponent/ScoreNew", "Leaderboard/Opponent/Rank"})
         SetTextKey(screen, field, "line_rank_unranked");

@@ -4,10 +4,27 @@
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Text.h"
+#include "session/GameMode.h"
 #include "ui/localization/LocalizationService.h"
 #include "ui/localization/LocalizedText.h"
 
 namespace ui {
+
+session::SessionServices* Services() {
+    session::GameMode* mode = session::GameMode::Instance();
+    return mode ? &mode->Services() : nullptr;
+}
+
+bool SoundOn() {
+    session::SessionServices* services = Services();
+    return services && services->sound && services->sound->SoundEffectsOn();
+}
+
+void ActivateEntryTransition(engine::SceneObject& screen) {
+    if (engine::SceneObject* transitions = screen.FindChild("TransitionContainer"))
+        if (!transitions->Children().empty())
+            transitions->Children().front()->SetActive(true);
+}
 
 void WarnMissingPart(const engine::SceneObject& screen, std::string_view path) {
     engine::Log::Warning("[Screen] Missing " + std::string(path) + " on " + screen.Path());

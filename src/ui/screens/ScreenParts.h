@@ -14,7 +14,21 @@ class Text;
 class Toggle;
 }  // namespace engine
 
+namespace session {
+struct SessionServices;
+}
+
 namespace ui {
+
+// The match controller's services, or null while there is none (tests, tools).
+session::SessionServices* Services();
+bool SoundOn();
+
+// Shows the screen's entry transition: the first child of its "TransitionContainer".
+void ActivateEntryTransition(engine::SceneObject& screen);
+
+inline constexpr const char* kTokenWhite = "Textures/MVP_token_WHT_256";
+inline constexpr const char* kTokenDark = "Textures/MVP_token_DRK_256";
 
 // Small helpers the screen controllers share: their scene references are child paths under
 // the controller's object, and a missing one is logged once and skipped.
