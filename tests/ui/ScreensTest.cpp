@@ -12,6 +12,7 @@
 #include "engine/widgets/Text.h"
 #include "engine/widgets/Toggle.h"
 #include "rules/RuleSet.h"
+#include "session/GameMode.h"
 #include "session/ScreenViews.h"
 #include "settings/PlayerPrefKeys.h"
 #include "ui/UiComponents.h"
@@ -20,6 +21,7 @@
 #include "ui/screens/MenuControllerMain.h"
 #include "ui/screens/MenuControllerResult.h"
 #include "ui/screens/MenuControllerRules.h"
+#include "ui/screens/ScreenFeeds.h"
 
 namespace ui::test {
 namespace {
@@ -216,6 +218,45 @@ TEST_F(ScreensTest, SettingsTogglesRaiseTheMenuActionsAndStoreTheColour) {
     At<engine::Toggle>("SettingsPanel/Toggle_Animation").SetIsOn(false);
     EXPECT_EQ(raised, (std::vector<std::string>{"colour 1", "animation off"}));
     EXPECT_EQ(engine::PreferenceStore::Get().GetInt(settings::SessionPrefKeys::COLOR_SELECTION), 1);
+}
+
+// A logged-in player without a display name.
+class NamelessAccount : public session::AccountService {
+  public:
+    bool IsLoggedIn() const override { return true; }
+    void Login() override {}
+    bool AnyLinked() const override { return false; }
+    std::string DisplayName() const override { return ""; }
+    engine::Event<bool>& OnLogin() override { return onLogin_; }
+
+  private:
+    engine::Event<bool> onLogin_;
+};
+
+class CountingAvatars : public ProgressFeed {
+  public:
+    explicit CountingAvatars(int& picks) : picks_(picks) {}
+    bool AvatarIsDefault() const override { return picks_ == 0; }
+    void PickRandomAvatar() override { ++picks_; }
+
+  private:
+    int& picks_;
+};
+
+TEST_F(ScreensTest, ANamelessPlayerGetsARandomAvatarOnlyWhileTheAvatarIsTheDefault) {
+    auto& mode = NewObject("GameController").AddComponent<session::GameMode>();
+    session::SessionServices services;
+    services.account = std::make_unique<NamelessAccount>();
+    mode.SetServices(std::move(services));
+    int picks = 0;
+    ScreenFeeds::Instance().SetProgress(std::make_unique<CountingAvatars>(picks));
+    runtime_.Scenes().DontDestroyOnLoad(mode.Object());
+    SceneObject& canvas = Load("MainMenu", 200);  // more than three checks of the name
+    EXPECT_EQ(picks, 1);
+    canvas.GetComponent<MenuControllerMain>()->OnShowView();
+    Load("MainMenu", 120);
+    EXPECT_EQ(picks, 1);
+    ScreenFeeds::Instance().SetProgress(nullptr);
 }
 
 TEST_F(ScreensTest, ResultScreenShowsRoundsTraysAndTheDrawExplanation) {
