@@ -143,7 +143,14 @@ TEST_F(ScreensTest, CarouselStepsWrapEndlesslyAndTheMenuComesBackToTheLastTile) 
     runtime_.Scenes().LoadScene("Rules");
     Frames(2);
     Load("MainMenu");
-    EXPECT_EQ(At<MenuControllerCarousel>("Carousel").CurrentElement, 1);
+    auto& again = At<MenuControllerCarousel>("Carousel");
+    EXPECT_EQ(again.CurrentElement, 1);
+    // Dragging the tiles to the right by more than the threshold steps to the left tile.
+    again.OnBeginDrag({});
+    again.OnDrag({{0, 0}, {100, 0}});
+    again.OnEndDrag({});
+    Frames(40);
+    EXPECT_EQ(again.CurrentElement, 0);
 }
 
 TEST_F(ScreensTest, ASavedGameContinuesOnlyFromTheComputerTileOfItsRuleSet) {
