@@ -136,12 +136,6 @@ void MenuControllerMain::ConnectSettings() {
                  color == settings::ColorSelectionTypes::Black);
     connectColor(toggleWhite_.Get(), settings::ColorSelectionTypes::White,
                  color == settings::ColorSelectionTypes::White);
-    for (auto& ref : difficulty_)
-        if (engine::Toggle* toggle = ref.Get())
-            subscriptions_.push_back(toggle->onValueChanged.Subscribe([this](bool on) {
-                if (on)
-                    RefreshForTile();
-            }));
 
     subscriptions_.push_back(
         session::GameMode::soundSettingChange.Subscribe([this] { SetSoundSetting(); }));
@@ -186,10 +180,10 @@ void MenuControllerMain::RefreshForTile() {
     SetInteractable(screen, "Button_NewGame", playable);
     SetSprite(screen, "Button_NewGame",
               playable ? "Textures/BTN_Primary" : "Textures/BTN_Disabled");
-    // The saved game continues on the computer tile of its rule set.
+    // The saved game continues on the computer tile of its rule set, the one stored last.
     const bool continueHere =
         savedGame_ && tile && !online &&
-        tile->carouselTileTuple.RuleSet == rules::RulesData::Instance().activeRuleSet;
+        tile->carouselTileTuple.RuleSet == rules::RulesSetConfig::GetRuleSet();
     SetActive(screen, "Button_Continue", continueHere);
 }
 
