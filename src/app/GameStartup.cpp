@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/PlaceholderScreens.h"
+#include "app/ScreenLinks.h"
 #include "engine/Runtime.h"
 #include "engine/platform/Device.h"
 #include "engine/scene/SceneObject.h"
@@ -58,7 +58,6 @@ void StartGame(engine::Runtime& runtime, const Options& options) {
         engine::Device::Get().SetLanguageOverride(options.lang);
     settings::Storage::Load(options.assetsDir);
     ui::RegisterUiComponents();
-    RegisterPlaceholderScreens();
 
     // The scene controller and the match controller live for the whole run; the flow starts at
     // state None on the first frame.
@@ -67,6 +66,7 @@ void StartGame(engine::Runtime& runtime, const Options& options) {
     engine::SceneObject& object = runtime.Scenes().Persistent().AddRoot(std::move(root));
     auto& controller = object.AddComponent<session::GameController>();
     auto& mode = object.AddComponent<session::GameMode>();
+    object.AddComponent<ScreenLinks>();
     session::SessionServices services;
     services.texts = std::make_unique<LocalizedTexts>();
     services.sound = std::make_unique<UiSound>();

@@ -92,6 +92,24 @@ TEST_F(HeadlessRunTest, WalksLoadingScreenMenuGameResultAndBackToTheMenu) {
         EXPECT_GT(DistinctColours(dir_ / shot, w, h), 8u) << shot;
 }
 
+TEST_F(HeadlessRunTest, ScreenshotsOfEveryScreenInEnglishAndGerman) {
+    for (const char* lang : {"EN", "DE"}) {
+        const fs::path shots = dir_ / lang;
+        fs::create_directories(shots);
+        RunResult run = Checkers(std::string("--headless --data-dir data-") + lang +
+                                 " --lang " + lang + " --script '" + SCREENS_SCRIPT + "'");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output.find("ERROR"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("[Screen] Missing"), std::string::npos) << run.output;
+        for (const char* shot : {"menu.png", "settings.png", "online.png", "rules.png",
+                                 "rules_english.png", "about.png", "game.png", "result.png"}) {
+            int w = 0, h = 0;
+            EXPECT_GT(DistinctColours(dir_ / shot, w, h), 20u) << lang << " " << shot;
+            fs::rename(dir_ / shot, shots / shot);
+        }
+    }
+}
+
 TEST_F(HeadlessRunTest, BadCommandLinesAreRefusedWithExitCodeTwo) {
     Write("bad.txt", "wait 1\nfly away\n");
     struct Case {
