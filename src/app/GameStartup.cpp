@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/BackendServices.h"
 #include "app/PlaceholderScreens.h"
 #include "engine/Runtime.h"
 #include "engine/platform/Device.h"
@@ -27,7 +28,7 @@ class LocalizedTexts : public session::Localization {
 
 }  // namespace
 
-void StartGame(engine::Runtime& runtime, const Options& options) {
+void StartGame(engine::Runtime& runtime, const Options& options, BackendServices& backend) {
     // The texts follow the device language unless the player chose one on the command line.
     if (!options.lang.empty())
         engine::Device::Get().SetLanguageOverride(options.lang);
@@ -44,6 +45,7 @@ void StartGame(engine::Runtime& runtime, const Options& options) {
     auto& mode = object.AddComponent<session::GameMode>();
     session::SessionServices services;
     services.texts = std::make_unique<LocalizedTexts>();
+    backend.Plug(object, services);
     mode.SetServices(std::move(services));
     mode.SetPersistentDataPath(options.dataDir);
     controller.GameLogic = mode.Handle<session::GameMode>();

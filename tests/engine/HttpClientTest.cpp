@@ -127,6 +127,35 @@ TEST(HttpClientTest, DestroyingTheClientDropsPendingAndPostedCompletions) {
     EXPECT_EQ(called, 0);
 }
 
+TEST(HttpClientTest, InFlightCountsRequestsUntilTheirCompletionRan) {
+    LoopbackServer server([](const LoopbackServer::Request& r, LoopbackServer::Connection& c) {
+        if (r.path == "/hold")
+            c.Wait(10s);
+        c.Send(LoopbackServer::Reply(200, "ok"));
+    });
+    Dispatcher dispatcher;
+    {
+        HttpClient client(dispatcher);
+        EXPECT_EQ(client.InFlight(), 0u);
+        bool done = false;
+        client.Send(Get(server.Url("/now")), [&](HttpResponse) {
+            // Still counted while its own completion runs.
+            EXPECT_EQ(client.InFlight(), 1u);
+            done = true;
+        });
+        EXPECT_EQ(client.InFlight(), 1u);
+        ASSERT_TRUE(PumpUntil(dispatcher, [&] { return done; }));
+        EXPECT_EQ(client.InFlight(), 0u);
+
+        client.Send(Get(server.Url("/hold")), [](HttpResponse) {});
+        client.Send(Get(server.Url("/now")), [](HttpResponse) {});
+        EXPECT_EQ(client.InFlight(), 2u);
+        // The quick one is answered; the held one is still out.
+        ASSERT_TRUE(PumpUntil(dispatcher, [&] { return client.InFlight() == 1u; }));
+    }
+    dispatcher.Drain();
+}
+
 std::string SseHead() {
     return "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nConnection: close\r\n\r\n";
 }
