@@ -101,12 +101,15 @@ TEST(HttpClientTest, RefusedOrMalformedAddressIsNoAnswer) {
     }
 }
 
+// "/hold" is answered after ten seconds, everything else at once.
+void AnswerLateOnHold(const LoopbackServer::Request& r, LoopbackServer::Connection& c) {
+    if (r.path == "/hold")
+        c.Wait(10s);
+    c.Send(LoopbackServer::Reply(200, "answer"));
+}
+
 TEST(HttpClientTest, DestroyingTheClientDropsPendingAndPostedCompletions) {
-    LoopbackServer server([](const LoopbackServer::Request& r, LoopbackServer::Connection& c) {
-        if (r.path == "/hold")
-            c.Wait(10s);
-        c.Send(LoopbackServer::Reply(200, "late"));
-    });
+    LoopbackServer server(AnswerLateOnHold);
     Dispatcher dispatcher;
     int called = 0;
     {
@@ -128,11 +131,7 @@ TEST(HttpClientTest, DestroyingTheClientDropsPendingAndPostedCompletions) {
 }
 
 TEST(HttpClientTest, InFlightCountsRequestsUntilTheirCompletionRan) {
-    LoopbackServer server([](const LoopbackServer::Request& r, LoopbackServer::Connection& c) {
-        if (r.path == "/hold")
-            c.Wait(10s);
-        c.Send(LoopbackServer::Reply(200, "ok"));
-    });
+    LoopbackServer server(AnswerLateOnHold);
     Dispatcher dispatcher;
     {
         HttpClient client(dispatcher);

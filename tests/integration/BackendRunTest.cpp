@@ -99,8 +99,8 @@ TEST_F(BackendRunTest, WithoutAServerTheGameRunsOffline) {
         std::string args, line;
     } cases[] = {
         {"--data-dir blocked", "Embedded server could not start: "},
-        // Port 1 on loopback: nothing listens there.
-        {"--data-dir remote --server http://127.0.0.1:1", "Backend server http://127.0.0.1:1"},
+        // Port 1 on loopback: nothing listens there. The trailing slash is dropped.
+        {"--data-dir remote --server http://127.0.0.1:1/", "Backend server http://127.0.0.1:1\n"},
     };
     for (const Case& c : cases) {
         RunResult r = Checkers("--headless --script offline.txt " + c.args);
