@@ -55,6 +55,33 @@ TEST_F(BackendRunTest, EmbeddedServerLogsInWithTheDeviceAndKeepsTheAccountAcross
     EXPECT_EQ(PlayFabId(second.output), PlayFabId(first.output));
 }
 
+TEST_F(BackendRunTest, ASecondGameJoinsTheEmbeddedServerOfARunningOne) {
+    Write("host.txt",
+          "wait-until-log State changed: LoadingScreen -> MainMenu 10\n"
+          "# Stays in the menu until the test stops it.\n"
+          "wait 1000000\n");
+    Write("login.txt", kLoginScript);
+    integration::Process host(CHECKERS_BINARY,
+                              {"--headless", "--data-dir", (dir_ / "host").string(), "--script",
+                               (dir_ / "host.txt").string()},
+                              dir_ / "host.log");
+    const std::string url =
+        host.WaitForLog(std::regex(R"(Embedded server listening on (http://127\.0\.0\.1:\d+))"));
+    ASSERT_FALSE(url.empty()) << host.Log();
+    ASSERT_FALSE(host.WaitForLog(std::regex("(State changed: LoadingScreen -> MainMenu)")).empty())
+        << host.Log();
+
+    RunResult guest = Checkers("--headless --data-dir guest --script login.txt --server " + url);
+    ASSERT_EQ(guest.exitCode, 0) << guest.output;
+    EXPECT_FALSE(PlayFabId(guest.output).empty()) << guest.output;
+    EXPECT_NE(PlayFabId(guest.output), PlayFabId(host.Log()));
+
+    // SIGTERM ends the game as quitting does: the server stops with it.
+    EXPECT_EQ(host.Stop(), 0);
+    ExpectInOrder(host.Log(), {"PlayFabID: ", "created for a device", "[Server] Stopped",
+                               "checkers stopped (exit code 0)"});
+}
+
 TEST_F(BackendRunTest, GamesJoinAServerRunAlone) {
     Write("login.txt", kLoginScript);
     integration::ServerProcess server(dir_ / "server.db", dir_ / "server.log");

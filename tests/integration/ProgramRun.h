@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -62,39 +63,43 @@ class ProgramRunTest : public ::testing::Test {
     fs::path dir_;
 };
 
-// checkers-server on a free loopback port (it picks one and logs it), its output in a file.
-// Stopped with SIGTERM, as an operator would.
-class ServerProcess {
+// A program running beside the test, its standard output and error in a file. Stopped with
+// SIGTERM, as an operator would.
+class Process {
   public:
-    ServerProcess(const fs::path& db, const fs::path& logFile) : logFile_(logFile) {
+    Process(const char* binary, std::vector<std::string> args, const fs::path& logFile)
+        : logFile_(logFile) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logFile.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const std::string dbArg = db.string();
-        const char* argv[] = {CHECKERS_SERVER_BINARY, "--listen", "127.0.0.1:0", "--db",
-                              dbArg.c_str(),          nullptr};
-        if (posix_spawn(&pid_, CHECKERS_SERVER_BINARY, &actions, nullptr, const_cast<char**>(argv),
-                        environ) != 0)
+        posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+        std::vector<char*> argv{const_cast<char*>(binary)};
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, binary, &actions, nullptr, argv.data(), environ) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
-        static const std::regex address(R"(Listening on (http://127\.0\.0\.1:\d+))");
+    }
+    ~Process() { Stop(); }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    // The first group of the pattern once the output shows it; empty after ten seconds.
+    std::string WaitForLog(const std::regex& pattern) const {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         std::smatch match;
-        while (pid_ > 0 && url_.empty() && std::chrono::steady_clock::now() < end) {
-            const std::string log = ReadFile(logFile_);
-            if (std::regex_search(log, match, address))
-                url_ = match[1];
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (pid_ > 0 && std::chrono::steady_clock::now() < end) {
+            const std::string log = Log();
+            if (std::regex_search(log, match, pattern))
+                return match[1];
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        return {};
     }
-    ~ServerProcess() { Stop(); }
 
-    // "http://127.0.0.1:PORT"; empty when the server did not come up.
-    const std::string& Url() const { return url_; }
-
-    // Stops the server; its exit status.
+    // Sends SIGTERM and waits for the end; the exit status.
     int Stop() {
         if (pid_ <= 0)
             return -1;
@@ -109,6 +114,20 @@ class ServerProcess {
   private:
     fs::path logFile_;
     pid_t pid_ = -1;
+};
+
+// checkers-server on a free loopback port: it picks one and logs it.
+class ServerProcess : public Process {
+  public:
+    ServerProcess(const fs::path& db, const fs::path& logFile)
+        : Process(CHECKERS_SERVER_BINARY, {"--listen", "127.0.0.1:0", "--db", db.string()},
+                  logFile),
+          url_(WaitForLog(std::regex(R"(Listening on (http://127\.0\.0\.1:\d+))"))) {}
+
+    // "http://127.0.0.1:PORT"; empty when the server did not come up.
+    const std::string& Url() const { return url_; }
+
+  private:
     std::string url_;
 };
 
