@@ -11,8 +11,15 @@
 
 #include "Server.h"
 #include "engine/Dispatcher.h"
+#include "engine/Log.h"
 
 namespace testsupport {
+
+// Keeps log lines off standard error while it lives (declare it before the server).
+struct QuietStderr {
+    QuietStderr() { engine::Log::SetStderr(false); }
+    ~QuietStderr() { engine::Log::SetStderr(true); }
+};
 
 // A real server on a loopback port, its database in a fresh folder that goes with it. Test
 // faults on, the cheapest password hashes, no rate limit on password calls.

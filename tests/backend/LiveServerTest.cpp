@@ -6,6 +6,7 @@
 #include "backend/AccountService.h"
 #include "backend/CastHelper.h"
 #include "backend/CloudScriptCommands.h"
+#include "backend/MatchmakingCommands.h"
 #include "backend/PlayerLookupCommands.h"
 #include "backend/StorageCommands.h"
 
@@ -32,11 +33,9 @@ class LiveServer : public ::testing::Test {
         std::vector<engine::Subscription> subs;
     };
 
-    void SetUp() override { engine::Log::SetStderr(false); }
     void TearDown() override {
         games.clear();
         http.reset();
-        engine::Log::SetStderr(true);
     }
 
     Game& NewGame(const std::string& deviceId) {
@@ -89,6 +88,7 @@ class LiveServer : public ::testing::Test {
         return outcome.value_or(PlayFabErrorCode::UnknownError);
     }
 
+    testsupport::QuietStderr quiet;
     testsupport::EmbeddedServer server{"checkers-backend-test"};
     engine::Dispatcher dispatcher;
     std::unique_ptr<engine::HttpClient> http = std::make_unique<engine::HttpClient>(dispatcher);
@@ -251,6 +251,16 @@ TEST_F(LiveServer, QueueRetriesThroughServerFaultsAndMovesOn) {
 TEST_F(LiveServer, OperationsNotProvidedYetFailCleanly) {
     Game& game = LoggedIn("device-A");
     EXPECT_EQ(Run(game, std::make_shared<GetFriendList>()), PlayFabErrorCode::NotImplemented);
+    for (auto type : {ThirdPartyTypes::Google, ThirdPartyTypes::Facebook}) {
+        auto signIn = std::make_shared<LoginWithThirdParty>();
+        signIn->Type = type;
+        signIn->AccessToken = "token";
+        EXPECT_EQ(Run(game, signIn), PlayFabErrorCode::NotImplemented);
+    }
+    auto ticket = std::make_shared<AddTicket>();
+    ticket->EntityId = game.accounts.GetData()->GetEntityID();
+    ticket->EntityType = game.accounts.GetData()->GetEntityType();
+    EXPECT_EQ(Run(game, ticket), PlayFabErrorCode::NotImplemented);
     auto leave = std::make_shared<CloudScript>();
     leave->MethodName = CloudFunctions::MATCH_LEAVE;
     leave->MethodParameter = {{"MatchID", "M-1"}, {"Ended", "1"}};

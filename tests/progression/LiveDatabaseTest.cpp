@@ -13,7 +13,6 @@ using nlohmann::json;
 class LiveDatabase : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::Log::SetStderr(false);
         engine::HttpRequest login;
         login.method = "POST";
         login.url = server->Url() + "/Client/LoginWithAndroidDeviceID";
@@ -29,7 +28,6 @@ class LiveDatabase : public ::testing::Test {
     void TearDown() override {
         db.reset();
         http.reset();
-        engine::Log::SetStderr(true);
     }
 
     bool Pump(const std::function<bool()>& done) {
@@ -55,6 +53,7 @@ class LiveDatabase : public ::testing::Test {
         return result.value_or(FunctionResult{});
     }
 
+    testsupport::QuietStderr quiet;
     testsupport::EmbeddedServer server{"checkers-progression-test"};
     engine::Dispatcher dispatcher;
     std::unique_ptr<engine::HttpClient> http = std::make_unique<engine::HttpClient>(dispatcher);
@@ -103,6 +102,15 @@ TEST_F(LiveDatabase, ChangeStreamGivesTheValueThenEachChange) {
     ASSERT_TRUE(Pump([&] { return values.size() >= 2; }));
     EXPECT_EQ(values.back().Value, json({{"m1", {{"turns", 4}}}}));
     listener.reset();
+
+    // Without a session the stream is refused, reported once.
+    ticket.clear();
+    std::vector<DatabaseResult> refused;
+    auto stranger = db->Listen(path, [&](DatabaseResult r) { refused.push_back(std::move(r)); });
+    ASSERT_TRUE(Pump([&] { return !refused.empty(); }));
+    EXPECT_FALSE(refused[0].Ok);
+    dispatcher.Drain();
+    EXPECT_EQ(refused.size(), 1u);
 }
 
 TEST_F(LiveDatabase, FunctionsActForTheCallerOnly) {
