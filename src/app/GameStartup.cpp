@@ -13,6 +13,8 @@
 #include "settings/Storage.h"
 #include "ui/UiComponents.h"
 #include "ui/localization/LocalizationService.h"
+#include "ui/popups/PopupManager.h"
+#include "ui/sound/SoundController.h"
 
 namespace app {
 namespace {
@@ -23,6 +25,29 @@ class LocalizedTexts : public session::Localization {
     std::string GetLocalizedValue(const std::string& key) const override {
         const ui::LocalizationService* service = ui::LocalizationService::Instance();
         return service ? service->GetLocalizedValue(key) : key;
+    }
+};
+
+// The session's sound setting and button sound are the sound controller's (of the first scene).
+class UiSound : public session::SoundService {
+  public:
+    bool SoundEffectsOn() const override { return ui::SoundController::GetSoundSetting(); }
+    void SetSoundEffects(bool on) override {
+        if (ui::SoundController* sound = ui::SoundController::Instance())
+            sound->SetSfxSetting(on);
+    }
+    void PlayButtonSound() override {
+        if (ui::SoundController* sound = ui::SoundController::Instance())
+            sound->PlaySFXButtonPress();
+    }
+};
+
+// The session's popups open through the popup manager.
+class UiPopups : public session::SessionPopups {
+  public:
+    void ShowNewPlayerBoarding(session::GameMode&) override {
+        if (ui::PopupManager* popups = ui::PopupManager::Instance())
+            popups->ShowPopup("NewPlayerBoarding");
     }
 };
 
@@ -45,6 +70,8 @@ void StartGame(engine::Runtime& runtime, const Options& options, BackendServices
     auto& mode = object.AddComponent<session::GameMode>();
     session::SessionServices services;
     services.texts = std::make_unique<LocalizedTexts>();
+    services.sound = std::make_unique<UiSound>();
+    services.popups = std::make_unique<UiPopups>();
     backend.Plug(object, services);
     mode.SetServices(std::move(services));
     mode.SetPersistentDataPath(options.dataDir);

@@ -1,9 +1,6 @@
-#include <SDL.h>
-#include <SDL_image.h>
-
-#include <set>
-
 #include "ProgramRun.h"
+
+#include "ImageSample.h"
 
 namespace {
 
@@ -11,24 +8,7 @@ namespace fs = std::filesystem;
 class HeadlessRunTest : public integration::ProgramRunTest {};
 using integration::RunResult;
 
-// Distinct colours in a sample of the image's pixels; 0 when it cannot be read.
-std::size_t DistinctColours(const fs::path& png, int& width, int& height) {
-    SDL_Surface* loaded = IMG_Load(png.c_str());
-    if (!loaded)
-        return 0;
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(loaded);
-    width = s->w;
-    height = s->h;
-    std::set<Uint32> colours;
-    SDL_LockSurface(s);
-    for (int y = 0; y < s->h; y += 4)
-        for (int x = 0; x < s->w; x += 4)
-            colours.insert(static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x]);
-    SDL_UnlockSurface(s);
-    SDL_FreeSurface(s);
-    return colours.size();
-}
+using engine::test::DistinctColours;
 
 TEST_F(HeadlessRunTest, ScriptTapsAButtonAndTakesAScreenshot) {
     Write("ok.txt",
