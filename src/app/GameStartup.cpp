@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/BackendServices.h"
 #include "app/ScreenLinks.h"
 #include "engine/Runtime.h"
 #include "engine/platform/Device.h"
@@ -52,7 +53,7 @@ class UiPopups : public session::SessionPopups {
 
 }  // namespace
 
-void StartGame(engine::Runtime& runtime, const Options& options) {
+void StartGame(engine::Runtime& runtime, const Options& options, BackendServices& backend) {
     // The texts follow the device language unless the player chose one on the command line.
     if (!options.lang.empty())
         engine::Device::Get().SetLanguageOverride(options.lang);
@@ -71,6 +72,7 @@ void StartGame(engine::Runtime& runtime, const Options& options) {
     services.texts = std::make_unique<LocalizedTexts>();
     services.sound = std::make_unique<UiSound>();
     services.popups = std::make_unique<UiPopups>();
+    backend.Plug(object, services);
     mode.SetServices(std::move(services));
     mode.SetPersistentDataPath(options.dataDir);
     controller.GameLogic = mode.Handle<session::GameMode>();

@@ -13,8 +13,28 @@ const char* const kUsage =
     "  --script FILE       scripted input (see README.md)\n"
     "  --screenshot FILE   write a PNG of the last frame when the game ends\n"
     "  --lang CODE         interface language (default from LANG)\n"
+    "  --server URL        the backend, as http://HOST:PORT (default: one started in the game)\n"
     "  --log-level LEVEL   info, warning or error (default info)\n"
     "  --help              this text\n";
+
+namespace {
+
+// An http(s) address with a host; trailing slashes are dropped.
+bool ParseServerUrl(std::string url, std::optional<std::string>& out) {
+    while (!url.empty() && url.back() == '/')
+        url.pop_back();
+    for (const char* scheme : {"http://", "https://"}) {
+        const std::string prefix = scheme;
+        if (url.size() > prefix.size() && url.rfind(prefix, 0) == 0 &&
+            url.find_first_of(" /?#", prefix.size()) == std::string::npos) {
+            out = url;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 std::filesystem::path DefaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
@@ -81,6 +101,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             if (!needValue(v))
                 return std::nullopt;
             o.lang = v;
+        } else if (flag == "--server") {
+            if (!needValue(v))
+                return std::nullopt;
+            if (!ParseServerUrl(v, o.server)) {
+                error = "--server takes http://HOST:PORT, not \"" + v + "\"";
+                return std::nullopt;
+            }
         } else if (flag == "--log-level") {
             if (!needValue(v))
                 return std::nullopt;

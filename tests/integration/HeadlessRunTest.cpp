@@ -1,51 +1,12 @@
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
+#include "ProgramRun.h"
 
 #include "ImageSample.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct RunResult {
-    int exitCode;
-    std::string output;  // standard error and output together
-};
-
-class HeadlessRunTest : public ::testing::Test {
-  protected:
-    HeadlessRunTest()
-        : dir_(fs::temp_directory_path() /
-               ("checkers-it-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    ~HeadlessRunTest() override { fs::remove_all(dir_); }
-
-    fs::path Write(const std::string& name, const std::string& text) {
-        std::ofstream(dir_ / name) << text;
-        return dir_ / name;
-    }
-    RunResult Checkers(const std::string& args) {
-        std::string log = (dir_ / "out.txt").string();
-        std::string cmd =
-            "cd '" + dir_.string() + "' && '" CHECKERS_BINARY "' " + args + " >'" + log + "' 2>&1";
-        int status = std::system(cmd.c_str());
-        std::stringstream out;
-        out << std::ifstream(log).rdbuf();
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out.str()};
-    }
-
-    fs::path dir_;
-};
+class HeadlessRunTest : public integration::ProgramRunTest {};
+using integration::RunResult;
 
 using engine::test::DistinctColours;
 
@@ -120,6 +81,8 @@ TEST_F(HeadlessRunTest, BadCommandLinesAreRefusedWithExitCodeTwo) {
         {"--headless --data-dir", "--data-dir needs a value"},
         {"--headless --script missing.txt", "cannot read script"},
         {"--headless --script bad.txt", "line 2: unknown command \"fly\""},
+        {"--headless --server ftp://127.0.0.1:1", "--server takes http://HOST:PORT"},
+        {"--headless --server", "--server needs a value"},
     };
     for (auto& c : cases) {
         RunResult r = Checkers(c.args);
