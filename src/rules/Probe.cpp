@@ -8,99 +8,75 @@ namespace rules::probe {
 
 namespace {
 
-// Visits every capturing option in the order of the option grid: f(direction, column, step,
-// taken square). Mirrors the scan of the full validation.
+// Visits every capture the token on square can start, in the order of the option grid:
+// f(direction, landing distance, landing square, taken square). A token walks (a king up to its
+// range, a man one square) over empty squares to the first occupied one; when that is prey, each
+// empty square beyond it, a king's up to its range, is a landing.
 template <typename F>
-void ForEachCapture(const Board& field, Players owner, int32_t x, int32_t y, Promotions rank,
-                    const Limits& limits, F&& f) {
-    const bool king = rank == Promotions::King;
-    const int32_t range = king ? limits.kingRange : 1;
+void ForEachJump(uint64_t square, const Walk& walk, F&& f) {
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
         const int32_t dx = Offsets[i][0];
         const int32_t dy = Offsets[i][1];
-        for (int32_t j = 0; j < range; ++j) {
-            const Step step = Move(field, owner, x, y, rank, false, dx, dy, j + 1, 1, limits);
-            if (step.captures > 0) {
-                const Coords taken{x + (j + 1) * dx, y + (j + 1) * dy};
-                f(i, j, step, taken);
-                if (king && j != 6) {
-                    for (int32_t k = 0; k + 2 < limits.kingRange - j; ++k) {
-                        const Step further =
-                            Move(field, owner, x, y, rank, false, dx, dy, j + 1, k + 2, limits);
-                        if (further.valid == 0)
-                            break;
-                        f(i, j + k + 1, further, taken);
-                    }
-                }
-                break;
-            }
-            if (step.valid == 0)
-                break;
+        if (!walk.king && !walk.menBackwards && IsBackward(walk.owner, dy))
+            continue;
+        uint64_t taken = scan::Step(square, dx, dy);
+        int32_t distance = 1;
+        while ((taken & walk.empty) && distance < walk.range) {
+            taken = scan::Step(taken, dx, dy);
+            ++distance;
         }
-    }
-}
-
-// A man only ever jumps an adjacent token: the same test as a step, straight on the masks.
-// f(direction, captures, taken square) for every capture it can start.
-template <typename F>
-void ForEachManCapture(const Board& field, Players owner, int32_t x, int32_t y,
-                       const Limits& limits, F&& f) {
-    const uint64_t square = Board::Mask(x, y);
-    const uint64_t prey = field.Of(Opponent(owner)) & ~field.UsedMarks();
-    const uint64_t empty = ~field.Tokens();
-    for (int i = 0; i < 4; ++i) {
-        const int32_t dx = Offsets[i][0];
-        const int32_t dy = Offsets[i][1];
-        if (!limits.menBackwards && IsBackward(owner, dy))
+        if (!(taken & walk.prey))
             continue;
-        const uint64_t taken = scan::Step(square, dx, dy) & prey;
-        if (!taken || !(scan::Step(taken, dx, dy) & empty))
-            continue;
-        const Coords over{x + dx, y + dy};
-        const Coords landing{x + 2 * dx, y + 2 * dy};
-        const Board next = AfterJump(field, owner, Promotions::Normal, {x, y}, over, landing);
-        f(i, 1 + Longest(next, owner, landing.X, landing.Y, Promotions::Normal, limits), over);
+        uint64_t landing = scan::Step(taken, dx, dy) & walk.empty;
+        for (int32_t far = distance + 1; landing; ++far) {
+            f(i, far, landing, taken);
+            if (!walk.king || far + 1 > walk.kingRange)
+                break;
+            landing = scan::Step(landing, dx, dy) & walk.empty;
+        }
     }
 }
 
 }  // namespace
 
-int32_t Longest(const Board& field, Players owner, int32_t x, int32_t y, Promotions rank,
-                const Limits& limits) {
+Walk::Walk(const Board& field, Players owner, Promotions rank, const Limits& limits)
+    : prey(field.Of(Opponent(owner)) & ~field.UsedMarks()),
+      empty(~field.Tokens()),
+      owner(owner),
+      king(rank == Promotions::King),
+      menBackwards(limits.menBackwards),
+      range(rank == Promotions::King ? limits.kingRange : 1),
+      kingRange(limits.kingRange) {}
+
+int32_t LongestFrom(uint64_t square, const Walk& walk) {
     int32_t best = 0;
-    if (rank == Promotions::Normal) {
-        ForEachManCapture(field, owner, x, y, limits,
-                          [&](int, int32_t captures, Coords) { best = std::max(best, captures); });
-        return best;
-    }
-    ForEachCapture(field, owner, x, y, rank, limits, [&](int, int, const Step& step, Coords) {
-        best = std::max(best, step.captures);
+    ForEachJump(square, walk, [&](int, int32_t, uint64_t landing, uint64_t taken) {
+        best = std::max(best, 1 + LongestFrom(landing, walk.After(square, taken, landing)));
     });
     return best;
+}
+
+int32_t Longest(const Board& field, Players owner, int32_t x, int32_t y, Promotions rank,
+                const Limits& limits) {
+    return LongestFrom(Board::Mask(x, y), Walk(field, owner, rank, limits));
 }
 
 CaptureSummary Summarize(const Board& field, Players owner, int32_t x, int32_t y, Promotions rank,
                          const Limits& limits) {
     CaptureSummary summary;
-    const auto record = [&](int i, int column, int32_t captures, Coords taken) {
-        summary.captures[i][column] = static_cast<int8_t>(captures);
+    const uint64_t square = Board::Mask(x, y);
+    const Walk walk(field, owner, rank, limits);
+    ForEachJump(square, walk, [&](int i, int32_t distance, uint64_t landing, uint64_t taken) {
+        const int32_t captures = 1 + LongestFrom(landing, walk.After(square, taken, landing));
+        summary.captures[i][distance - 2] = static_cast<int8_t>(captures);
         if (captures > summary.longest) {
             summary.longest = captures;
             summary.targets = 0;
         }
         if (captures == summary.longest)
-            summary.targets |= Board::Mask(taken.X, taken.Y);
-    };
-    if (rank == Promotions::Normal) {
-        ForEachManCapture(field, owner, x, y, limits, [&](int i, int32_t captures, Coords taken) {
-            record(i, 0, captures, taken);
-        });
-    } else {
-        ForEachCapture(field, owner, x, y, rank, limits,
-                       [&](int i, int column, const Step& step, Coords taken) {
-                           record(i, column, step.captures, taken);
-                       });
-    }
+            summary.targets |= taken;
+    });
     return summary;
 }
 

@@ -43,6 +43,30 @@ inline Board AfterJump(const Board& field, Players owner, Promotions rank, Coord
     return next;
 }
 
+// What a capturing token sees, as masks: the tokens it may still take (opposing, not yet Used)
+// and the empty squares. Used tokens stay on the board until the turn ends and block the way.
+struct Walk {
+    uint64_t prey = 0;
+    uint64_t empty = 0;
+    Players owner = Players::None;
+    bool king = false;
+    bool menBackwards = true;
+    int32_t range = 1;  // how far the token looks for prey
+    int32_t kingRange = 7;
+
+    Walk(const Board& field, Players owner, Promotions rank, const Limits& limits);
+    // The same after the token on from jumps taken and lands on landing.
+    Walk After(uint64_t from, uint64_t taken, uint64_t landing) const {
+        Walk next = *this;
+        next.prey &= ~taken;
+        next.empty = (empty | from) & ~landing;
+        return next;
+    }
+};
+
+// The length of the longest capture sequence of the token on square.
+int32_t LongestFrom(uint64_t square, const Walk& walk);
+
 // The length of the longest capture sequence of the token on (x, y).
 int32_t Longest(const Board& field, Players owner, int32_t x, int32_t y, Promotions rank,
                 const Limits& limits);
@@ -82,8 +106,10 @@ inline Step Move(const Board& field, Players owner, int32_t px, int32_t py, Prom
     step.capture = true;
     if (quick)
         return step;
-    const Board next = AfterJump(field, owner, rank, {px, py}, {sx, sy}, {lx, ly});
-    step.captures = 1 + Longest(next, owner, lx, ly, rank, limits);
+    const uint64_t landing = Board::Mask(lx, ly);
+    step.captures =
+        1 + LongestFrom(landing,
+                        Walk(field, owner, rank, limits).After(Board::Mask(px, py), s, landing));
     return step;
 }
 
