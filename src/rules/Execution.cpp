@@ -24,26 +24,30 @@ int DirectionIndex(int32_t dx, int32_t dy) {
     return 0;
 }
 
-// The Target-marked token the capture from s to t takes, scanning columns then rows.
+// The Target-marked token the capture from s to t takes: for a man the square next to it
+// towards t, for a king one strictly between them on their diagonal (the lowest column first).
 std::optional<Coords> CapturedToken(const Board& field, const TokenData& s, Coords t) {
     const int32_t dx = Sign(t.X - s.PosX);
     const int32_t dy = Sign(t.Y - s.PosY);
+    const uint64_t marked = field.TargetMarks() & field.Tokens();
+    if (s.Rank == Promotions::Normal) {
+        const Coords over{s.PosX + dx, s.PosY + dy};
+        if (over.ValidPosition() && (marked & Board::Mask(over.X, over.Y)))
+            return over;
+        return std::nullopt;
+    }
+    const int32_t distance = std::abs(t.X - s.PosX);
+    if (distance != std::abs(t.Y - s.PosY))
+        return std::nullopt;
     std::optional<Coords> found;
-    scan::ForEachSquare(field.TargetMarks() & field.Tokens(), [&](int32_t x, int32_t y) {
-        if (found)
-            return;
-        if (s.Rank == Promotions::Normal) {
-            if (x == s.PosX + dx && y == s.PosY + dy)
-                found = Coords{x, y};
-            return;
+    for (int32_t d = 1; d < distance; ++d) {
+        const Coords c{s.PosX + d * dx, s.PosY + d * dy};
+        if (marked & Board::Mask(c.X, c.Y)) {
+            found = c;
+            if (dx > 0)
+                break;
         }
-        const int32_t along = x - s.PosX;
-        const int32_t towardsTarget = t.X - x;
-        if (along * dx > 0 && along * dx == (y - s.PosY) * dy && towardsTarget * dx > 0 &&
-            towardsTarget * dx == (t.Y - y) * dy) {
-            found = Coords{x, y};
-        }
-    });
+    }
     return found;
 }
 
@@ -66,7 +70,8 @@ bool KingPathIsFree(const Board& field, const TokenData& s, Coords t, const prob
 std::optional<TokenData> Checkers::DoAction(Coords tokenPosition, Board& gameField,
                                             std::vector<int32_t>* CleanList, bool MandatoryCapture,
                                             ActionConfig& actionConfig,
-                                            CoordsList* BetweenPositions, bool Virtual) {
+                                            CoordsList* BetweenPositions, bool Virtual,
+                                            const OptionGrid* offeredBy) {
     if (!actionConfig.ActiveSelection) {
         Log::Info("INVALID action - no selection");
         return std::nullopt;
@@ -124,20 +129,31 @@ std::optional<TokenData> Checkers::DoAction(Coords tokenPosition, Board& gameFie
 
     // Only a step the token's own options offer is played: within a king's range, over empty
     // squares, and under compulsory capture only one that continues a longest sequence.
+    // Men's plain moves do not depend on the rule set.
+    const probe::Limits limits =
+        MandatoryCapture || s.Rank == Promotions::King ? probe::Limits::Active() : probe::Limits{};
     if (MandatoryCapture) {
-        const probe::Limits limits = probe::Limits::Active();
-        const probe::CaptureSummary own =
-            probe::Summarize(gameField, s.Owner, s.PosX, s.PosY, s.Rank, limits);
         const int i = DirectionIndex(Sign(t.X - s.PosX), Sign(t.Y - s.PosY));
         const int column = adx - expected;
-        const int32_t captures = column >= 0 && column < 7 ? own.captures[i][column] : 0;
-        if (captures == 0 || captures != own.longest) {
+        const bool inGrid = column >= 0 && column < OptionGrid::MaxColumns;
+        int32_t captures = 0;
+        int32_t longest = 0;
+        if (offeredBy &&
+            offeredBy->Describes(gameField, s, limits.kingRange, limits.menBackwards)) {
+            captures = inGrid ? offeredBy->CapturesAt(i, column) : 0;
+            longest = offeredBy->LongestCapture();
+        } else {
+            const probe::CaptureSummary own =
+                probe::Summarize(gameField, s.Owner, s.PosX, s.PosY, s.Rank, limits);
+            captures = inGrid ? own.captures[i][column] : 0;
+            longest = own.longest;
+        }
+        if (captures == 0 || captures != longest) {
             if (!Virtual)
                 Log::Info("INVALID action - target");
             return std::nullopt;
         }
-    } else if (s.Rank == Promotions::King &&
-               !KingPathIsFree(gameField, s, t, probe::Limits::Active())) {
+    } else if (s.Rank == Promotions::King && !KingPathIsFree(gameField, s, t, limits)) {
         Log::Info("INVALID action - target is not directional");
         return std::nullopt;
     }
@@ -146,9 +162,11 @@ std::optional<TokenData> Checkers::DoAction(Coords tokenPosition, Board& gameFie
     CoordsList nextLandings;
     if (captured) {
         gameField.SetState(captured->X, captured->Y, Specials::Used);
-        const Board next = probe::AfterJump(gameField, s.Owner, s.Rank, s.Position(), *captured, t);
+        const uint64_t landing = Board::Mask(t.X, t.Y);
         const probe::CaptureSummary continuation =
-            probe::Summarize(next, s.Owner, t.X, t.Y, s.Rank, probe::Limits::Active());
+            probe::Summarize(landing, probe::Walk(gameField, s.Owner, s.Rank, limits)
+                                          .After(Board::Mask(s.PosX, s.PosY),
+                                                 Board::Mask(captured->X, captured->Y), landing));
         nextTargets = continuation.targets;
         nextLandings = continuation.KingLandings(t, s.Rank);
     }

@@ -64,9 +64,11 @@ int32_t Longest(const Board& field, Players owner, int32_t x, int32_t y, Promoti
 
 CaptureSummary Summarize(const Board& field, Players owner, int32_t x, int32_t y, Promotions rank,
                          const Limits& limits) {
+    return Summarize(Board::Mask(x, y), Walk(field, owner, rank, limits));
+}
+
+CaptureSummary Summarize(uint64_t square, const Walk& walk) {
     CaptureSummary summary;
-    const uint64_t square = Board::Mask(x, y);
-    const Walk walk(field, owner, rank, limits);
     ForEachJump(square, walk, [&](int i, int32_t distance, uint64_t landing, uint64_t taken) {
         const int32_t captures = 1 + LongestFrom(landing, walk.After(square, taken, landing));
         summary.captures[i][distance - 2] = static_cast<int8_t>(captures);

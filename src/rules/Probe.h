@@ -127,5 +127,6 @@ struct CaptureSummary {
 
 CaptureSummary Summarize(const Board& field, Players owner, int32_t x, int32_t y, Promotions rank,
                          const Limits& limits);
+CaptureSummary Summarize(uint64_t square, const Walk& walk);
 
 }  // namespace rules::probe

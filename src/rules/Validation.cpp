@@ -57,7 +57,8 @@ ValidationResult Checkers::ValidateMoves(const ValidationConfig& validationConfi
     const ValidationConfig& c = validationConfig;
     const int32_t range = State == Promotions::King ? limits.kingRange : 1;
     ValidationResult result;
-    result.Options.emplace(c, State, depth, range);
+    result.Options.emplace(c, State, depth, range, !validate, limits.kingRange,
+                           limits.menBackwards);
     OptionGrid& grid = *result.Options;
 
     const bool king = State == Promotions::King;
