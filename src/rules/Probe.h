@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "rules/Board.h"
+#include "rules/BoardScan.h"
 #include "rules/CoordsList.h"
 #include "rules/RuleSet.h"
 #include "rules/Types.h"
@@ -54,7 +55,14 @@ struct Walk {
     int32_t range = 1;  // how far the token looks for prey
     int32_t kingRange = 7;
 
-    Walk(const Board& field, Players owner, Promotions rank, const Limits& limits);
+    Walk(const Board& field, Players side, Promotions rank, const Limits& limits)
+        : prey(field.Of(Opponent(side)) & ~field.UsedMarks()),
+          empty(~field.Tokens()),
+          owner(side),
+          king(rank == Promotions::King),
+          menBackwards(limits.menBackwards),
+          range(rank == Promotions::King ? limits.kingRange : 1),
+          kingRange(limits.kingRange) {}
     // The same after the token on from jumps taken and lands on landing.
     Walk After(uint64_t from, uint64_t taken, uint64_t landing) const {
         Walk next = *this;
@@ -63,6 +71,40 @@ struct Walk {
         return next;
     }
 };
+
+// Visits every step of the token on square in the order of the option grid, direction by
+// direction: pass(direction, distance) for each empty square it walks over (a king up to its range,
+// a man one square, whichever way it faces), then, when the first occupied square is prey,
+// jump(direction, landing distance, landing square, taken square) for each empty square beyond
+// it (a king's up to its range).
+template <typename Pass, typename Jump>
+inline void ForEachStep(uint64_t square, const Walk& walk, Pass&& pass, Jump&& jump) {
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+        const int32_t dx = Offsets[i][0];
+        const int32_t dy = Offsets[i][1];
+        if (!walk.king && !walk.menBackwards && IsBackward(walk.owner, dy))
+            continue;
+        uint64_t taken = scan::Step(square, dx, dy);
+        int32_t distance = 1;
+        while (taken & walk.empty) {
+            pass(i, distance);
+            if (distance == walk.range)
+                break;
+            taken = scan::Step(taken, dx, dy);
+            ++distance;
+        }
+        if (!(taken & walk.prey))
+            continue;
+        uint64_t landing = scan::Step(taken, dx, dy) & walk.empty;
+        for (int32_t far = distance + 1; landing; ++far) {
+            jump(i, far, landing, taken);
+            if (!walk.king || far + 1 > walk.kingRange)
+                break;
+            landing = scan::Step(landing, dx, dy) & walk.empty;
+        }
+    }
+}
 
 // The length of the longest capture sequence of the token on square.
 int32_t LongestFrom(uint64_t square, const Walk& walk);
