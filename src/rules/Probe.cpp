@@ -14,11 +14,6 @@ int32_t LongestFrom(uint64_t square, const Walk& walk) {
     return best;
 }
 
-int32_t Longest(const Board& field, Players owner, int32_t x, int32_t y, Promotions rank,
-                const Limits& limits) {
-    return LongestFrom(Board::Mask(x, y), Walk(field, owner, rank, limits));
-}
-
 CaptureSummary Summarize(const Board& field, Players owner, int32_t x, int32_t y, Promotions rank,
                          const Limits& limits) {
     return Summarize(Board::Mask(x, y), Walk(field, owner, rank, limits));

@@ -109,10 +109,6 @@ inline void ForEachStep(uint64_t square, const Walk& walk, Pass&& pass, Jump&& j
 // The length of the longest capture sequence of the token on square.
 int32_t LongestFrom(uint64_t square, const Walk& walk);
 
-// The length of the longest capture sequence of the token on (x, y).
-int32_t Longest(const Board& field, Players owner, int32_t x, int32_t y, Promotions rank,
-                const Limits& limits);
-
 // One step along (dx, dy): the square at distance offset examined, landing offset2 beyond it.
 // quick = do not follow the capture.
 inline Step Move(const Board& field, Players owner, int32_t px, int32_t py, Promotions rank,
