@@ -130,11 +130,14 @@ class Checkers {
                                     const std::optional<OptionGrid>& Options);
 
     // One step on a grid from actionConfig.ActiveSelection to tokenPosition. CleanList and
-    // BetweenPositions may be null.
+    // BetweenPositions may be null. offeredBy = the selection's option grid the step was picked
+    // from, when the caller has it: a grid of this very token and position stands in for working
+    // out its capture sequences again (any other grid is ignored).
     static std::optional<TokenData> DoAction(Coords tokenPosition, Board& gameField,
                                              std::vector<int32_t>* CleanList, bool MandatoryCapture,
                                              ActionConfig& actionConfig,
-                                             CoordsList* BetweenPositions, bool Virtual);
+                                             CoordsList* BetweenPositions, bool Virtual,
+                                             const OptionGrid* offeredBy = nullptr);
     // Marks the obligations of the side to move and reports Undefined (play on), the winner, or
     // None for a draw. BetweenPositions may be null.
     static Players CheckForWinner(int32_t emptyMoveCounter, Board& gameField, Players activePlayer,
