@@ -2,10 +2,14 @@
 
 #include <memory>
 
+#include "ai/MoveChoice.h"
+#include "app/AutoPlay.h"
 #include "app/PlaceholderScreens.h"
+#include "app/SessionAdapters.h"
 #include "engine/Runtime.h"
 #include "engine/platform/Device.h"
 #include "engine/scene/SceneObject.h"
+#include "session/BoardObjects.h"
 #include "session/GameController.h"
 #include "session/GameMode.h"
 #include "session/Tag.h"
@@ -34,6 +38,7 @@ void StartGame(engine::Runtime& runtime, const Options& options) {
     settings::Storage::Load(options.assetsDir);
     ui::RegisterUiComponents();
     RegisterPlaceholderScreens();
+    session::RegisterBoardComponents();
 
     // The scene controller and the match controller live for the whole run; the flow starts at
     // state None on the first frame.
@@ -44,8 +49,15 @@ void StartGame(engine::Runtime& runtime, const Options& options) {
     auto& mode = object.AddComponent<session::GameMode>();
     session::SessionServices services;
     services.texts = std::make_unique<LocalizedTexts>();
+    services.board = MakeBoardViewPort();
+    services.matchPopups = MakeMatchPopups();
+    services.sound = MakeSoundService();
     mode.SetServices(std::move(services));
     mode.SetPersistentDataPath(options.dataDir);
+    if (options.seed)
+        mode.SetRandomSource(ai::MakeRandomSource(*options.seed));
+    if (options.autoplay.enabled || options.headless)
+        object.AddComponent<AutoPlayer>(options.autoplay, options.headless);
     controller.GameLogic = mode.Handle<session::GameMode>();
     mode.GameControl = controller.Handle<session::GameController>();
 }
