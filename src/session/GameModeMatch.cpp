@@ -278,6 +278,8 @@ void GameMode::UpdateGame(bool firstTime) {
         RunningAnimationTime -= engine::Runtime::Current().DeltaTime();
         if (RunningAnimationTime > 0.0f)
             return;
+        // What is left of the last frame must not shorten the next animation.
+        RunningAnimationTime = 0.0f;
     }
     if (winner != rules::GameEnd::Running) {
         if (GameInstance) {
