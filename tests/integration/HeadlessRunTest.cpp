@@ -181,6 +181,28 @@ TEST_F(HeadlessRunTest, AutoplayAlternatesRuleSetsAndTakesScreenshotsFromAScript
     EXPECT_GT(DistinctColours(dir_ / "playing.png", w, h), 20u);
 }
 
+TEST_F(HeadlessRunTest, ScriptPlaysAMoveByTapsAgainstTheComputer) {
+    // Brazilian rules and black (the defaults): the computer opens, then the player moves.
+    Write("taps.txt",
+          "wait-until-log \"State changed: LoadingScreen -> MainMenu\" 5\n"
+          "wait 0.6\n"
+          "tap object Canvas/Button_NewGame\n"
+          "wait-until-log \"(Player1) Action\" 10\n"
+          "wait 1\n"
+          "tap token C3\n"
+          "tap square D4\n"
+          "expect-log \"(Player2) Action: C3 -> D4\"\n"
+          "wait-until-log \"[GameMode] Game saved.\" 1\n"
+          "wait 0.7\n"
+          "screenshot moved.png\n"
+          "quit\n");
+    RunResult r = Checkers("--headless --data-dir data --script taps.txt");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(fs::exists(dir_ / "data/gamesave.save"));
+    int w = 0, h = 0;
+    EXPECT_GT(DistinctColours(dir_ / "moved.png", w, h), 20u);
+}
+
 TEST_F(HeadlessRunTest, FailedExpectationsEndTheRunWithTheReason) {
     struct Case {
         std::string script, reason;

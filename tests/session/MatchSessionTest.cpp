@@ -228,5 +228,39 @@ TEST_F(MatchSessionTest, DrawOfferIsNeverShownOnline) {
     EXPECT_EQ(popups_->drawOffers, 0);
 }
 
+TEST_F(MatchSessionTest, OnlineTheLocalPlayerLosesAtTheLastWarningAndTheTimeoutIsReported) {
+    StartMatchSession(true);
+    Choose(RuleSet::English, ColorSelectionTypes::Black);  // the local player starts
+    EnterMatch();
+    const double created = runtime_.Time();
+    ASSERT_TRUE(RunUntil([&] { return mode_->winner != rules::GameEnd::Running; }, 60.0));
+    EXPECT_EQ(mode_->winner, rules::GameEnd::Player1Wins);
+    EXPECT_EQ(CountLogged("Timeout -> game end"), 1);
+    EXPECT_TRUE(mode_->MultiplayerInputBlock);
+    // 2.5 s before the first turn, then 24 s and 8 s to the last warning.
+    EXPECT_NEAR(runtime_.Time() - created, 2.5 + 32.0, 1.1);
+    EXPECT_EQ(match_->timeouts, 1);
+    TapToken("C3");
+    EXPECT_FALSE(Selected());
+    ASSERT_TRUE(RunUntil([&] { return InState(States::Result); }));
+    EXPECT_EQ(mode_->persistentWinner, rules::GameEnd::Player1Wins);
+}
+
+TEST_F(MatchSessionTest, TheRestartStopsTheTurnTimerSoAnOldDeadlineDecidesNothing) {
+    StartMatchSession(true);
+    Choose(RuleSet::English, ColorSelectionTypes::Black);
+    EnterMatch();
+    ASSERT_TRUE(RunUntil([&] { return runtime_.Time() > 20.0; }, 30.0));
+    ASSERT_TRUE(mode_->Timer->Active);
+    mode_->ActionStartNewGame();
+    EXPECT_FALSE(mode_->Timer->Active);
+    ASSERT_TRUE(RunUntil([&] { return CountLogged("[GameMode] Match started") == 2; }));
+    const double restarted = runtime_.Time();
+    // The old turn would have run out some 15 s later; the new one has its full time.
+    RunUntil([&] { return mode_->winner != rules::GameEnd::Running; }, 25.0);
+    EXPECT_EQ(mode_->winner, rules::GameEnd::Running);
+    EXPECT_GE(runtime_.Time() - restarted, 25.0);
+}
+
 }  // namespace
 }  // namespace session::test
