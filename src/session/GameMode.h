@@ -246,7 +246,6 @@ class GameMode : public engine::Singleton<GameMode> {
     engine::Routine EndSequence();
     engine::Routine RaiseGameActionStart(float wait);
     engine::Routine StartDelayedOnlineBotGame();
-    engine::Routine WaitForAdvert();
     void ConfirmLeave();
     GameScreenView* GameScreen();
     ResultScreenView* ResultScreen();

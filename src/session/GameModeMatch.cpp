@@ -166,8 +166,6 @@ void GameMode::EnterGameScreen() {
             services_.version->UpdateVersion(AIDifficulty);
         }
         const std::string name = GetNameForAiDifficulty();
-        ai::AIController::ActiveConfig =
-            ai::AIController::ProfileForDifficulty(AIDifficulty, storage);
         if (screen) {
             screen->SetOnlineLayout(IsTimeoutBot);
             screen->SetPlayerNames(name, player2);
@@ -200,8 +198,12 @@ void GameMode::InitiateNewGameInstance() {
     const bool resumed = LoadGameState();
     if (resumed) {
         ShowCaptureCounts();
-        if (GameScreenView* screen = GameScreen())
+        if (GameScreenView* screen = GameScreen()) {
+            // The saved match brings its own difficulty and colour.
+            const std::string player2 = services_.account->DisplayName();
+            screen->SetPlayerNames(GetNameForAiDifficulty(), player2.empty() ? "Player" : player2);
             screen->SetColorIndicator(GetColorSelection());
+        }
     } else {
         Players start = Players::Player2;
         if (IsMultiplayer) {
@@ -228,8 +230,11 @@ void GameMode::InitiateNewGameInstance() {
         statsTokenCaptureCountPlayerBlack = 0;
         statsTokenCaptureCountPlayerWhite = 0;
     }
-    if (!IsMultiplayer)
+    if (!IsMultiplayer) {
         GameBot = std::make_unique<ai::AIController>();
+        ai::AIController::ActiveConfig =
+            ai::AIController::ProfileForDifficulty(AIDifficulty, settings::Storage::Instance());
+    }
     winner = rules::GameEnd::Running;
     RunningAIAction = false;
     PlayerChanged = true;

@@ -150,5 +150,31 @@ TEST_F(SavedGameTest, ADamagedFileIsKeptAsideAndTheGameStartsWithoutIt) {
     EXPECT_EQ(mode_->GameInstance->GetTokenList().size(), 24u);
 }
 
+TEST_F(SavedGameTest, ASavedTwoPersonMatchResumesWithBothSidesPlayedByTaps) {
+    rules::RulesSetConfig::SetRuleSet(RuleSet::English);
+    SaveStore s;
+    s.ActiveMode = GameModes::PvP;
+    s.ActivePlayer = Players::Player1;
+    s.Color = ColorSelectionTypes::Black;
+    s.TokenList = {Man("C3", Players::Player2), Man("F6", Players::Player1)};
+    WriteSave(s);
+    StartMatchSession();
+    EnterMatch(true);
+    EXPECT_EQ(mode_->GameModeSetting, GameModes::PvP);
+    Settle();
+    Frames(5);
+    // Nobody searches for Player1: the second person taps.
+    EXPECT_EQ(CountLogged("AI Stats"), 0);
+    EXPECT_GE(board_->Count("HighlightTokensValidForSelection"), 1);
+    TapToken("F6");
+    TapSquare("E5");
+    EXPECT_EQ(mode_->GameInstance->GetActivePlayer(), Players::Player2);
+    Settle();
+    TapToken("C3");
+    TapSquare("D4");
+    EXPECT_EQ(mode_->GameInstance->GetActivePlayer(), Players::Player1);
+    EXPECT_EQ(mode_->statsRoundsCountPlayer, 2);
+}
+
 }  // namespace
 }  // namespace session::test
