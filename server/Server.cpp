@@ -66,8 +66,8 @@ struct Server::Impl : http::Service {
         for (auto* name : kDatabaseFunctions)
             functions.Reserve(name);
         if (options.testFaults) {
-            scripts.Register("Echo", [](const store::Session&, const json& p) { return p; });
-            functions.Register("Echo", [](const store::Session&, const json& d) { return d; });
+            scripts.Register("Echo", [](const title::ScriptContext&, const json& p) { return p; });
+            functions.Register("Echo", [](const db::FunctionContext&, const json& d) { return d; });
         }
     }
 

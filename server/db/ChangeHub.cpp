@@ -46,12 +46,4 @@ void ChangeHub::SendLocked(const std::string& path,
             s->Send(event);
 }
 
-size_t ChangeHub::Streams() {
-    std::lock_guard lock(mutex_);
-    size_t n = 0;
-    for (auto& [path, sinks] : streams_)
-        n += sinks.size();
-    return n;
-}
-
 }  // namespace server::db

@@ -20,7 +20,6 @@ class ChangeHub {
     // Sends the current value, then every change until the sink closes.
     void Subscribe(const std::string& path, std::shared_ptr<http::EventSink> sink);
     void Changed(const std::string& path);
-    size_t Streams();
 
   private:
     void SendLocked(const std::string& path,

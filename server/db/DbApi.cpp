@@ -144,8 +144,8 @@ http::Response DbApi::HandleFunction(const http::Request& request, const store::
         (!data["ID"].is_string() || data["ID"].get<std::string>() != caller.playFabId))
         return FunctionFailure(403, "PERMISSION_DENIED", "A function acts only for the caller");
     try {
-        return http::Response::Json(200,
-                                    Dump(json{{"result", functions_.Call(name, caller, data)}}));
+        return http::Response::Json(
+            200, Dump(json{{"result", functions_.Call(name, {caller, store_, hub_}, data)}}));
     } catch (const FunctionError& e) {
         return FunctionFailure(e.httpStatus, e.status, e.what());
     } catch (const json::exception&) {

@@ -10,6 +10,16 @@
 
 namespace server::db {
 
+class ChangeHub;
+
+// What a function works with: the caller from the login, the store, and the hub that must hear
+// of every tree write so the change streams follow.
+struct FunctionContext {
+    const store::Session& caller;
+    store::Store& store;
+    ChangeHub& hub;
+};
+
 // A refusal of a callable function: the status names of the callable protocol.
 struct FunctionError : std::runtime_error {
     FunctionError(unsigned http, std::string status, const std::string& message)
@@ -22,13 +32,13 @@ struct FunctionError : std::runtime_error {
 class Functions {
   public:
     using Function =
-        std::function<nlohmann::json(const store::Session& caller, const nlohmann::json& data)>;
+        std::function<nlohmann::json(const FunctionContext& context, const nlohmann::json& data)>;
 
     void Register(const std::string& name, Function f) { functions_[name] = std::move(f); }
     void Reserve(const std::string& name) { functions_.try_emplace(name); }
 
     // Throws FunctionError for an unknown or unavailable function.
-    nlohmann::json Call(const std::string& name, const store::Session& caller,
+    nlohmann::json Call(const std::string& name, const FunctionContext& context,
                         const nlohmann::json& data) const {
         auto it = functions_.find(name);
         if (it == functions_.end())
@@ -36,7 +46,7 @@ class Functions {
         if (!it->second)
             throw FunctionError(501, "UNIMPLEMENTED",
                                 "The function " + name + " is not available yet");
-        return it->second(caller, data);
+        return it->second(context, data);
     }
 
   private:

@@ -110,6 +110,30 @@ class Connection : public std::enable_shared_from_this<Connection> {
         parser_.emplace();
         parser_->body_limit(limits_.maxBody);
         parser_->header_limit(static_cast<std::uint32_t>(limits_.maxHeader));
+        bhttp::async_read_header(
+            socket_, buffer_, *parser_,
+            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
+    }
+
+    // A client that waits for leave before sending its body (libcurl does so for larger bodies)
+    // is told to go on at once instead of after its own time-out.
+    void OnHeader(beast::error_code ec) {
+        if (ec)
+            return OnRead(ec);
+        if (beast::iequals(parser_->get()[bhttp::field::expect], "100-continue")) {
+            static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+            net::async_write(socket_, net::buffer(kContinue),
+                             [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                 if (ec)
+                                     return self->Close();
+                                 self->ReadBody();
+                             });
+            return;
+        }
+        ReadBody();
+    }
+
+    void ReadBody() {
         bhttp::async_read(
             socket_, buffer_, *parser_,
             [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
@@ -172,16 +196,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
         response_.version(version_ ? version_ : 11);
         response_.set(bhttp::field::server, "checkers-server");
         response_.set(bhttp::field::content_type, response.contentType);
-        for (auto& [name, value] : response.headers)
-            response_.set(name, value);
         response_.body() = std::move(response.body);
         response_.keep_alive(keepAlive_);
         response_.prepare_payload();
         bhttp::async_write(socket_, response_,
                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
                                self->Touch();
-                               if (ec || !self->keepAlive_)
+                               if (ec)
                                    return self->Close();
+                               if (!self->keepAlive_)
+                                   return self->Linger();
                                self->Read();
                            });
     }
@@ -198,7 +222,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
         // The hub holds sinks weakly; the connection keeps its own alive while it lives.
         sink_ = std::make_shared<Sink>(weak_from_this());
         response.stream(sink_);
-        WatchPeer();
+        DiscardUntilClosed();
         KeepAlive();
     }
 
@@ -213,13 +237,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
                          });
     }
 
-    // The peer sends nothing on a stream; a finished read means it went away.
-    void WatchPeer() {
+    // Reads and drops whatever the peer sends until it closes. On a stream the peer sends
+    // nothing, so a finished read means it went away.
+    void DiscardUntilClosed() {
         socket_.async_read_some(net::buffer(peek_),
                                 [self = shared_from_this()](beast::error_code ec, std::size_t) {
                                     if (ec)
                                         return self->Close();
-                                    self->WatchPeer();
+                                    self->DiscardUntilClosed();
                                 });
     }
 
@@ -231,6 +256,17 @@ class Connection : public std::enable_shared_from_this<Connection> {
             self->Push("event: keep-alive\ndata: null\n\n");
             self->KeepAlive();
         });
+    }
+
+    // Closing with unread request bytes would reset the connection and could destroy the answer
+    // before the client reads it; so stop sending, discard what still comes for a moment, then
+    // close.
+    void Linger() {
+        beast::error_code ec;
+        socket_.shutdown(tcp::socket::shutdown_send, ec);
+        timer_.expires_after(std::chrono::seconds(2));
+        timer_.async_wait([self = shared_from_this()](beast::error_code) { self->Close(); });
+        DiscardUntilClosed();
     }
 
     void Close() {

@@ -238,39 +238,16 @@ class SqliteStore final : public Store {
     }
 
     std::optional<Account> FindAccount(AccountKey key, const std::string& value) override {
-        static const std::string byId =
-            std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE playfab_id = ?1";
-        static const std::string byEntity =
-            std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE entity_id = ?1";
-        static const std::string byDevice = std::string("SELECT ") + kAccountColumns +
-                                            " FROM accounts WHERE android_device_id = ?1";
-        static const std::string byEmail =
-            std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE email = ?1";
-        static const std::string byUser =
-            std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE username = ?1";
-        static const std::string byName =
-            std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE display_name = ?1";
-        const std::string* sql = nullptr;
-        switch (key) {
-            case AccountKey::PlayFabId:
-                sql = &byId;
-                break;
-            case AccountKey::EntityId:
-                sql = &byEntity;
-                break;
-            case AccountKey::Device:
-                sql = &byDevice;
-                break;
-            case AccountKey::Email:
-                sql = &byEmail;
-                break;
-            case AccountKey::Username:
-                sql = &byUser;
-                break;
-            case AccountKey::DisplayName:
-                sql = &byName;
-                break;
-        }
+        // In the order of AccountKey; the column names are fixed texts, the value is bound.
+        static const std::string queries[] = {
+            std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE playfab_id = ?1",
+            std::string("SELECT ") + kAccountColumns +
+                " FROM accounts WHERE android_device_id = ?1",
+            std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE email = ?1",
+            std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE username = ?1",
+            std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE display_name = ?1",
+        };
+        const std::string* sql = &queries[static_cast<size_t>(key)];
         if (value.empty())
             return std::nullopt;
         Lease c(*this);

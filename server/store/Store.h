@@ -50,7 +50,7 @@ enum class ObjectSetResult { Created, Updated, Deleted, None };
 enum class WriteResult { Ok, NotFound, Conflict };
 
 // Which account column a look-up goes by.
-enum class AccountKey { PlayFabId, EntityId, Device, Email, Username, DisplayName };
+enum class AccountKey { PlayFabId, Device, Email, Username, DisplayName };
 
 // All the server's persistent state behind one interface, so that another database can replace
 // SQLite. Every method is one transaction and safe to call from any thread.

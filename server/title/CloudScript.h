@@ -10,10 +10,16 @@
 
 namespace server::title {
 
+// What a server function works with: the caller from the login and the store.
+struct ScriptContext {
+    const store::Session& caller;
+    store::Store& store;
+};
+
 // The title's server functions, called by name with a JSON parameter on behalf of the caller.
 class CloudScript {
   public:
-    using Function = std::function<nlohmann::json(const store::Session& caller,
+    using Function = std::function<nlohmann::json(const ScriptContext& context,
                                                   const nlohmann::json& parameter)>;
 
     void Register(const std::string& name, Function function) {

@@ -34,7 +34,7 @@ TitleApi::TitleApi(store::Store& store, http::Authenticator& auth, CloudScript& 
         call.params.Bool("GeneratePlayStreamEvent", false);
         auto parameter = call.params.Find("FunctionParameter");
         auto start = std::chrono::steady_clock::now();
-        json result = (*function)(call.Caller(), parameter ? *parameter : json());
+        json result = (*function)({call.Caller(), store_}, parameter ? *parameter : json());
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::steady_clock::now() - start)
                       .count();
@@ -91,7 +91,7 @@ http::Response TitleApi::Handle(const http::Request& request) {
     }
 
     auto& entry = it->second;
-    Call call{request, Params(body), std::nullopt};
+    Call call{Params(body), std::nullopt};
     if (entry.flags & NeedsLogin) {
         call.session = auth_.Check(request);
         if (!call.session)
@@ -251,6 +251,12 @@ bool ValidUsername(const std::string& name) {
            });
 }
 
+size_t Utf8Length(const std::string& text) {
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
 bool ValidDisplayName(const std::string& name) {
     return std::none_of(name.begin(), name.end(),
                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }) &&
@@ -377,7 +383,11 @@ void TitleApi::AddAccountOperations() {
     });
 
     Add("/Client/UpdateUserTitleDisplayName", NeedsLogin | Blocks, [this](Call& call) {
-        auto name = call.params.String("DisplayName", 3, 25);
+        // Counted in characters, so a name with umlauts has the same room as one without.
+        auto name = call.params.String("DisplayName", 1, 100);
+        auto length = Utf8Length(name);
+        if (length < 3 || length > 25)
+            throw BadParam("DisplayName", "must be 3 to 25 characters");
         if (!ValidDisplayName(name))
             throw BadParam("DisplayName", "holds characters that are not allowed");
         auto result = store_.SetDisplayName(call.Caller().playFabId, name);

@@ -27,7 +27,6 @@ struct TitleSettings {
 
 // What an operation gets: its members, and the caller when the operation needs a login.
 struct Call {
-    const http::Request& request;
     Params params;
     std::optional<store::Session> session;
 

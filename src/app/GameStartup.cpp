@@ -4,7 +4,8 @@
 
 #include "ai/MoveChoice.h"
 #include "app/AutoPlay.h"
-#include "app/PlaceholderScreens.h"
+#include "app/BackendServices.h"
+#include "app/ScreenLinks.h"
 #include "app/SessionAdapters.h"
 #include "engine/Runtime.h"
 #include "engine/platform/Device.h"
@@ -16,6 +17,7 @@
 #include "settings/Storage.h"
 #include "ui/UiComponents.h"
 #include "ui/localization/LocalizationService.h"
+#include "ui/popups/PopupManager.h"
 
 namespace app {
 namespace {
@@ -29,15 +31,23 @@ class LocalizedTexts : public session::Localization {
     }
 };
 
+// The session's popups open through the popup manager.
+class UiPopups : public session::SessionPopups {
+  public:
+    void ShowNewPlayerBoarding(session::GameMode&) override {
+        if (ui::PopupManager* popups = ui::PopupManager::Instance())
+            popups->ShowPopup("NewPlayerBoarding");
+    }
+};
+
 }  // namespace
 
-void StartGame(engine::Runtime& runtime, const Options& options) {
+void StartGame(engine::Runtime& runtime, const Options& options, BackendServices& backend) {
     // The texts follow the device language unless the player chose one on the command line.
     if (!options.lang.empty())
         engine::Device::Get().SetLanguageOverride(options.lang);
     settings::Storage::Load(options.assetsDir);
     ui::RegisterUiComponents();
-    RegisterPlaceholderScreens();
     session::RegisterBoardComponents();
 
     // The scene controller and the match controller live for the whole run; the flow starts at
@@ -47,11 +57,14 @@ void StartGame(engine::Runtime& runtime, const Options& options) {
     engine::SceneObject& object = runtime.Scenes().Persistent().AddRoot(std::move(root));
     auto& controller = object.AddComponent<session::GameController>();
     auto& mode = object.AddComponent<session::GameMode>();
+    object.AddComponent<ScreenLinks>();
     session::SessionServices services;
     services.texts = std::make_unique<LocalizedTexts>();
     services.board = MakeBoardViewPort();
     services.matchPopups = MakeMatchPopups();
     services.sound = MakeSoundService();
+    services.popups = std::make_unique<UiPopups>();
+    backend.Plug(object, services);
     mode.SetServices(std::move(services));
     mode.SetPersistentDataPath(options.dataDir);
     if (options.seed)

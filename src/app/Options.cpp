@@ -19,6 +19,7 @@ const char* const kUsage =
     "  --difficulty D      1, 2 or 3 (default 2)\n"
     "  --seed N            repeatable choices of the computer\n"
     "  --lang CODE         interface language (default from LANG)\n"
+    "  --server URL        the backend, as http://HOST:PORT (default: one started in the game)\n"
     "  --log-level LEVEL   info, warning or error (default info)\n"
     "  --help              this text\n";
 
@@ -32,6 +33,21 @@ std::optional<long long> WholeNumber(const std::string& text, long long low, lon
     if (ec != std::errc{} || ptr != end || value < low || value > high)
         return std::nullopt;
     return value;
+}
+
+// An http(s) address with a host; trailing slashes are dropped.
+bool ParseServerUrl(std::string url, std::optional<std::string>& out) {
+    while (!url.empty() && url.back() == '/')
+        url.pop_back();
+    for (const char* scheme : {"http://", "https://"}) {
+        const std::string prefix = scheme;
+        if (url.size() > prefix.size() && url.rfind(prefix, 0) == 0 &&
+            url.find_first_of(" /?#", prefix.size()) == std::string::npos) {
+            out = url;
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -141,6 +157,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             if (!needValue(v))
                 return std::nullopt;
             o.lang = v;
+        } else if (flag == "--server") {
+            if (!needValue(v))
+                return std::nullopt;
+            if (!ParseServerUrl(v, o.server)) {
+                error = "--server takes http://HOST:PORT, not \"" + v + "\"";
+                return std::nullopt;
+            }
         } else if (flag == "--log-level") {
             if (!needValue(v))
                 return std::nullopt;

@@ -18,7 +18,8 @@ struct Options {
     bool headless = false;
     std::optional<std::filesystem::path> script;
     std::optional<std::filesystem::path> screenshot;
-    std::string lang;  // empty: from the environment
+    std::string lang;                   // empty: from the environment
+    std::optional<std::string> server;  // the backend's address; none: an embedded one
     engine::LogLevel logLevel = engine::LogLevel::Info;
     bool help = false;
     AutoPlaySettings autoplay;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/BackendServices.h"
 #include "app/GameStartup.h"
 #include "app/Options.h"
 #include "engine/AtomicFile.h"
@@ -88,6 +89,8 @@ int main(int argc, char** argv) {
 
     int exitCode = 0;
     {
+        // Outlives the runtime: the game's objects use it until they are gone.
+        app::BackendServices backendServices(*options);
         engine::Runtime runtime;
         runtime.SetPreferenceAutosave(kPreferenceSaveInterval);
         std::unique_ptr<engine::Backend> backend = options->headless
@@ -101,7 +104,7 @@ int main(int argc, char** argv) {
         std::signal(SIGTERM, OnSignal);
 
         engine::RegisterBuiltinComponents();
-        app::StartGame(runtime, *options);
+        app::StartGame(runtime, *options, backendServices);
 
         std::unique_ptr<engine::ScriptRunner> runner;
         if (!script.empty() || options->script) {

@@ -19,10 +19,6 @@ void FrameTimers::Cancel(Id id) {
     std::erase_if(timers_, [id](const Timer& t) { return t.id == id; });
 }
 
-bool FrameTimers::Pending(Id id) const {
-    return std::any_of(timers_.begin(), timers_.end(), [id](const Timer& t) { return t.id == id; });
-}
-
 void FrameTimers::Update(double dt) {
     now_ += dt;
     // Only timers that existed before this update may run in it; work may add or cancel timers.

@@ -16,7 +16,6 @@ class FrameTimers {
     Id After(double seconds, std::function<void()> work);
     // Forgets a pending timer; unknown or finished ids are ignored.
     void Cancel(Id id);
-    bool Pending(Id id) const;
 
     void Update(double dt);
     double Now() const { return now_; }

@@ -128,7 +128,8 @@ void HttpPlayFabApi::Call(const std::string& endpoint, json body, ResultHandler<
 
 void HttpPlayFabApi::Login(const std::string& endpoint, json body,
                            ResultHandler<LoginResult> onResult, ErrorHandler onError) {
-    body["TitleId"] = settings_.TitleId;
+    if (!settings_.TitleId.empty())
+        body["TitleId"] = settings_.TitleId;
     Post(
         endpoint, std::move(body), Auth::None,
         [this, endpoint, onResult = std::move(onResult), onError](const json& data) {
@@ -215,7 +216,8 @@ void HttpPlayFabApi::SendAccountRecoveryEmail(const SendAccountRecoveryEmailRequ
                                               ResultHandler<EmptyResult> onResult,
                                               ErrorHandler onError) {
     json body = ToJson(request);
-    body["TitleId"] = settings_.TitleId;
+    if (!settings_.TitleId.empty())
+        body["TitleId"] = settings_.TitleId;
     Call("/Client/SendAccountRecoveryEmail", std::move(body), std::move(onResult),
          std::move(onError));
 }

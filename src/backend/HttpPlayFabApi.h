@@ -22,8 +22,6 @@ class HttpPlayFabApi final : public PlayFabApi {
   public:
     HttpPlayFabApi(PlayFabSettings settings, HttpSend send);
 
-    const PlayFabSettings& Settings() const { return settings_; }
-
     const AuthenticationContext& GetAuthenticationContext() const override { return context_; }
     void SetAuthenticationContext(AuthenticationContext context) override {
         context_ = std::move(context);

@@ -22,6 +22,9 @@ DatabaseTransport DatabaseTransport::Through(engine::HttpClient& client) {
                                      engine::HttpClient::Completion onEnd) {
         return client.OpenStream(std::move(request), std::move(onData), std::move(onEnd));
     };
+    transport.Defer = [&client](std::function<void()> work) {
+        client.CompletionDispatcher().Post(std::move(work));
+    };
     return transport;
 }
 
@@ -40,6 +43,24 @@ std::string PercentEncode(std::string_view text, bool keepSlash) {
         }
     }
     return out;
+}
+
+// Segments of 1-128 letters, digits, '_' or '-', separated by single slashes.
+bool ValidPath(const std::string& path) {
+    std::size_t segment = 0;
+    for (char c : path) {
+        if (c == '/') {
+            if (segment == 0)
+                return false;
+            segment = 0;
+        } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-') {
+            if (++segment > 128)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return segment > 0;
 }
 
 // Why a database request failed, from its reply.
@@ -220,8 +241,21 @@ engine::HttpRequest HttpFirebaseDatabase::MakeRequest(std::string method, std::s
     return request;
 }
 
+bool HttpFirebaseDatabase::CheckPath(const std::string& path, ResultHandler& done) const {
+    if (ValidPath(path))
+        return true;
+    const std::string why = "Invalid database path: " + path;
+    engine::Log::Warning("[FirebaseDatabase] " + why);
+    if (done && transport_.Defer) {
+        transport_.Defer([done = std::move(done), why] { done({false, nullptr, why}); });
+    }
+    return false;
+}
+
 void HttpFirebaseDatabase::Read(const std::string& path, const DatabaseQuery& query,
                                 ResultHandler done) {
+    if (!CheckPath(path, done))
+        return;
     auto request =
         MakeRequest("GET", "/db/" + PercentEncode(path, true) + ".json" + QueryString(query));
     transport_.Send(std::move(request), [done = std::move(done)](engine::HttpResponse response) {
@@ -231,6 +265,8 @@ void HttpFirebaseDatabase::Read(const std::string& path, const DatabaseQuery& qu
 
 std::unique_ptr<DatabaseListener> HttpFirebaseDatabase::Listen(const std::string& path,
                                                                ResultHandler onValue) {
+    if (!CheckPath(path, onValue))
+        return std::make_unique<DatabaseListener>();
     auto listener = std::make_shared<StreamListener>(path, std::move(onValue));
     auto request = MakeRequest("GET", "/db/" + PercentEncode(path, true) + ".json");
     request.headers[0] = {"Accept", "text/event-stream"};
@@ -250,6 +286,8 @@ std::unique_ptr<DatabaseListener> HttpFirebaseDatabase::Listen(const std::string
 
 void HttpFirebaseDatabase::Write(std::string method, const std::string& path, std::string body,
                                  ResultHandler done) {
+    if (!CheckPath(path, done))
+        return;
     auto request = MakeRequest(std::move(method), "/db/" + PercentEncode(path, true) + ".json");
     request.headers.emplace_back("Content-Type", "application/json");
     request.body = std::move(body);

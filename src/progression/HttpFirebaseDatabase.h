@@ -17,6 +17,8 @@ struct DatabaseTransport {
     std::function<std::unique_ptr<engine::HttpStream>(
         engine::HttpRequest, std::function<void(std::string)>, engine::HttpClient::Completion)>
         OpenStream;
+    // Runs work on the main thread later: how refusals made before sending are reported.
+    std::function<void(std::function<void()>)> Defer;
 
     static DatabaseTransport Through(engine::HttpClient& client);
 };
@@ -49,6 +51,8 @@ class HttpFirebaseDatabase final : public FirebaseDatabase {
 
   private:
     engine::HttpRequest MakeRequest(std::string method, std::string url) const;
+    // False (and `done` told so on a later frame) for a path the server would refuse.
+    bool CheckPath(const std::string& path, ResultHandler& done) const;
     void Write(std::string method, const std::string& path, std::string body, ResultHandler done);
 
     DatabaseSettings settings_;

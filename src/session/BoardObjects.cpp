@@ -1,5 +1,6 @@
 #include "session/BoardObjects.h"
 
+#include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "engine/ScriptRunner.h"
 #include "engine/scene/ComponentRegistry.h"
@@ -88,6 +89,8 @@ void PlaceToken(Token& token, TokenSlot& slot) {
 
 std::vector<rules::BoardSlot> LinkTokensToSlots() {
     const std::vector<Token*> tokens = AllTokens();
+    for (Token* token : tokens)
+        token->Slot.Reset();
     std::vector<rules::BoardSlot> board;
     for (TokenSlot* slot : AllTokenSlots()) {
         slot->TokenRef.Reset();
@@ -96,6 +99,53 @@ std::vector<rules::BoardSlot> LinkTokensToSlots() {
         board.push_back(slot->ToBoardSlot());
     }
     return board;
+}
+
+std::vector<TokenSlot*> PlaceSavedTokens(const std::vector<rules::TokenData>& saved) {
+    std::vector<Token*> first, others;
+    for (Token* token : AllTokens()) {
+        token->Used = false;
+        (token->Owner == rules::Players::Player1 ? first : others).push_back(token);
+    }
+    std::size_t nextFirst = 0, nextOther = 0;
+    for (const rules::TokenData& record : saved) {
+        const bool isFirst = record.Owner == rules::Players::Player1;
+        std::vector<Token*>& side = isFirst ? first : others;
+        std::size_t& next = isFirst ? nextFirst : nextOther;
+        if (next >= side.size()) {
+            engine::Log::Error("[GameMode] Saved game holds more tokens of " +
+                               std::string(rules::PlayerName(record.Owner)) +
+                               " than the board; skipped the one on " + record.Position().Name());
+            continue;
+        }
+        Token& token = *side[next++];
+        token.State = record.Rank;
+        token.PosX = record.PosX;
+        token.PosY = record.PosY;
+        token.Used = true;
+    }
+    std::vector<Token*> placed;
+    for (const auto* side : {&first, &others})
+        for (Token* token : *side) {
+            if (token->Used) {
+                placed.push_back(token);
+                continue;
+            }
+            // Hidden at once so that no lookup finds it before it is gone at the frame's end.
+            token->Object().SetActive(false);
+            engine::Destroy(token->Object());
+        }
+    for (Token* token : placed)
+        token->Slot.Reset();
+    const std::vector<TokenSlot*> slots = AllTokenSlots();
+    for (TokenSlot* slot : slots) {
+        slot->TokenRef.Reset();
+        if (Token* token = AtPosition(placed, slot->PosX, slot->PosY)) {
+            PlaceToken(*token, *slot);
+            token->Object().SetPosition(slot->Object().Position());
+        }
+    }
+    return slots;
 }
 
 std::string TokenSprite(bool white, rules::Promotions rank) {

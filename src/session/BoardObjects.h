@@ -41,6 +41,13 @@ void PlaceToken(Token& token, TokenSlot& slot);
 // others, and returns the squares as the rules engine takes them.
 std::vector<rules::BoardSlot> LinkTokensToSlots();
 
+// Arranges the board's token objects as a saved game lists them: each saved token takes the
+// next token object of its side (Player1's, or the others for anything else) with its square
+// and rank and is marked Used; token objects left over (captured in the saved match) are
+// hidden and destroyed; every square is linked to the token on it and the tokens are moved onto
+// their squares. Returns all square objects. Showing the kings as kings is left to the caller.
+std::vector<TokenSlot*> PlaceSavedTokens(const std::vector<rules::TokenData>& saved);
+
 // "Textures/TKN_WHT_Man", "Textures/TKN_BLK_King", ...
 std::string TokenSprite(bool white, rules::Promotions rank);
 // Gives every token the look of its side for the local player's colour: Player2's tokens are

@@ -141,6 +141,7 @@ class GameMode : public engine::Singleton<GameMode> {
     void ProcessEndGame();
     void FinalGameEnd();
     void UpdatePlayerTokenCount();
+    void FillResultScreen(ResultScreenView& screen);
     void TriggerScore(const GameEndScore& score) { GameScore.Raise(score); }
 
     // The saved game.

@@ -223,9 +223,9 @@ void GameMode::TimerOnOnTimeChange(std::optional<float> Progress) {
         return;
     const Players active = GameInstance->GetActivePlayer();
     if (Progress)
-        screen->SetTimerProgress(active, *Progress);
+        screen->SetTimerProgress(active, 1.0f - *Progress);
     else
-        screen->ShowTimerFor(active);
+        screen->ShowTimerOf(active);
 }
 
 void GameMode::OnPlayerTimeout(Players TimeoutPlayer) {

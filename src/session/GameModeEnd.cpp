@@ -180,42 +180,43 @@ void GameMode::UpdateResult(bool firstTime) {
         subs.push_back(
             ResultScreenActions::actionMatchmaking.Subscribe([this] { ActionMatchmaking(); }));
         subs.push_back(ResultScreenActions::actionRematch.Subscribe([this] { ActionRematch(); }));
+        // A result screen that starts after this frame asks to be filled itself.
+        subs.push_back(ResultScreenView::Ready.Subscribe([this](ResultScreenView& view) {
+            if (persistentWinner != rules::GameEnd::Running)
+                FillResultScreen(view);
+        }));
     }
-    if (!screen)
-        return;
+    if (screen)
+        FillResultScreen(*screen);
+}
+
+void GameMode::FillResultScreen(ResultScreenView& screen) {
     const std::string opponentId = services_.match->EnemyPlayFabId();
     if (IsFriendMatch) {
-        screen->SetUpForSingleplayer(true);
+        screen.SetUpForSingleplayer(true);
     } else if (IsMultiplayer) {
-        screen->SetUpForMultiplayer(opponentId);
-        screen->SetUpPublicProfileForMultiplayer(opponentId, services_.match->EnemyName());
+        screen.SetUpForMultiplayer(opponentId);
+        screen.SetUpPublicProfileForMultiplayer(opponentId, services_.match->EnemyName());
     } else if (IsTimeoutBot) {
-        screen->SetUpForMultiplayer(BotConfig.PlayFabID);
-        screen->SetUpPublicProfileForMultiplayer(BotConfig.PlayFabID, BotConfig.Name);
+        screen.SetUpForMultiplayer(BotConfig.PlayFabID);
+        screen.SetUpPublicProfileForMultiplayer(BotConfig.PlayFabID, BotConfig.Name);
     } else {
-        screen->SetUpForSingleplayer(false);
+        screen.SetUpForSingleplayer(false);
     }
-    screen->ShowNoScoreInfo(IsFriendMatch);
-    const settings::ColorSelectionTypes colour = GetColorSelection();
-    screen->SetTurnCountTo(persistentStatsRoundsCountPlayer);
-    screen->SetCaptures(persistentStatsTokenCaptureCountPlayerWhite,
-                        persistentStatsTokenCaptureCountPlayerBlack, colour);
-    screen->SetWinnerData(persistentWinner, persistentStatsTokenCaptureCountPlayerBlack,
-                          persistentStatsTokenCaptureCountPlayerWhite, maxTokenCount, colour,
-                          IsTimeout, IsLeaver, LastLeaver);
-    if (IsMultiplayer)
-        screen->SetPlayer1(services_.match->EnemyName(), {}, 0);
-    else if (IsTimeoutBot)
-        screen->SetPlayer1(GetNameForAiDifficulty(), BotConfig.avatarSelection,
-                           BotConfig.badgesSelection);
+    if (IsFriendMatch)
+        screen.ShowNoScoreInfo();
     else
-        screen->SetPlayer1(
-            GetNameForAiDifficulty(),
-            std::to_string(
-                settings::Storage::Instance().GetAvatarSelectionForDifficulty(AIDifficulty)),
-            0);
-    std::string player2 = services_.account->DisplayName();
-    screen->SetPlayer2(player2.empty() ? "Player" : player2);
+        screen.HideNoScoreInfo();
+    const settings::ColorSelectionTypes colour = GetColorSelection();
+    screen.SetTurnCountTo(persistentStatsRoundsCountPlayer);
+    screen.SetCaptures(persistentStatsTokenCaptureCountPlayerWhite,
+                       persistentStatsTokenCaptureCountPlayerBlack, colour);
+    screen.SetWinnerData(persistentWinner, persistentStatsTokenCaptureCountPlayerBlack,
+                         persistentStatsTokenCaptureCountPlayerWhite, maxTokenCount, colour,
+                         IsTimeout, IsLeaver, LastLeaver);
+    screen.SetNamePlayer1(IsMultiplayer ? services_.match->EnemyName() : GetNameForAiDifficulty());
+    const std::string player2 = services_.account->DisplayName();
+    screen.SetNamePlayer2(player2.empty() ? "Player" : player2);
 }
 
 }  // namespace session

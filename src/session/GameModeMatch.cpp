@@ -25,6 +25,13 @@ constexpr float kStartWaitWhite = 2.0f;
 constexpr float kStartWaitBlack = 2.5f;
 constexpr const char* kLeaveConfirmButton = "Container_PopUpPanel/Container_Buttons/Button_Confirm";
 
+void ShowColour(GameScreenView& screen, ColorSelectionTypes colour) {
+    if (colour == ColorSelectionTypes::White)
+        screen.SwitchColorSelectionToWhite();
+    else
+        screen.SwitchColorSelectionToBlack();
+}
+
 void SendUiEvent(const char* name) {
     engine::Runtime::Current().GetUiEvents().Send(name);
 }
@@ -151,11 +158,11 @@ void GameMode::EnterGameScreen() {
         GameModeSetting = GameModes::PvC;
         MultiplayerInputBlock = false;
         if (screen) {
-            screen->SetOnlineLayout(true);
-            screen->SetPlayerNames(namePlayer1, player2);
-            screen->SetColorIndicator(services_.match->LocalPlayerStarted()
-                                          ? ColorSelectionTypes::White
-                                          : ColorSelectionTypes::Black);
+            screen->SetMultiplayer();
+            screen->SetNamePlayer1(namePlayer1);
+            screen->SetNamePlayer2(player2);
+            ShowColour(*screen, services_.match->LocalPlayerStarted() ? ColorSelectionTypes::White
+                                                                      : ColorSelectionTypes::Black);
         }
     } else {
         if (IsTimeoutBot) {
@@ -167,14 +174,11 @@ void GameMode::EnterGameScreen() {
         }
         const std::string name = GetNameForAiDifficulty();
         if (screen) {
-            screen->SetOnlineLayout(IsTimeoutBot);
-            screen->SetPlayerNames(name, player2);
             if (IsTimeoutBot)
-                screen->SetOpponentAvatar(BotConfig.avatarSelection, BotConfig.badgesSelection);
-            else
-                screen->SetOpponentAvatar(
-                    std::to_string(storage.GetAvatarSelectionForDifficulty(AIDifficulty)), 0);
-            screen->SetColorIndicator(GetColorSelection());
+                screen->SetMultiplayer();
+            screen->SetNamePlayer1(name);
+            screen->SetNamePlayer2(player2);
+            ShowColour(*screen, GetColorSelection());
         }
     }
     services_.sdk->LogGameEvent("game_start", AIDifficulty, CurrentSetup());
@@ -200,9 +204,8 @@ void GameMode::InitiateNewGameInstance() {
         ShowCaptureCounts();
         if (GameScreenView* screen = GameScreen()) {
             // The saved match brings its own difficulty and colour.
-            const std::string player2 = services_.account->DisplayName();
-            screen->SetPlayerNames(GetNameForAiDifficulty(), player2.empty() ? "Player" : player2);
-            screen->SetColorIndicator(GetColorSelection());
+            screen->SetNamePlayer1(GetNameForAiDifficulty());
+            ShowColour(*screen, GetColorSelection());
         }
     } else {
         Players start = Players::Player2;

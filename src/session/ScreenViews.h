@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "engine/Event.h"
@@ -33,55 +32,67 @@ class MainMenuView {
     virtual void HideContinueButton(bool active) = 0;
 };
 
-// The in-game screen's action lists: home, restart and the audio toggle.
+// The game screen's action lists. The screen raises them; the match controller listens.
 struct GameScreenActions {
-    static inline engine::Event<> actionHome;
     static inline engine::Event<> actionRestart;
+    static inline engine::Event<> actionHome;
     static inline engine::Event<bool> actionAudioToggle;
+    // Test hook for scripts until matches are played: ends the match as a draw.
+    static inline engine::Event<> actionDebugDraw;
+};
+
+// What the session asks of the game screen's controller, a component on the object tagged
+// "Canvas" of the game scene. Player 1 is the opponent, Player 2 the local player.
+class GameScreenView {
+  public:
+    virtual ~GameScreenView() = default;
+    // Online matches and online bots: the home button becomes the surrender button.
+    virtual void SetMultiplayer() = 0;
+    virtual void SetNamePlayer1(const std::string& name) = 0;
+    virtual void SetNamePlayer2(const std::string& name) = 0;
+    // Captures made by each player (the tokens the other one lost).
+    virtual void SetCaptures(int capturesPlayer1, int capturesPlayer2) = 0;
+    virtual void SetSoundSetting() = 0;
+    virtual void SwitchColorSelectionToBlack() = 0;
+    virtual void SwitchColorSelectionToWhite() = 0;
+    // The turn timer of one side: the fraction of the turn left (0..1).
+    virtual void SetTimerProgress(rules::Players side, float fractionLeft) = 0;
+    // Shows the timer of the side to move and hides the other one.
+    virtual void ShowTimerOf(rules::Players side) = 0;
 };
 
 // The result screen's action lists.
 struct ResultScreenActions {
-    static inline engine::Event<> actionHome;
     static inline engine::Event<> actionRestart;
+    static inline engine::Event<> actionHome;
     static inline engine::Event<> actionMatchmaking;
     static inline engine::Event<> actionRematch;
 };
 
-// What the match asks of the in-game screen's controller (on the game scene's "Canvas").
-class GameScreenView {
-  public:
-    virtual ~GameScreenView() = default;
-    // The layout of an online or bot match (timers, opponent card) or of a local match.
-    virtual void SetOnlineLayout(bool online) = 0;
-    virtual void SetPlayerNames(const std::string& player1, const std::string& player2) = 0;
-    // The opponent's avatar (and badge for a bot); an avatar selection id for the computer.
-    virtual void SetOpponentAvatar(const std::string& avatar, int badge) = 0;
-    // The colour indicator of the local player.
-    virtual void SetColorIndicator(settings::ColorSelectionTypes colour) = 0;
-    // The capture display: Player2 tokens taken (white count), Player1 tokens taken (black).
-    virtual void SetCaptures(int whiteCount, int blackCount) = 0;
-    // The turn timers: the progress of one side's display, or which side's display is shown.
-    virtual void SetTimerProgress(rules::Players player, float progress) = 0;
-    virtual void ShowTimerFor(rules::Players player) = 0;
-};
-
-// What the end of a match asks of the result screen's controller.
+// What the end-of-match processing asks of the result screen's controller, a component on the
+// object tagged "Canvas" of the result scene.
 class ResultScreenView {
   public:
     virtual ~ResultScreenView() = default;
-    virtual void SetUpForSingleplayer(bool friendMatch) = 0;
     virtual void SetUpForMultiplayer(const std::string& opponentId) = 0;
     virtual void SetUpPublicProfileForMultiplayer(const std::string& opponentId,
                                                   const std::string& opponentName) = 0;
-    virtual void ShowNoScoreInfo(bool show) = 0;
-    virtual void SetTurnCountTo(int turns) = 0;
-    virtual void SetCaptures(int white, int black, settings::ColorSelectionTypes colour) = 0;
-    virtual void SetWinnerData(rules::GameEnd winner, int capturedBlack, int capturedWhite,
-                               int maxTokens, settings::ColorSelectionTypes colour, bool timeout,
-                               bool leaver, rules::Players lastLeaver) = 0;
-    virtual void SetPlayer1(const std::string& name, const std::string& avatar, int badge) = 0;
-    virtual void SetPlayer2(const std::string& name) = 0;
+    virtual void SetUpForSingleplayer(bool isFriendMatch) = 0;
+    virtual void ShowNoScoreInfo() = 0;
+    virtual void HideNoScoreInfo() = 0;
+    // The turn counter counts both sides' turns; the screen shows whole rounds.
+    virtual void SetTurnCountTo(int turnCounter) = 0;
+    virtual void SetCaptures(int capturesPlayer1, int capturesPlayer2,
+                             settings::ColorSelectionTypes colorChoice) = 0;
+    // Throws std::invalid_argument for a winner value that is no result.
+    virtual void SetWinnerData(rules::GameEnd winner, int lostPlayer1, int lostPlayer2,
+                               int maxTokens, settings::ColorSelectionTypes colorChoice,
+                               bool timedOut, bool left, rules::Players lastLeaver) = 0;
+    virtual void SetNamePlayer1(const std::string& name) = 0;
+    virtual void SetNamePlayer2(const std::string& name) = 0;
+
+    // Raised when a result screen has started and can be filled.
+    static inline engine::Event<ResultScreenView&> Ready;
 };
 
 // The result screen's owner: the match controller hands itself over before the screen loads.

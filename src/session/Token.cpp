@@ -43,8 +43,10 @@ engine::Image* Token::Image() const {
 }
 
 bool Token::IsWhite() const {
+    // "WHT" rather than "_WHT_": the crowning gives a white king "mockUp_gamepieceKingWHT",
+    // which must still count as white.
     if (const engine::Image* image = Image())
-        return image->Sprite().find("_WHT_") != std::string::npos;
+        return image->Sprite().find("WHT") != std::string::npos;
     return Object().Name().find("_W_") != std::string::npos;
 }
 

@@ -37,7 +37,8 @@ class Token : public engine::Component {
     // The image on the token's object that shows it (a man or a king of its colour); null when
     // the object has none.
     engine::Image* Image() const;
-    // White by its sprite ("_WHT_"), or by its object name ("_W_") when it has no image.
+    // White by its sprite ("TKN_WHT_Man", "mockUp_gamepieceKingWHT"), or by its object name
+    // ("_W_") when it has no image.
     bool IsWhite() const;
     bool IsKing() const { return State == rules::Promotions::King; }
     rules::Coords Position() const { return {PosX, PosY}; }

@@ -7,6 +7,13 @@
 #include "ui/popups/PopupComponents.h"
 #include "ui/popups/PopupManager.h"
 #include "ui/sound/SoundController.h"
+#include "ui/screens/MenuControllerCarousel.h"
+#include "ui/screens/MenuControllerCarouselTile.h"
+#include "ui/screens/MenuControllerGame.h"
+#include "ui/screens/MenuControllerMain.h"
+#include "ui/screens/MenuControllerResult.h"
+#include "ui/screens/MenuControllerRules.h"
+#include "ui/screens/RuleSetComponents.h"
 
 namespace ui {
 
@@ -24,6 +31,15 @@ void RegisterUiComponents() {
     registry.Register<PopupAutoHide>("PopupAutoHide");
     registry.Register<SoundController>("SoundController");
     registry.Register<SoundTriggerManager>("SoundTriggerManager");
+    registry.Register<MenuControllerMain>("MenuControllerMain");
+    registry.Register<MenuControllerCarousel>("MenuControllerCarousel");
+    registry.Register<MenuControllerCarouselTile>("MenuControllerCarouselTile");
+    registry.Register<MenuControllerGame>("MenuControllerGame");
+    registry.Register<MenuControllerResult>("MenuControllerResult");
+    registry.Register<MenuControllerRules>("MenuControllerRules");
+    registry.Register<MenuControllerAbout>("MenuControllerAbout");
+    registry.Register<ActiveRuleSet>("ActiveRuleSet");
+    registry.Register<RuleSetSelector>("RuleSetSelector");
 }
 
 }  // namespace ui

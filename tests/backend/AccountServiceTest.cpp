@@ -12,25 +12,6 @@ namespace {
 
 using nlohmann::json;
 
-class FakeDialogs : public AccountDialogs {
-  public:
-    void ShowMessage(const std::string& title, const std::string& message, const std::string&,
-                     const std::string& templateName) override {
-        messages.push_back(title + "/" + message + "/" + templateName);
-    }
-    void AskQuestion(const std::string& title, const std::string&, const std::string&,
-                     const std::string&, const std::string& templateName,
-                     std::function<void()> onConfirm, std::function<void()> onCancel) override {
-        questions.push_back(title + "/" + templateName);
-        confirm = std::move(onConfirm);
-        cancel = std::move(onCancel);
-    }
-    void SendInterfaceEvent(const std::string& name) override { events.push_back(name); }
-
-    std::vector<std::string> messages, questions, events;
-    std::function<void()> confirm, cancel;
-};
-
 json Account(const std::string& id, const std::string& deviceId, const std::string& username = "") {
     json account = {{"PlayFabId", id}, {"Username", username}};
     if (!deviceId.empty())

@@ -154,6 +154,29 @@ TEST_F(CommandQueue, CommandRequestedDuringAPauseRunsAtOnceAndTheFailedOneAfter)
     Advance(2);  // the pause still ends and finds nothing to do
     EXPECT_EQ(Out(), "-");
     EXPECT_EQ(succeeded, (std::vector<std::string>{"newcomer", "failed"}));
+
+    // A failed command that sorts first runs again at once, before its pause ends.
+    service.Request(Probe("urgent-failed", Priority::Low));
+    transport.Fail(1133, "ConcurrentEditError", 409);
+    service.Request(Probe("later", Priority::High));
+    EXPECT_EQ(Out(), "urgent-failed");
+    EXPECT_TRUE(service.IsRetryPending());
+    EXPECT_EQ(RunAll(), (std::vector<std::string>{"urgent-failed", "later"}));
+    Advance(2);
+    EXPECT_FALSE(service.IsRetryPending());
+}
+
+TEST_F(CommandQueue, CancelDuringAPauseWithdrawsTheFailedCommand) {
+    auto failed = Probe("failed");
+    service.Request(failed);
+    transport.Fail(1127, "DownstreamServiceUnavailable", 503);
+    service.Cancel(failed);
+    EXPECT_EQ(failed->GetState(), States::Canceled);
+    Advance(2);
+    EXPECT_EQ(Out(), "-");
+    EXPECT_EQ(service.Queue().Count(), 0u);
+    service.Request(Probe("next"));
+    EXPECT_EQ(Out(), "next");
 }
 
 TEST_F(CommandQueue, FinalFailureDropsTheCommandAndMarksTheBackendUnreachable) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "backend/AccountDialogs.h"
 #include "backend/FrameTimers.h"
 #include "backend/HttpPlayFabApi.h"
 #include "backend/PlayFabService.h"
@@ -80,6 +81,26 @@ class FakeTransport {
         calls.pop_front();
         return call;
     }
+};
+
+// Records what the account service shows; the test answers questions.
+class FakeDialogs : public AccountDialogs {
+  public:
+    void ShowMessage(const std::string& title, const std::string& message, const std::string&,
+                     const std::string& templateName) override {
+        messages.push_back(title + "/" + message + "/" + templateName);
+    }
+    void AskQuestion(const std::string& title, const std::string&, const std::string&,
+                     const std::string&, const std::string& templateName,
+                     std::function<void()> onConfirm, std::function<void()> onCancel) override {
+        questions.push_back(title + "/" + templateName);
+        confirm = std::move(onConfirm);
+        cancel = std::move(onCancel);
+    }
+    void SendInterfaceEvent(const std::string& name) override { events.push_back(name); }
+
+    std::vector<std::string> messages, questions, events;
+    std::function<void()> confirm, cancel;
 };
 
 // Collects log lines for the test's lifetime.

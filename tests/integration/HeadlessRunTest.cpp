@@ -1,73 +1,18 @@
-#include <SDL.h>
-#include <SDL_image.h>
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "ProgramRun.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <regex>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "ImageSample.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+class HeadlessRunTest : public integration::ProgramRunTest {};
+using integration::RunResult;
 
-struct RunResult {
-    int exitCode;
-    std::string output;  // standard error and output together
-};
-
-class HeadlessRunTest : public ::testing::Test {
-  protected:
-    HeadlessRunTest()
-        : dir_(fs::temp_directory_path() /
-               ("checkers-it-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    ~HeadlessRunTest() override { fs::remove_all(dir_); }
-
-    fs::path Write(const std::string& name, const std::string& text) {
-        std::ofstream(dir_ / name) << text;
-        return dir_ / name;
-    }
-    RunResult Checkers(const std::string& args) {
-        std::string log = (dir_ / "out.txt").string();
-        std::string cmd =
-            "cd '" + dir_.string() + "' && '" CHECKERS_BINARY "' " + args + " >'" + log + "' 2>&1";
-        int status = std::system(cmd.c_str());
-        std::stringstream out;
-        out << std::ifstream(log).rdbuf();
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out.str()};
-    }
-
-    fs::path dir_;
-};
-
-// Distinct colours in a sample of the image's pixels; 0 when it cannot be read.
-std::size_t DistinctColours(const fs::path& png, int& width, int& height) {
-    SDL_Surface* loaded = IMG_Load(png.c_str());
-    if (!loaded)
-        return 0;
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(loaded);
-    width = s->w;
-    height = s->h;
-    std::set<Uint32> colours;
-    SDL_LockSurface(s);
-    for (int y = 0; y < s->h; y += 4)
-        for (int x = 0; x < s->w; x += 4)
-            colours.insert(static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x]);
-    SDL_UnlockSurface(s);
-    SDL_FreeSurface(s);
-    return colours.size();
-}
+using engine::test::DistinctColours;
 
 TEST_F(HeadlessRunTest, ScriptTapsAButtonAndTakesAScreenshot) {
     Write("ok.txt",
@@ -112,6 +57,24 @@ TEST_F(HeadlessRunTest, WalksLoadingScreenMenuGameResultAndBackToTheMenu) {
         EXPECT_GT(DistinctColours(dir_ / shot, w, h), 8u) << shot;
 }
 
+TEST_F(HeadlessRunTest, ScreenshotsOfEveryScreenInEnglishAndGerman) {
+    for (const char* lang : {"EN", "DE"}) {
+        const fs::path shots = dir_ / lang;
+        fs::create_directories(shots);
+        RunResult run = Checkers(std::string("--headless --data-dir data-") + lang + " --lang " +
+                                 lang + " --script '" + SCREENS_SCRIPT + "'");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output.find("ERROR"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("[Screen] Missing"), std::string::npos) << run.output;
+        for (const char* shot : {"menu.png", "settings.png", "online.png", "rules.png",
+                                 "rules_english.png", "about.png", "game.png", "result.png"}) {
+            int w = 0, h = 0;
+            EXPECT_GT(DistinctColours(dir_ / shot, w, h), 20u) << lang << " " << shot;
+            fs::rename(dir_ / shot, shots / shot);
+        }
+    }
+}
+
 TEST_F(HeadlessRunTest, BadCommandLinesAreRefusedWithExitCodeTwo) {
     Write("bad.txt", "wait 1\nfly away\n");
     struct Case {
@@ -127,6 +90,8 @@ TEST_F(HeadlessRunTest, BadCommandLinesAreRefusedWithExitCodeTwo) {
         {"--headless --autoplay --games 0", "--games must be a whole number from 1"},
         {"--headless --autoplay --seed -1", "--seed must be a whole number"},
         {"--headless --autoplay=yes", "--autoplay takes no value"},
+        {"--headless --server ftp://127.0.0.1:1", "--server takes http://HOST:PORT"},
+        {"--headless --server", "--server needs a value"},
     };
     for (auto& c : cases) {
         RunResult r = Checkers(c.args);

@@ -42,6 +42,7 @@ struct Database : ::testing::Test {
             streams.push_back({std::move(r), std::move(onData), std::move(onEnd), &closed});
             return std::make_unique<StreamHandle>(&closed);
         };
+        t.Defer = [this](std::function<void()> work) { deferred.push_back(std::move(work)); };
         return t;
     }
     void Answer(int status, const std::string& body) {
@@ -62,6 +63,7 @@ struct Database : ::testing::Test {
 
     std::deque<std::pair<engine::HttpRequest, engine::HttpClient::Completion>> sent;
     std::vector<OpenStream> streams;
+    std::vector<std::function<void()>> deferred;
     bool closed = false;
     HttpFirebaseDatabase db{
         {"http://db.test/"}, [] { return std::string("ticket-1"); }, Transport()};
@@ -135,6 +137,23 @@ TEST_F(Database, FunctionsAnswerResultOrError) {
     EXPECT_EQ(results[1].ErrorMessage, "not yours");
     EXPECT_FALSE(results[2].Ok);
     EXPECT_EQ(results[2].ErrorStatus, "INTERNAL");
+}
+
+TEST_F(Database, PathsTheServerWouldRefuseAreNeverSent) {
+    std::vector<std::string> errors;
+    for (const char* path : {"all_matches/../x", "", "a//b", "/a", "a/", "a b", "a/%2e%2e", "ä"}) {
+        db.Read(path, {}, [&](DatabaseResult r) {
+            EXPECT_FALSE(r.Ok);
+            errors.push_back(r.Error);
+        });
+    }
+    db.Remove("all_matches/./x", [&](DatabaseResult r) { errors.push_back(r.Error); });
+    EXPECT_TRUE(errors.empty()) << "reported inside the call";
+    for (auto& work : deferred)
+        work();
+    EXPECT_EQ(errors.size(), 9u);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(streams.empty());
 }
 
 TEST_F(Database, DirectWritesUseTheirMethods) {

@@ -204,9 +204,20 @@ TEST_F(AccountTest, DisplayNamesAreUniqueAndOthersSeeOnlyPublicData) {
     auto taken = Client().Post("/Client/UpdateUserTitleDisplayName",
                                {{"DisplayName", "jürgen_42!"}}, b["SessionTicket"]);
     EXPECT_EQ(Error(taken), "NameNotAvailable");
-    auto shortName = Client().Post("/Client/UpdateUserTitleDisplayName", {{"DisplayName", "ab"}},
-                                   b["SessionTicket"]);
-    EXPECT_EQ(Error(shortName), "InvalidParams");
+    // Lengths count characters: 25 umlauts fit, 26 letters and 2 do not.
+    std::string umlauts;
+    for (int i = 0; i < 25; ++i)
+        umlauts += "ü";
+    const std::pair<std::string, bool> names[] = {
+        {"ab", false}, {std::string(26, 'x'), false}, {umlauts, true}, {"tab\tname", false}};
+    for (auto& [name, ok] : names) {
+        auto r = Client().Post("/Client/UpdateUserTitleDisplayName", {{"DisplayName", name}},
+                               b["SessionTicket"]);
+        EXPECT_EQ(r.status == 200, ok) << name << " " << r.body;
+        if (!ok) {
+            EXPECT_EQ(Error(r), "InvalidParams");
+        }
+    }
 
     auto profile = Client().Post("/Client/GetPlayerProfile", {{"PlayFabId", a["PlayFabId"]}},
                                  b["SessionTicket"]);

@@ -107,6 +107,18 @@ TEST_F(ServerTest, BadRequestsGetTheirErrorAndChangeNothing) {
     EXPECT_FALSE(info["data"]["AccountInfo"]["TitleInfo"].contains("DisplayName"));
 }
 
+TEST_F(ServerTest, ClientWaitingForContinueIsAnsweredAtOnce) {
+    std::string body = R"({"AndroidDeviceId":"device-1","CreateAccount":true})";
+    auto head =
+        "POST /Client/LoginWithAndroidDeviceID HTTP/1.1\r\nHost: x\r\n"
+        "Content-Type: application/json\r\nExpect: 100-continue\r\nContent-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n";
+    auto interim = Client().Raw(head, std::chrono::milliseconds(500));
+    EXPECT_EQ(interim.rfind("HTTP/1.1 100 Continue\r\n\r\n", 0), 0u) << interim;
+    auto whole = Client().Raw(head + body);
+    EXPECT_NE(whole.find("HTTP/1.1 200 OK"), std::string::npos) << whole;
+}
+
 TEST_F(ServerTest, RestartKeepsAccountsObjectsTicketsAndData) {
     auto login = DeviceLogin("device-1");
     std::string ticket = login["SessionTicket"];

@@ -178,6 +178,59 @@ TEST_F(BoardObjectsTest, PlacingATokenMovesItsLinks) {
     EXPECT_EQ(AllTokens().size(), 23u);
 }
 
+TEST_F(BoardObjectsTest, SavedTokensTakeTheirSquaresAndTheRestGo) {
+    using rules::Promotions;
+    using rules::Specials;
+    const std::vector<rules::TokenData> saved = {
+        {1, 1, Players::Player2, Promotions::King, Specials::None},
+        {4, 4, Players::Player1, Promotions::Normal, Specials::Used},
+        {5, 5, Players::Player2, Promotions::Normal, Specials::Source},
+        {6, 6, Players::Player1, Promotions::Normal, Specials::None},
+        {8, 8, Players::Player1, Promotions::King, Specials::None}};
+    const std::vector<TokenSlot*> slots = PlaceSavedTokens(saved);
+    ASSERT_EQ(slots.size(), 32u);
+    EXPECT_EQ(AllTokens().size(), 5u) << "the captured ones are out of reach at once";
+    runtime_.Frame(kFrame);
+    std::vector<Token*> left;
+    board_->GetComponentsInChildren(left);
+    EXPECT_EQ(left.size(), 5u);
+
+    std::vector<rules::BoardSlot> board;
+    for (TokenSlot* slot : slots) {
+        board.push_back(slot->ToBoardSlot());
+        if (Token* token = slot->TokenRef.Get()) {
+            EXPECT_TRUE(token->Used);
+            EXPECT_EQ(token->Slot.Get(), slot);
+            EXPECT_EQ(token->Position(), slot->Position());
+            EXPECT_EQ(token->Object().Position(), slot->Object().Position());
+        }
+    }
+    rules::Checkers match(Players::Player2, board, /*clean=*/true, std::nullopt);
+    const auto list = match.GetTokenList();
+    ASSERT_EQ(list.size(), saved.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i].Position(), saved[i].Position());
+        EXPECT_EQ(list[i].Owner, saved[i].Owner);
+        EXPECT_EQ(list[i].Rank, saved[i].Rank);
+    }
+    EXPECT_TRUE(FindToken(8, 8)->IsKing());
+    EXPECT_TRUE(FindTokenSlot(3, 3)->IsEmpty());
+}
+
+TEST_F(BoardObjectsTest, MoreSavedTokensThanTheBoardHasAreSkippedWithAnError) {
+    std::vector<rules::TokenData> saved;
+    for (int y = 1; y <= 8; ++y)
+        for (int x = 1; x <= 8; ++x)
+            if ((x + y) % 2 == 0 && saved.size() < 13)
+                saved.push_back(
+                    {x, y, Players::Player2, rules::Promotions::Normal, rules::Specials::None});
+    PlaceSavedTokens(saved);
+    EXPECT_EQ(AllTokens().size(), 12u);
+    EXPECT_TRUE(Logged(
+        "[GameMode] Saved game holds more tokens of Player2 than the board; skipped the one on "
+        "B4"));
+}
+
 TEST_F(BoardObjectsTest, TokenColoursFollowTheLocalPlayersChoice) {
     ApplyTokenColors(settings::ColorSelectionTypes::Black);
     Token* own = FindToken(3, 3);
@@ -193,6 +246,12 @@ TEST_F(BoardObjectsTest, TokenColoursFollowTheLocalPlayersChoice) {
     ApplyTokenColors(settings::ColorSelectionTypes::White);
     EXPECT_EQ(own->Image()->Sprite(), "Textures/TKN_WHT_Man");
     EXPECT_EQ(other->Image()->Sprite(), "Textures/TKN_BLK_King");
+
+    // A crowned white king keeps counting as white.
+    own->Image()->SetSprite("Textures/mockUp_gamepieceKingWHT");
+    EXPECT_TRUE(own->IsWhite());
+    own->Image()->SetSprite("Textures/mockUp_gamepieceKinkDRK");
+    EXPECT_FALSE(own->IsWhite());
 
     // Without an image the name tells the colour.
     EXPECT_TRUE(canvas_->CreateChild("Token_W_Spare").AddComponent<Token>().IsWhite());

@@ -234,6 +234,9 @@ TEST_F(PopupManagerTest, DrawOfferCountsTheMovesLeftAndItsButtonsClose) {
     Frames(1);
     EXPECT_FALSE(ref);
     EXPECT_EQ(draws, 1);
+    // Past the limit the count stays at zero.
+    EXPECT_EQ(TextAt(*manager_->ShowDrawPopup(17), "Panel_PlayerName/Label_WelcomeText"),
+              "A draw in 0 moves.");
 }
 
 TEST_F(PopupManagerTest, MessagePanelTakesTheDefaultTitleAndItsBackButtonRemovesIt) {

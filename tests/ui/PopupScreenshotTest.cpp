@@ -1,13 +1,11 @@
-// Headless pictures of the draw offer and the leave warning over the game screen's background,
-// in English and German: the pictures are made and not blank; the layout is judged by eye.
-#include <SDL.h>
-#include <SDL_image.h>
+// The shipped popups in every language: headless pictures over the game screen's background
+// (made and not blank; the layout is judged by eye) and the parts the code relies on.
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <set>
 #include <string>
 
+#include "ImageSample.h"
 #include "engine/BuiltinComponents.h"
 #include "engine/Resources.h"
 #include "engine/Runtime.h"
@@ -27,20 +25,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Distinct colours of a written picture; a blank one has one.
 std::size_t DistinctColours(const fs::path& png) {
-    SDL_Surface* loaded = IMG_Load(png.c_str());
-    if (!loaded)
-        return 0;
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(loaded);
-    std::set<Uint32> colours;
-    SDL_LockSurface(s);
-    for (int y = 0; y < s->h; y += 4)
-        for (int x = 0; x < s->w; x += 4)
-            colours.insert(static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x]);
-    SDL_UnlockSurface(s);
-    SDL_FreeSurface(s);
-    return colours.size();
+    int width = 0, height = 0;
+    return engine::test::DistinctColours(png, width, height);
 }
 
 class PopupScreenshotTest : public ::testing::TestWithParam<std::string> {
@@ -148,7 +136,8 @@ TEST_P(PopupScreenshotTest, ShippedPopupsHaveTheirPartsAndLargeEnoughButtons) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, PopupScreenshotTest, ::testing::Values("en", "de"));
+INSTANTIATE_TEST_SUITE_P(Languages, PopupScreenshotTest,
+                         ::testing::Values("en", "de", "fr", "es", "pt_BR", "it"));
 
 }  // namespace
 }  // namespace ui::test

@@ -130,7 +130,12 @@ TEST_F(SoundControllerTest, EventsAndInterfaceTriggersPlayTheirClips) {
     overlay.AddComponent(trigger("onEnable"));
     Frames(1);
     b.Click();
+    // Shown and hidden again before a frame passes: no sound.
     overlay.SetActive(true);
+    overlay.SetActive(false);
+    Frames(1);
+    overlay.SetActive(true);
+    Frames(2);
 
     std::vector<std::string> clips;
     for (auto& p : plays_)

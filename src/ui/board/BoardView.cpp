@@ -57,11 +57,12 @@ constexpr const char* SOUND_PROMOTION_OPPONENT = "Sounds/SFX_PromotionOpponent";
 
 constexpr double CROWNING_STEP = 1.0;
 
-void SetAnimatorsEnabled(SceneObject& object, bool enabled) {
+// Switched-off animators leave the overlay in the still look its template gives it.
+void StopAnimators(SceneObject& object) {
     std::vector<engine::Animator*> animators;
     object.GetComponentsInChildren(animators);
     for (auto* a : animators)
-        a->SetEnabled(enabled);
+        a->SetEnabled(false);
 }
 
 void DestroyAfter(SceneObject* overlay, float seconds) {
@@ -96,7 +97,7 @@ SceneObject* BoardView::InstantiatePrefabOnGameObject(SceneObject* target, std::
         return nullptr;
     overlay->SetPosition({0.0f, 0.0f});
     if (!forceAnimation && !AnimationsOn())
-        SetAnimatorsEnabled(*overlay, false);
+        StopAnimators(*overlay);
     if (ownLayer) {
         overlay->SetOwnLayer(true);
         overlay->SetSortingOrder(1);
@@ -138,7 +139,7 @@ void BoardView::HighlightTokensValidForSelection(const std::vector<SceneObject*>
         SceneObject* highlight = InstantiatePrefabOnGameObject(token, PREFAB_SELECTABLE);
         // Beside a selected token the others glow still, so the selection stands out.
         if (highlight && tokenSelected)
-            SetAnimatorsEnabled(*highlight, false);
+            StopAnimators(*highlight);
     }
 }
 
@@ -288,10 +289,10 @@ engine::Routine BoardView::PlaceMandatoryBubble(Players activePlayer) {
         bubble = LoadResourceToParent(PREFAB_BUBBLE_WHITE, ANCHOR_CONTAINER_WHITE);
     else if (activePlayer == Players::Player1)
         bubble = LoadResourceToParent(PREFAB_BUBBLE_BLACK, ANCHOR_CONTAINER_BLACK);
-    else
+    if (!bubble)
         co_return;
     ActiveMandatoryInfo = activePlayer;
-    if (bubble && !AnimationsOn())
+    if (!AnimationsOn())
         if (SceneObject* indicator = bubble->FindChild(MANDATORY_INDICATOR))
             if (auto* animator = indicator->GetComponent<engine::Animator>())
                 animator->SetEnabled(false);

@@ -1,5 +1,7 @@
 #include "ui/popups/PopupManager.h"
 
+#include <algorithm>
+
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "engine/scene/SceneObject.h"
@@ -213,7 +215,9 @@ engine::SceneObject* PopupManager::ShowDrawPopup(int currentEmptyMoves) {
     engine::SceneObject* panel = CreateOnCanvas(DRAW_PANEL);
     if (!panel)
         return nullptr;
-    const int left = settings::Storage::Instance().EmptyMoveLimit() - currentEmptyMoves;
+    // Never a negative count, should the offer come after the limit.
+    const int left =
+        std::max(0, settings::Storage::Instance().EmptyMoveLimit() - currentEmptyMoves);
     if (engine::SceneObject* label = panel->FindChild("Panel_PlayerName/Label_WelcomeText"))
         if (auto* text = label->GetComponent<engine::Text>())
             text->SetText(Localize("draw_description_start") + " " + std::to_string(left) + " " +

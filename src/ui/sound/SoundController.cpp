@@ -26,7 +26,9 @@ void SoundController::Configure(const nlohmann::json& s) {
     engine::ReadValue(s, "sfxSettingName", sfxSettingName);
 }
 
-void SoundController::Start() {
+void SoundController::Awake() {
+    if (IsDuplicate())
+        return;
     auto& prefs = engine::PreferenceStore::Get();
     const int stored = prefs.GetInt(sfxSettingName, -1);
     if (stored == -1) {
@@ -77,8 +79,18 @@ void SoundTriggerManager::Awake() {
 }
 
 void SoundTriggerManager::OnEnable() {
-    if (onEnable_)
-        PlayOverlaySlide();
+    overlayDue_ = onEnable_;
+}
+
+void SoundTriggerManager::OnDisable() {
+    overlayDue_ = false;
+}
+
+void SoundTriggerManager::Update(float) {
+    if (!overlayDue_)
+        return;
+    overlayDue_ = false;
+    PlayOverlaySlide();
 }
 
 void SoundTriggerManager::PlayButtonPress() {

@@ -17,8 +17,8 @@ class SoundController : public engine::Singleton<SoundController> {
     static constexpr const char* SFX_SETTING_KEY = "sfxSetting";
 
     void Configure(const nlohmann::json& settings) override;
-    // First start writes 1 (on); later starts apply the stored value.
-    void Start() override;
+    // When the object is made: the first run writes 1 (on), later runs apply the stored value.
+    void Awake() override;
 
     void SetSfxSetting(bool on);
     void SetSoundSettingTo(int value);
@@ -101,6 +101,8 @@ class SoundTriggerManager : public engine::Component {
     void Configure(const nlohmann::json& settings) override;
     void Awake() override;
     void OnEnable() override;
+    void OnDisable() override;
+    void Update(float dt) override;
 
     void PlayButtonPress();
     void PlayOverlaySlide();
@@ -108,6 +110,9 @@ class SoundTriggerManager : public engine::Component {
   private:
     bool onClick_ = false;
     bool onEnable_ = false;
+    // Popups are made active and hidden again in one step before they show: the overlay sound
+    // waits for the first frame the object is really on screen.
+    bool overlayDue_ = false;
     engine::Subscription clicked_;
 };
 
