@@ -178,6 +178,18 @@ TEST_F(ComputerTurnTest, MatchmakingTimeoutStartsABotMatchWithThePersonasDifficu
     EXPECT_TRUE(mode_->Timer->Active);
     mode_->SaveGameState();
     EXPECT_FALSE(std::filesystem::exists(assets_ / SAVE_GAME_FILE));
+
+    // The bot takes 4 to 14 s for a move, like a person would.
+    mode_->AutoPlayLocal = true;
+    ASSERT_TRUE(RunUntil([&] { return CountLogged("AI waits") >= 4; }, 90.0));
+    const std::regex waits(R"(AI waits: (\d+)ms)");
+    for (const auto& [t, line] : lines_) {
+        std::smatch m;
+        if (std::regex_search(line, m, waits)) {
+            EXPECT_GE(std::stoi(m[1]), 4000);
+            EXPECT_LE(std::stoi(m[1]), 14000);
+        }
+    }
 }
 
 }  // namespace
