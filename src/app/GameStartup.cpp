@@ -2,11 +2,15 @@
 
 #include <memory>
 
+#include "ai/MoveChoice.h"
+#include "app/AutoPlay.h"
 #include "app/BackendServices.h"
 #include "app/ScreenLinks.h"
+#include "app/SessionAdapters.h"
 #include "engine/Runtime.h"
 #include "engine/platform/Device.h"
 #include "engine/scene/SceneObject.h"
+#include "session/BoardObjects.h"
 #include "session/GameController.h"
 #include "session/GameMode.h"
 #include "session/Tag.h"
@@ -14,7 +18,6 @@
 #include "ui/UiComponents.h"
 #include "ui/localization/LocalizationService.h"
 #include "ui/popups/PopupManager.h"
-#include "ui/sound/SoundController.h"
 
 namespace app {
 namespace {
@@ -25,20 +28,6 @@ class LocalizedTexts : public session::Localization {
     std::string GetLocalizedValue(const std::string& key) const override {
         const ui::LocalizationService* service = ui::LocalizationService::Instance();
         return service ? service->GetLocalizedValue(key) : key;
-    }
-};
-
-// The session's sound setting and button sound are the sound controller's (of the first scene).
-class UiSound : public session::SoundService {
-  public:
-    bool SoundEffectsOn() const override { return ui::SoundController::GetSoundSetting(); }
-    void SetSoundEffects(bool on) override {
-        if (ui::SoundController* sound = ui::SoundController::Instance())
-            sound->SetSfxSetting(on);
-    }
-    void PlayButtonSound() override {
-        if (ui::SoundController* sound = ui::SoundController::Instance())
-            sound->PlaySFXButtonPress();
     }
 };
 
@@ -59,6 +48,7 @@ void StartGame(engine::Runtime& runtime, const Options& options, BackendServices
         engine::Device::Get().SetLanguageOverride(options.lang);
     settings::Storage::Load(options.assetsDir);
     ui::RegisterUiComponents();
+    session::RegisterBoardComponents();
 
     // The scene controller and the match controller live for the whole run; the flow starts at
     // state None on the first frame.
@@ -70,11 +60,17 @@ void StartGame(engine::Runtime& runtime, const Options& options, BackendServices
     object.AddComponent<ScreenLinks>();
     session::SessionServices services;
     services.texts = std::make_unique<LocalizedTexts>();
-    services.sound = std::make_unique<UiSound>();
+    services.board = MakeBoardViewPort();
+    services.matchPopups = MakeMatchPopups();
+    services.sound = MakeSoundService();
     services.popups = std::make_unique<UiPopups>();
     backend.Plug(object, services);
     mode.SetServices(std::move(services));
     mode.SetPersistentDataPath(options.dataDir);
+    if (options.seed)
+        mode.SetRandomSource(ai::MakeRandomSource(*options.seed));
+    if (options.autoplay.enabled || options.headless)
+        object.AddComponent<AutoPlayer>(options.autoplay, options.headless);
     controller.GameLogic = mode.Handle<session::GameMode>();
     mode.GameControl = controller.Handle<session::GameController>();
 }

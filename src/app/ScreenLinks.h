@@ -7,8 +7,9 @@
 
 namespace app {
 
-// Connects the game and result screens' actions to the match controller, and fills the
-// result screen from the finished match. Lives on the persistent controller object.
+// The game screen's test hook for scripts: the debug button ends the match as a draw. The
+// screens' other actions are the match controller's own. Lives on the persistent controller
+// object.
 class ScreenLinks : public engine::Component {
   public:
     void Start() override;

@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
 
     // The script is read before anything starts, so a bad one changes nothing.
     std::vector<engine::ScriptCommand> script;
-    if (options->script || options->headless) {
+    // With --autoplay the matches decide when a headless run ends; a script only adds to it.
+    if (options->script || (options->headless && !options->autoplay.enabled)) {
         std::string text = kHeadlessDefaultScript;
         if (options->script) {
             auto file = engine::ReadWholeFile(*options->script);
@@ -118,7 +119,7 @@ int main(int argc, char** argv) {
                 return;
             runner->Tick();
             // A headless run ends with its script; a window stays open for the player.
-            if (runner->Finished() && options->headless)
+            if (runner->Finished() && options->headless && !options->autoplay.enabled)
                 runtime.RequestQuit(runtime.ExitCode());
         });
 
