@@ -118,6 +118,9 @@ class GameMode : public engine::Singleton<GameMode> {
     void ForceDrawEnding();
     void CloseMenuOnEnd();
     std::string GetNameForAiDifficulty();
+    // The opponent's avatar selection id: the bot persona's, the computer's for its
+    // difficulty, none (the default) for an online player.
+    std::string GetOpponentAvatar() const;
     bool IsSinglePlayer() const { return !IsMultiplayer && !IsTimeoutBot; }
     void SetNextStartPlayer(rules::Players StartPlayer) { ForcedStarter = StartPlayer; }
     settings::ColorSelectionTypes GetColorSelection() const;

@@ -217,6 +217,8 @@ void GameMode::FillResultScreen(ResultScreenView& screen) {
     screen.SetNamePlayer1(IsMultiplayer ? services_.match->EnemyName() : GetNameForAiDifficulty());
     const std::string player2 = services_.account->DisplayName();
     screen.SetNamePlayer2(player2.empty() ? "Player" : player2);
+    screen.SetAvatarPlayer1(GetOpponentAvatar());
+    screen.SetAvatarPlayer2(services_.account->AvatarSelection());
 }
 
 }  // namespace session

@@ -181,8 +181,21 @@ void GameMode::EnterGameScreen() {
             ShowColour(*screen, GetColorSelection());
         }
     }
+    if (screen) {
+        screen->SetAvatarPlayer1(GetOpponentAvatar());
+        screen->SetAvatarPlayer2(services_.account->AvatarSelection());
+    }
     services_.sdk->LogGameEvent("game_start", AIDifficulty, CurrentSetup());
     services_.sdk->ShowBanner();
+}
+
+std::string GameMode::GetOpponentAvatar() const {
+    if (IsTimeoutBot)
+        return BotConfig.avatarSelection;
+    if (IsMultiplayer)
+        return {};
+    return std::to_string(
+        settings::Storage::Instance().GetAvatarSelectionForDifficulty(AIDifficulty));
 }
 
 std::string GameMode::GetNameForAiDifficulty() {
@@ -205,6 +218,7 @@ void GameMode::InitiateNewGameInstance() {
         if (GameScreenView* screen = GameScreen()) {
             // The saved match brings its own difficulty and colour.
             screen->SetNamePlayer1(GetNameForAiDifficulty());
+            screen->SetAvatarPlayer1(GetOpponentAvatar());
             ShowColour(*screen, GetColorSelection());
         }
     } else {

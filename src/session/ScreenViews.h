@@ -50,6 +50,9 @@ class GameScreenView {
     virtual void SetMultiplayer() = 0;
     virtual void SetNamePlayer1(const std::string& name) = 0;
     virtual void SetNamePlayer2(const std::string& name) = 0;
+    // Avatar selection ids ("0".."11"); an empty or unknown id shows the default avatar.
+    virtual void SetAvatarPlayer1(const std::string& avatarSelection) = 0;
+    virtual void SetAvatarPlayer2(const std::string& avatarSelection) = 0;
     // Captures made by each player (the tokens the other one lost).
     virtual void SetCaptures(int capturesPlayer1, int capturesPlayer2) = 0;
     virtual void SetSoundSetting() = 0;
@@ -90,6 +93,9 @@ class ResultScreenView {
                                bool timedOut, bool left, rules::Players lastLeaver) = 0;
     virtual void SetNamePlayer1(const std::string& name) = 0;
     virtual void SetNamePlayer2(const std::string& name) = 0;
+    // Avatar selection ids as on the game screen.
+    virtual void SetAvatarPlayer1(const std::string& avatarSelection) = 0;
+    virtual void SetAvatarPlayer2(const std::string& avatarSelection) = 0;
 
     // Raised when a result screen has started and can be filled.
     static inline engine::Event<ResultScreenView&> Ready;

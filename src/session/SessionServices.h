@@ -32,6 +32,8 @@ class AccountService {
     // An outside identity (Google, Facebook) is linked to the account.
     virtual bool AnyLinked() const = 0;
     virtual std::string DisplayName() const = 0;
+    // The own avatar's selection id; empty while the player has the default one.
+    virtual std::string AvatarSelection() const { return {}; }
     virtual engine::Event<bool>& OnLogin() = 0;
 };
 

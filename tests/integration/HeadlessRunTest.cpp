@@ -5,14 +5,37 @@
 #include <vector>
 
 #include "ImageSample.h"
+#include "session/SaveGameFile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-class HeadlessRunTest : public integration::ProgramRunTest {};
+using engine::test::DistinctColours;
 using integration::RunResult;
 
-using engine::test::DistinctColours;
+class HeadlessRunTest : public integration::ProgramRunTest {
+  protected:
+    // Runs a script in both languages from a saved game placed in the data folder first, and
+    // checks that its screenshots are written and show a screen.
+    void RunFromSavedGame(const session::SaveStore& save, const char* script,
+                          std::initializer_list<const char*> shots) {
+        for (const char* lang : {"EN", "DE"}) {
+            const std::string data = std::string("data-") + lang;
+            fs::create_directories(dir_ / data);
+            ASSERT_TRUE(session::WriteSaveGame(dir_ / data / session::SAVE_GAME_FILE, save));
+            RunResult r = Checkers("--headless --data-dir " + data + " --lang " + lang +
+                                   " --script '" + script + "'");
+            ASSERT_EQ(r.exitCode, 0) << lang << "\n" << r.output;
+            EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
+            fs::create_directories(dir_ / lang);
+            for (const char* shot : shots) {
+                int w = 0, h = 0;
+                EXPECT_GT(DistinctColours(dir_ / shot, w, h), 20u) << lang << " " << shot;
+                fs::rename(dir_ / shot, dir_ / lang / shot);
+            }
+        }
+    }
+};
 
 TEST_F(HeadlessRunTest, ScriptTapsAButtonAndTakesAScreenshot) {
     Write("ok.txt",
@@ -66,13 +89,40 @@ TEST_F(HeadlessRunTest, ScreenshotsOfEveryScreenInEnglishAndGerman) {
         ASSERT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(run.output.find("ERROR"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("[Screen] Missing"), std::string::npos) << run.output;
-        for (const char* shot : {"menu.png", "settings.png", "online.png", "rules.png",
-                                 "rules_english.png", "about.png", "game.png", "result.png"}) {
+        for (const char* shot :
+             {"menu.png", "settings.png", "online.png", "rules.png", "rules_english.png",
+              "about.png", "game.png", "game_highlights.png", "result.png"}) {
             int w = 0, h = 0;
             EXPECT_GT(DistinctColours(dir_ / shot, w, h), 20u) << lang << " " << shot;
             fs::rename(dir_ / shot, shots / shot);
         }
     }
+}
+
+// A token on a square named like "C3".
+rules::TokenData On(const char* square, rules::Players owner,
+                    rules::Promotions rank = rules::Promotions::Normal) {
+    return {square[0] - 'A' + 1, square[1] - '0', owner, rank, rules::Specials::None};
+}
+
+TEST_F(HeadlessRunTest, ScreenshotsOfAMultipleCaptureAndOfTheDrawOffer) {
+    using rules::Players;
+    session::SaveStore capture;
+    capture.ActivePlayer = Players::Player2;
+    capture.Color = settings::ColorSelectionTypes::Black;
+    capture.Difficulty = 1;
+    capture.TokenList = {On("A1", Players::Player2), On("C3", Players::Player2),
+                         On("D4", Players::Player1), On("D6", Players::Player1),
+                         On("H8", Players::Player1), On("G7", Players::Player1)};
+    RunFromSavedGame(capture, CAPTURE_SCRIPT, {"capture_selected.png", "capture_multi.png"});
+
+    // The hardest computer: it never steps next to the local king to be taken.
+    session::SaveStore draw = capture;
+    draw.ActivePlayer = Players::Player1;
+    draw.Difficulty = 3;
+    draw.TokenList = {On("A3", Players::Player2, rules::Promotions::King),
+                      On("F8", Players::Player1, rules::Promotions::King)};
+    RunFromSavedGame(draw, DRAW_SCRIPT, {"draw_offer.png"});
 }
 
 TEST_F(HeadlessRunTest, BadCommandLinesAreRefusedWithExitCodeTwo) {

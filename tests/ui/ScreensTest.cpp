@@ -22,6 +22,7 @@
 #include "ui/screens/MenuControllerResult.h"
 #include "ui/screens/MenuControllerRules.h"
 #include "ui/screens/ScreenFeeds.h"
+#include "ui/screens/ScreenParts.h"
 
 namespace ui::test {
 namespace {
@@ -121,6 +122,29 @@ TEST(TurnTimer, RingFramesAreClampedToTheSheet) {
     for (auto [fraction, frame] :
          {std::pair{-1.0f, 0}, {0.0f, 0}, {0.05f, 1}, {0.5f, 6}, {1.0f, 12}, {3.0f, 12}, {NAN, 0}})
         EXPECT_EQ(ui::MenuControllerGame::TimerFrame(fraction), frame) << fraction;
+}
+
+TEST(AvatarSprite, SelectionIdsMapToTheSheetAndAnythingElseToTheDefault) {
+    for (auto [id, sprite] : {std::pair{"0", "Textures/AVT_00"},
+                              {"7", "Textures/AVT_07"},
+                              {"11", "Textures/AVT_11"},
+                              {"12", "Textures/AVT_Default"},
+                              {"-1", "Textures/AVT_Default"},
+                              {"", "Textures/AVT_Default"},
+                              {"3x", "Textures/AVT_Default"},
+                              {"99999999999", "Textures/AVT_Default"}})
+        EXPECT_EQ(ui::AvatarSprite(id), sprite) << id;
+}
+
+TEST_F(ScreensTest, GameAndResultScreensShowBothAvatars) {
+    Load("Game").GetComponent<MenuControllerGame>()->SetAvatarPlayer1("4");
+    EXPECT_EQ(At<engine::Image>("PlayerCard1/Avatar").Sprite(), "Textures/AVT_04");
+    EXPECT_EQ(At<engine::Image>("PlayerCard2/Avatar").Sprite(), "Textures/AVT_Default");
+    auto* result = Load("Result").GetComponent<MenuControllerResult>();
+    result->SetAvatarPlayer1("11");
+    result->SetAvatarPlayer2("zz");
+    EXPECT_EQ(At<engine::Image>("Panel/Player1/Avatar").Sprite(), "Textures/AVT_11");
+    EXPECT_EQ(At<engine::Image>("Panel/Player2/Avatar").Sprite(), "Textures/AVT_Default");
 }
 
 TEST_F(ScreensTest, CarouselStepsWrapEndlesslyAndTheMenuComesBackToTheLastTile) {

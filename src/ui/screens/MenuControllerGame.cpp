@@ -74,6 +74,14 @@ void MenuControllerGame::SetNamePlayer2(const std::string& name) {
     SetText(Object(), "PlayerCard2/Name", name);
 }
 
+void MenuControllerGame::SetAvatarPlayer1(const std::string& avatarSelection) {
+    SetSprite(Object(), "PlayerCard1/Avatar", AvatarSprite(avatarSelection));
+}
+
+void MenuControllerGame::SetAvatarPlayer2(const std::string& avatarSelection) {
+    SetSprite(Object(), "PlayerCard2/Avatar", AvatarSprite(avatarSelection));
+}
+
 void MenuControllerGame::SetCaptures(int capturesPlayer1, int capturesPlayer2) {
     SetText(Object(), "PlayerCard1/Captures", std::to_string(capturesPlayer1) + "/12");
     SetText(Object(), "PlayerCard2/Captures", std::to_string(capturesPlayer2) + "/12");

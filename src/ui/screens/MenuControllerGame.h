@@ -28,6 +28,8 @@ class MenuControllerGame : public engine::Component, public session::GameScreenV
     void SetMultiplayer() override;
     void SetNamePlayer1(const std::string& name) override;
     void SetNamePlayer2(const std::string& name) override;
+    void SetAvatarPlayer1(const std::string& avatarSelection) override;
+    void SetAvatarPlayer2(const std::string& avatarSelection) override;
     void SetCaptures(int capturesPlayer1, int capturesPlayer2) override;
     void SetSoundSetting() override;
     void SwitchColorSelectionToBlack() override;

@@ -249,4 +249,12 @@ void MenuControllerResult::SetNamePlayer2(const std::string& name) {
     SetText(Object(), "Panel/Player2/Name", name);
 }
 
+void MenuControllerResult::SetAvatarPlayer1(const std::string& avatarSelection) {
+    SetSprite(Object(), "Panel/Player1/Avatar", AvatarSprite(avatarSelection));
+}
+
+void MenuControllerResult::SetAvatarPlayer2(const std::string& avatarSelection) {
+    SetSprite(Object(), "Panel/Player2/Avatar", AvatarSprite(avatarSelection));
+}
+
 }  // namespace ui

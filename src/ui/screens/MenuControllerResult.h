@@ -40,6 +40,8 @@ class MenuControllerResult : public engine::Component, public session::ResultScr
                        rules::Players lastLeaver) override;
     void SetNamePlayer1(const std::string& name) override;
     void SetNamePlayer2(const std::string& name) override;
+    void SetAvatarPlayer1(const std::string& avatarSelection) override;
+    void SetAvatarPlayer2(const std::string& avatarSelection) override;
 
     std::string Opponent;
 

@@ -1,5 +1,7 @@
 #include "ui/screens/ScreenParts.h"
 
+#include <charconv>
+
 #include "engine/Log.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Image.h"
@@ -68,6 +70,17 @@ void SetActive(engine::SceneObject& screen, std::string_view path, bool active) 
         child->SetActive(active);
     else
         WarnMissingPart(screen, path);
+}
+
+std::string AvatarSprite(std::string_view selection) {
+    int id = -1;
+    const char* end = selection.data() + selection.size();
+    const auto [at, error] = std::from_chars(selection.data(), end, id);
+    if (selection.empty() || error != std::errc() || at != end || id < 0 || id >= kAvatarCount)
+        return kAvatarDefault;
+    const char digits[] = {static_cast<char>('0' + id / 10), static_cast<char>('0' + id % 10),
+                           '\0'};
+    return std::string("Textures/AVT_") + digits;
 }
 
 void SetSprite(engine::SceneObject& screen, std::string_view path, const std::string& sprite) {

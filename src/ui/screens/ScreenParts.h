@@ -29,6 +29,12 @@ void ActivateEntryTransition(engine::SceneObject& screen);
 
 inline constexpr const char* kTokenWhite = "Textures/MVP_token_WHT_256";
 inline constexpr const char* kTokenDark = "Textures/MVP_token_DRK_256";
+inline constexpr const char* kAvatarDefault = "Textures/AVT_Default";
+inline constexpr int kAvatarCount = 12;
+
+// The sprite of an avatar selection id ("0".."11": "Textures/AVT_00".."AVT_11"); anything
+// else (empty, not a number, out of range) is the default avatar.
+std::string AvatarSprite(std::string_view selection);
 
 // Small helpers the screen controllers share: their scene references are child paths under
 // the controller's object, and a missing one is logged once and skipped.
