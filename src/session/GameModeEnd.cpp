@@ -215,8 +215,7 @@ void GameMode::FillResultScreen(ResultScreenView& screen) {
                          persistentStatsTokenCaptureCountPlayerWhite, maxTokenCount, colour,
                          IsTimeout, IsLeaver, LastLeaver);
     screen.SetNamePlayer1(IsMultiplayer ? services_.match->EnemyName() : GetNameForAiDifficulty());
-    const std::string player2 = services_.account->DisplayName();
-    screen.SetNamePlayer2(player2.empty() ? "Player" : player2);
+    screen.SetNamePlayer2(GetLocalPlayerName());
     screen.SetAvatarPlayer1(GetOpponentAvatar());
     screen.SetAvatarPlayer2(services_.account->AvatarSelection());
 }

@@ -134,9 +134,7 @@ void GameMode::EnterGameScreen() {
     const settings::Storage& storage = settings::Storage::Instance();
     rules::Checkers::EmptyMoveCounterLimit = storage.EmptyMoveLimit();
 
-    std::string player2 = services_.account->DisplayName();
-    if (player2.empty())
-        player2 = "Player";
+    const std::string player2 = GetLocalPlayerName();
 
     RunningAnimationTime = 0.0f;
     gameMenuExited = false;
@@ -187,6 +185,11 @@ void GameMode::EnterGameScreen() {
     }
     services_.sdk->LogGameEvent("game_start", AIDifficulty, CurrentSetup());
     services_.sdk->ShowBanner();
+}
+
+std::string GameMode::GetLocalPlayerName() const {
+    const std::string name = services_.account->DisplayName();
+    return name.empty() ? services_.texts->GetLocalizedValue("game_player_you") : name;
 }
 
 std::string GameMode::GetOpponentAvatar() const {
