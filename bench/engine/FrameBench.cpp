@@ -195,7 +195,7 @@ void BM_SoftwareFrame(benchmark::State& state) {
         return;
     }
     {
-        engine::SdlRenderer renderer(sdl);
+        engine::SdlRenderer renderer(sdl, engine::SpriteSizing::Adaptive, surface);
         auto frame = [&] {
             runtime.Frame(kFrame);
             engine::DrawScenes(runtime.Scenes(), renderer, runtime.Background());

@@ -19,7 +19,7 @@ Offscreen::Offscreen(int width, int height) {
         return;
     }
     // Screenshots are single frames: every sprite is rasterised at its size at once.
-    renderer_ = std::make_unique<SdlRenderer>(sdl_, SpriteSizing::Exact);
+    renderer_ = std::make_unique<SdlRenderer>(sdl_, SpriteSizing::Exact, surface_);
 }
 
 Offscreen::~Offscreen() {

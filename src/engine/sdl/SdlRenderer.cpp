@@ -36,8 +36,7 @@ bool FullyOpaque(SDL_Surface* surface) {
         return false;
     if (!surface->format->Amask)
         return true;
-    if (surface->format->format != SDL_PIXELFORMAT_ARGB8888 &&
-        surface->format->format != SDL_PIXELFORMAT_ABGR8888)
+    if (surface->format->format != SDL_PIXELFORMAT_ARGB8888)
         return false;
     Uint32 mask = surface->format->Amask;
     SDL_LockSurface(surface);
@@ -57,8 +56,8 @@ bool FullyOpaque(SDL_Surface* surface) {
 
 }  // namespace
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SpriteSizing sizing)
-    : renderer_(renderer), sizing_(sizing) {
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SpriteSizing sizing, SDL_Surface* target)
+    : renderer_(renderer), sizing_(sizing), target_(target) {
     if (!TTF_WasInit() && TTF_Init() != 0)
         Log::Error(std::string("TTF_Init: ") + TTF_GetError());
     IMG_Init(IMG_INIT_PNG);
@@ -150,18 +149,40 @@ void SdlRenderer::FlushClear() {
     const Color c = *pendingClear_;
     pendingClear_.reset();
     SDL_FRect canvas = ToPixels({0, 0, kCanvasWidth, kCanvasHeight});
-    SDL_Rect output{0, 0, outputW_, outputH_};
-    bool whole = Covers(Snap(canvas), output);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    if (whole)
-        SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), 255);
-    else
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    if (!whole) {
-        SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), 255);
-        SDL_RenderFillRectF(renderer_, &canvas);
+    SDL_FRect output{0, 0, static_cast<float>(outputW_), static_cast<float>(outputH_)};
+    if (Covers(Snap(canvas), Snap(output))) {
+        FillOpaque(output, c);
+    } else {
+        FillOpaque(output, Color::Black());
+        FillOpaque(canvas, c);
     }
+}
+
+void SdlRenderer::FillOpaque(const SDL_FRect& px, const Color& c) {
+    if (!target_ || target_->format->BytesPerPixel != 4) {
+        // No blending: SDL's software renderer then fills whole rows at once.
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), 255);
+        SDL_RenderFillRectF(renderer_, &px);
+        return;
+    }
+    // Into the image directly: SDL's fill streams past the caches, so it and every blend
+    // after it would wait on memory. Whole pixels as SDL takes them from the rectangle.
+    SDL_RenderFlush(renderer_);
+    SDL_Rect r{static_cast<int>(px.x), static_cast<int>(px.y), static_cast<int>(px.w),
+               static_cast<int>(px.h)};
+    SDL_Rect area = clip_.value_or(SDL_Rect{0, 0, target_->w, target_->h});
+    SDL_Rect fill;
+    if (!SDL_IntersectRect(&r, &area, &fill))
+        return;
+    const Uint32 pixel = SDL_MapRGBA(target_->format, Byte(c.r), Byte(c.g), Byte(c.b), 255);
+    SDL_LockSurface(target_);
+    for (int y = fill.y; y < fill.y + fill.h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(target_->pixels) +
+                                              static_cast<std::ptrdiff_t>(y) * target_->pitch);
+        std::fill_n(row + fill.x, fill.w, pixel);
+    }
+    SDL_UnlockSurface(target_);
 }
 
 void SdlRenderer::FillRect(const Rect& rect, const Color& c) {
@@ -175,9 +196,11 @@ void SdlRenderer::FillRect(const Rect& rect, const Color& c) {
         return;
     }
     FlushClear();
-    // An opaque fill needs no blending: SDL's software renderer then fills whole rows at once
-    // instead of blending pixel by pixel.
-    SDL_SetRenderDrawBlendMode(renderer_, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    if (a == 255) {
+        FillOpaque(px, c);
+        return;
+    }
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), a);
     SDL_RenderFillRectF(renderer_, &px);
 }
@@ -185,6 +208,16 @@ void SdlRenderer::FillRect(const Rect& rect, const Color& c) {
 SdlRenderer::Texture SdlRenderer::MakeTexture(SDL_Surface* surface) {
     if (!surface)
         return {};
+    // In the output's own pixel format copies need no conversion per pixel (the software
+    // renderer's images and most window renderers use this one).
+    if (surface->format->format != SDL_PIXELFORMAT_ARGB8888 && !SDL_HasColorKey(surface) &&
+        surface->format->BitsPerPixel == 32) {
+        if (SDL_Surface* converted =
+                SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0)) {
+            SDL_FreeSurface(surface);
+            surface = converted;
+        }
+    }
     Texture t{SDL_CreateTextureFromSurface(renderer_, surface), surface->w, surface->h,
               FullyOpaque(surface)};
     SDL_FreeSurface(surface);

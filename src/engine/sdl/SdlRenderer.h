@@ -32,7 +32,10 @@ enum class SpriteSizing {
 // Rasterised sprites and rendered texts are kept until they go unused for a while.
 class SdlRenderer final : public Renderer {
   public:
-    explicit SdlRenderer(SDL_Renderer* renderer, SpriteSizing sizing = SpriteSizing::Adaptive);
+    // `target`: the image a software renderer draws into, when known; opaque fills then write
+    // into it straight.
+    explicit SdlRenderer(SDL_Renderer* renderer, SpriteSizing sizing = SpriteSizing::Adaptive,
+                         SDL_Surface* target = nullptr);
     ~SdlRenderer() override;
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;
@@ -97,6 +100,7 @@ class SdlRenderer final : public Renderer {
     SDL_Rect Snap(const SDL_FRect& r) const;
     bool Visible(const SDL_Rect& r) const;
     void FlushClear();
+    void FillOpaque(const SDL_FRect& px, const Color& c);
     Sprite& LoadSprite(const std::string& path);
     const Texture* SpriteTexture(Sprite& sprite, int w, int h);
     Texture Rasterise(const Sprite& sprite, int w, int h);
@@ -108,6 +112,7 @@ class SdlRenderer final : public Renderer {
 
     SDL_Renderer* renderer_;
     SpriteSizing sizing_;
+    SDL_Surface* target_;
     float scale_ = 0.5f;
     float offsetX_ = 0.0f, offsetY_ = 0.0f;
     int outputW_ = 0, outputH_ = 0;
