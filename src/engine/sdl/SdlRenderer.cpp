@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/AtomicFile.h"
 #include "engine/Log.h"
@@ -67,9 +68,9 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SpriteSizing sizing, SDL_Surfac
 
 SdlRenderer::~SdlRenderer() {
     for (auto& [k, s] : sprites_) {
-        SDL_DestroyTexture(s.natural.texture);
+        Release(s.natural);
         for (auto& r : s.rasters)
-            SDL_DestroyTexture(r.texture.texture);
+            Release(r.texture);
     }
     DropTexts();
     for (auto& [k, f] : fonts_)
@@ -78,8 +79,13 @@ SdlRenderer::~SdlRenderer() {
 
 void SdlRenderer::DropTexts() {
     for (auto& [k, t] : texts_)
-        SDL_DestroyTexture(t.texture.texture);
+        Release(t.texture);
     texts_.clear();
+}
+
+void SdlRenderer::Release(const Texture& t) {
+    SDL_DestroyTexture(t.texture);
+    SDL_FreeSurface(t.pixels);
 }
 
 std::size_t SdlRenderer::CachedTextures() const {
@@ -220,9 +226,16 @@ SdlRenderer::Texture SdlRenderer::MakeTexture(SDL_Surface* surface) {
     }
     Texture t{SDL_CreateTextureFromSurface(renderer_, surface), surface->w, surface->h,
               FullyOpaque(surface)};
-    SDL_FreeSurface(surface);
-    if (t.texture)
-        SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+    if (!t.texture) {
+        SDL_FreeSurface(surface);
+        return {};
+    }
+    SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+    // Opaque pixels are kept to be copied into the software image directly.
+    if (t.opaque && target_ && surface->format->format == target_->format->format)
+        t.pixels = surface;
+    else
+        SDL_FreeSurface(surface);
     return t;
 }
 
@@ -315,7 +328,7 @@ const SdlRenderer::Texture* SdlRenderer::SpriteTexture(Sprite& s, int w, int h) 
             auto oldest = std::min_element(rasters.begin(), rasters.end(), [](auto& a, auto& b) {
                 return a.lastUsed < b.lastUsed;
             });
-            SDL_DestroyTexture(oldest->texture.texture);
+            Release(oldest->texture);
             rasters.erase(oldest);
         }
         rasters.push_back({w, h, {}, frame_});
@@ -332,13 +345,13 @@ void SdlRenderer::DropUnused() {
         std::erase_if(s.rasters, [&](Raster& r) {
             if (!stale(r.lastUsed))
                 return false;
-            SDL_DestroyTexture(r.texture.texture);
+            Release(r.texture);
             return true;
         });
     std::erase_if(texts_, [&](auto& entry) {
         if (!stale(entry.second.lastUsed))
             return false;
-        SDL_DestroyTexture(entry.second.texture.texture);
+        Release(entry.second.texture);
         return true;
     });
 }
@@ -346,6 +359,28 @@ void SdlRenderer::DropUnused() {
 void SdlRenderer::Copy(const Texture& t, const SDL_Rect* src, const SDL_Rect& dst,
                        const Color& tint) {
     Uint8 a = Byte(tint.a);
+    if (t.pixels && a == 255 && Byte(tint.r) == 255 && Byte(tint.g) == 255 && Byte(tint.b) == 255 &&
+        (!src || (src->w == dst.w && src->h == dst.h))) {
+        // Row by row into the software image: SDL's copy streams past the caches as its fill
+        // does.
+        SDL_RenderFlush(renderer_);
+        SDL_Rect from = src ? *src : SDL_Rect{0, 0, t.w, t.h};
+        SDL_Rect area = clip_.value_or(SDL_Rect{0, 0, target_->w, target_->h});
+        SDL_Rect to;
+        if (!SDL_IntersectRect(&dst, &area, &to))
+            return;
+        from.x += to.x - dst.x;
+        from.y += to.y - dst.y;
+        SDL_LockSurface(target_);
+        for (int y = 0; y < to.h; ++y)
+            std::memcpy(static_cast<Uint8*>(target_->pixels) +
+                            static_cast<std::ptrdiff_t>(to.y + y) * target_->pitch + to.x * 4,
+                        static_cast<const Uint8*>(t.pixels->pixels) +
+                            static_cast<std::ptrdiff_t>(from.y + y) * t.pixels->pitch + from.x * 4,
+                        static_cast<std::size_t>(to.w) * 4);
+        SDL_UnlockSurface(target_);
+        return;
+    }
     SDL_SetTextureColorMod(t.texture, Byte(tint.r), Byte(tint.g), Byte(tint.b));
     SDL_SetTextureAlphaMod(t.texture, a);
     // Opaque bitmaps drawn fully opaque are copied, not blended.
@@ -388,6 +423,9 @@ bool SdlRenderer::DrawSprite(const std::string& sprite, const Rect& rect, const 
         src.w = dst.w = std::min(dst.w, t->w - src.x);
         src.h = dst.h = std::min(dst.h, t->h - src.y);
     }
+    SDL_Rect output{0, 0, outputW_, outputH_};
+    if (pendingClear_ && t->opaque && Byte(tint.a) == 255 && Covers(dst, output))
+        pendingClear_.reset();  // the clear would not show
     FlushClear();
     Copy(*t, &src, dst, tint);
     return true;
@@ -458,7 +496,7 @@ void SdlRenderer::DrawText(const std::string& utf8, const Rect& box, const TextS
             std::erase_if(texts_, [&](auto& entry) {
                 if (entry.second.lastUsed == frame_)
                     return false;
-                SDL_DestroyTexture(entry.second.texture.texture);
+                Release(entry.second.texture);
                 return true;
             });
         it = texts_

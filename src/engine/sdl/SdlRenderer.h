@@ -64,7 +64,8 @@ class SdlRenderer final : public Renderer {
     struct Texture {
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
-        bool opaque = false;  // every pixel fully opaque: drawn without blending
+        bool opaque = false;            // every pixel fully opaque: drawn without blending
+        SDL_Surface* pixels = nullptr;  // an opaque one's pixels, with a software image
     };
     struct Raster {
         int w = 0, h = 0;  // the size asked for
@@ -108,6 +109,7 @@ class SdlRenderer final : public Renderer {
     void Copy(const Texture& t, const SDL_Rect* src, const SDL_Rect& dst, const Color& tint);
     void DropUnused();
     void DropTexts();
+    static void Release(const Texture& t);
     TTF_Font* Font(int pixels, bool bold);
 
     SDL_Renderer* renderer_;
