@@ -89,6 +89,8 @@ void DrawScene(SdlRenderer& r) {
     r.FillRect({0, 0, 1080, 1920}, {0, 0.5f, 0, 1});
     r.FillRect({100, 100, 400, 400}, {1, 1, 1, 0.5f});
     r.DrawSprite("Textures/Checker", {600, 100, 200, 200}, Color::White(), std::nullopt);
+    r.DrawSprite("Textures/Checker", {800, 600, 150, 150}, Color::White(),
+                 Rect{0.5f, 0.25f, 0.5f, 0.5f});  // a part, as of a sprite sheet
     r.SetClip(Rect{0, 1000, 1080, 100});
     r.FillRect({0, 900, 300, 300}, {1, 0, 0, 1});
     r.DrawSprite("Textures/Checker", {400, 900, 300, 300}, {1, 1, 1, 0.5f}, std::nullopt);

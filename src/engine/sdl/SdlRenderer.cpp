@@ -27,6 +27,14 @@ constexpr std::uint64_t kUnusedFrames = 600;
 // A bitmap this close to the wanted size stands in while the size keeps changing.
 constexpr float kStandInRatio = 1.2f;
 
+// Pixels a rectangle covers, edges rounded.
+SDL_Rect Snap(const SDL_FRect& r) {
+    int x0 = static_cast<int>(std::lround(r.x)), y0 = static_cast<int>(std::lround(r.y));
+    int x1 = static_cast<int>(std::lround(r.x + r.w)),
+        y1 = static_cast<int>(std::lround(r.y + r.h));
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 bool Covers(const SDL_Rect& a, const SDL_Rect& b) {
     return a.x <= b.x && a.y <= b.y && a.x + a.w >= b.x + b.w && a.y + a.h >= b.y + b.h;
 }
@@ -120,13 +128,6 @@ Vec2 SdlRenderer::ToCanvas(Vec2 p) const {
 
 SDL_FRect SdlRenderer::ToPixels(const Rect& r) const {
     return {offsetX_ + r.x * scale_, offsetY_ + r.y * scale_, r.w * scale_, r.h * scale_};
-}
-
-SDL_Rect SdlRenderer::Snap(const SDL_FRect& r) const {
-    int x0 = static_cast<int>(std::lround(r.x)), y0 = static_cast<int>(std::lround(r.y));
-    int x1 = static_cast<int>(std::lround(r.x + r.w)),
-        y1 = static_cast<int>(std::lround(r.y + r.h));
-    return {x0, y0, x1 - x0, y1 - y0};
 }
 
 bool SdlRenderer::Visible(const SDL_Rect& r) const {
@@ -359,24 +360,24 @@ void SdlRenderer::DropUnused() {
 void SdlRenderer::Copy(const Texture& t, const SDL_Rect* src, const SDL_Rect& dst,
                        const Color& tint) {
     Uint8 a = Byte(tint.a);
+    const SDL_Rect from = src ? *src : SDL_Rect{0, 0, t.w, t.h};
     if (t.pixels && a == 255 && Byte(tint.r) == 255 && Byte(tint.g) == 255 && Byte(tint.b) == 255 &&
-        (!src || (src->w == dst.w && src->h == dst.h))) {
+        from.w == dst.w && from.h == dst.h && from.x >= 0 && from.y >= 0 &&
+        from.x + from.w <= t.w && from.y + from.h <= t.h) {
         // Row by row into the software image: SDL's copy streams past the caches as its fill
         // does.
         SDL_RenderFlush(renderer_);
-        SDL_Rect from = src ? *src : SDL_Rect{0, 0, t.w, t.h};
         SDL_Rect area = clip_.value_or(SDL_Rect{0, 0, target_->w, target_->h});
         SDL_Rect to;
         if (!SDL_IntersectRect(&dst, &area, &to))
             return;
-        from.x += to.x - dst.x;
-        from.y += to.y - dst.y;
+        const int fromX = from.x + to.x - dst.x, fromY = from.y + to.y - dst.y;
         SDL_LockSurface(target_);
         for (int y = 0; y < to.h; ++y)
             std::memcpy(static_cast<Uint8*>(target_->pixels) +
                             static_cast<std::ptrdiff_t>(to.y + y) * target_->pitch + to.x * 4,
                         static_cast<const Uint8*>(t.pixels->pixels) +
-                            static_cast<std::ptrdiff_t>(from.y + y) * t.pixels->pitch + from.x * 4,
+                            static_cast<std::ptrdiff_t>(fromY + y) * t.pixels->pitch + fromX * 4,
                         static_cast<std::size_t>(to.w) * 4);
         SDL_UnlockSurface(target_);
         return;

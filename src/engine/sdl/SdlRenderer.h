@@ -98,7 +98,6 @@ class SdlRenderer final : public Renderer {
     };
 
     SDL_FRect ToPixels(const Rect& r) const;
-    SDL_Rect Snap(const SDL_FRect& r) const;
     bool Visible(const SDL_Rect& r) const;
     void FlushClear();
     void FillOpaque(const SDL_FRect& px, const Color& c);
