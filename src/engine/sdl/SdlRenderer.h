@@ -81,17 +81,6 @@ class SdlRenderer final : public Renderer {
     };
     using TextKey = std::tuple<int, int, int, bool, std::string>;
     using TextKeyView = std::tuple<int, int, int, bool, std::string_view>;
-    struct TextKeyLess {
-        using is_transparent = void;
-        template <class A, class B>
-        bool operator()(const A& a, const B& b) const {
-            return View(a) < View(b);
-        }
-        static TextKeyView View(const TextKey& k) {
-            return {std::get<0>(k), std::get<1>(k), std::get<2>(k), std::get<3>(k), std::get<4>(k)};
-        }
-        static const TextKeyView& View(const TextKeyView& k) { return k; }
-    };
     struct TextEntry {
         Texture texture;
         std::uint64_t lastUsed = 0;
@@ -124,7 +113,7 @@ class SdlRenderer final : public Renderer {
     std::uint64_t frame_ = 0;
     std::unordered_map<std::string, Sprite> sprites_;
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
-    std::map<TextKey, TextEntry, TextKeyLess> texts_;
+    std::map<TextKey, TextEntry, std::less<>> texts_;  // found by TextKeyView
     bool fontMissingReported_ = false;
 };
 
