@@ -25,12 +25,17 @@ void* operator new(std::size_t size) {
         return p;
     throw std::bad_alloc();
 }
+// Inlined into the library's own new/delete pairs, these read to the compiler as malloc'd memory
+// going to a mismatched delete; the replacement pair is matched.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept {
     std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
+#pragma GCC diagnostic pop
 
 namespace {
 

@@ -2,16 +2,22 @@
 
 #include <memory>
 
-#include "app/PlaceholderScreens.h"
+#include "ai/MoveChoice.h"
+#include "app/AutoPlay.h"
+#include "app/BackendServices.h"
+#include "app/ScreenLinks.h"
+#include "app/SessionAdapters.h"
 #include "engine/Runtime.h"
 #include "engine/platform/Device.h"
 #include "engine/scene/SceneObject.h"
+#include "session/BoardObjects.h"
 #include "session/GameController.h"
 #include "session/GameMode.h"
 #include "session/Tag.h"
 #include "settings/Storage.h"
 #include "ui/UiComponents.h"
 #include "ui/localization/LocalizationService.h"
+#include "ui/popups/PopupManager.h"
 
 namespace app {
 namespace {
@@ -25,15 +31,24 @@ class LocalizedTexts : public session::Localization {
     }
 };
 
+// The session's popups open through the popup manager.
+class UiPopups : public session::SessionPopups {
+  public:
+    void ShowNewPlayerBoarding(session::GameMode&) override {
+        if (ui::PopupManager* popups = ui::PopupManager::Instance())
+            popups->ShowPopup("NewPlayerBoarding");
+    }
+};
+
 }  // namespace
 
-void StartGame(engine::Runtime& runtime, const Options& options) {
+void StartGame(engine::Runtime& runtime, const Options& options, BackendServices& backend) {
     // The texts follow the device language unless the player chose one on the command line.
     if (!options.lang.empty())
         engine::Device::Get().SetLanguageOverride(options.lang);
     settings::Storage::Load(options.assetsDir);
     ui::RegisterUiComponents();
-    RegisterPlaceholderScreens();
+    session::RegisterBoardComponents();
 
     // The scene controller and the match controller live for the whole run; the flow starts at
     // state None on the first frame.
@@ -42,10 +57,20 @@ void StartGame(engine::Runtime& runtime, const Options& options) {
     engine::SceneObject& object = runtime.Scenes().Persistent().AddRoot(std::move(root));
     auto& controller = object.AddComponent<session::GameController>();
     auto& mode = object.AddComponent<session::GameMode>();
+    object.AddComponent<ScreenLinks>();
     session::SessionServices services;
     services.texts = std::make_unique<LocalizedTexts>();
+    services.board = MakeBoardViewPort();
+    services.matchPopups = MakeMatchPopups();
+    services.sound = MakeSoundService();
+    services.popups = std::make_unique<UiPopups>();
+    backend.Plug(object, services);
     mode.SetServices(std::move(services));
     mode.SetPersistentDataPath(options.dataDir);
+    if (options.seed)
+        mode.SetRandomSource(ai::MakeRandomSource(*options.seed));
+    if (options.autoplay.enabled || options.headless)
+        object.AddComponent<AutoPlayer>(options.autoplay, options.headless);
     controller.GameLogic = mode.Handle<session::GameMode>();
     mode.GameControl = controller.Handle<session::GameController>();
 }

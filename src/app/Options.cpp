@@ -1,5 +1,6 @@
 #include "app/Options.h"
 
+#include <charconv>
 #include <cstdlib>
 
 namespace app {
@@ -12,9 +13,44 @@ const char* const kUsage =
     "  --headless          no window; a simulated clock of 60 frames a second, run flat out\n"
     "  --script FILE       scripted input (see README.md)\n"
     "  --screenshot FILE   write a PNG of the last frame when the game ends\n"
+    "  --autoplay          the computer plays the local side too, through whole matches\n"
+    "  --games N           matches to play with --autoplay (default 1)\n"
+    "  --rules RULES       brazilian or english (default: they alternate)\n"
+    "  --difficulty D      1, 2 or 3 (default 2)\n"
+    "  --seed N            repeatable choices of the computer\n"
     "  --lang CODE         interface language (default from LANG)\n"
+    "  --server URL        the backend, as http://HOST:PORT (default: one started in the game)\n"
     "  --log-level LEVEL   info, warning or error (default info)\n"
     "  --help              this text\n";
+
+namespace {
+
+// A whole number in [low, high] written in full, or none.
+std::optional<long long> WholeNumber(const std::string& text, long long low, long long high) {
+    long long value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc{} || ptr != end || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+// An http(s) address with a host; trailing slashes are dropped.
+bool ParseServerUrl(std::string url, std::optional<std::string>& out) {
+    while (!url.empty() && url.back() == '/')
+        url.pop_back();
+    for (const char* scheme : {"http://", "https://"}) {
+        const std::string prefix = scheme;
+        if (url.size() > prefix.size() && url.rfind(prefix, 0) == 0 &&
+            url.find_first_of(" /?#", prefix.size()) == std::string::npos) {
+            out = url;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 std::filesystem::path DefaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
@@ -52,15 +88,55 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             return true;
         };
         std::string v;
-        if (flag == "--headless" || flag == "--help" || flag == "-h") {
+        if (flag == "--headless" || flag == "--help" || flag == "-h" || flag == "--autoplay") {
             if (inlineValue) {
                 error = flag + " takes no value";
                 return std::nullopt;
             }
             if (flag == "--headless")
                 o.headless = true;
+            else if (flag == "--autoplay")
+                o.autoplay.enabled = true;
             else
                 o.help = true;
+        } else if (flag == "--games") {
+            if (!needValue(v))
+                return std::nullopt;
+            auto n = WholeNumber(v, 1, 100000);
+            if (!n) {
+                error = "--games must be a whole number from 1, not \"" + v + "\"";
+                return std::nullopt;
+            }
+            o.autoplay.games = static_cast<int>(*n);
+        } else if (flag == "--rules") {
+            if (!needValue(v))
+                return std::nullopt;
+            if (v == "brazilian") {
+                o.autoplay.rules = rules::RuleSet::Brazilian;
+            } else if (v == "english") {
+                o.autoplay.rules = rules::RuleSet::English;
+            } else {
+                error = "--rules must be brazilian or english, not \"" + v + "\"";
+                return std::nullopt;
+            }
+        } else if (flag == "--difficulty") {
+            if (!needValue(v))
+                return std::nullopt;
+            auto n = WholeNumber(v, 1, 3);
+            if (!n) {
+                error = "--difficulty must be 1, 2 or 3, not \"" + v + "\"";
+                return std::nullopt;
+            }
+            o.autoplay.difficulty = static_cast<int>(*n);
+        } else if (flag == "--seed") {
+            if (!needValue(v))
+                return std::nullopt;
+            auto n = WholeNumber(v, 0, UINT32_MAX);
+            if (!n) {
+                error = "--seed must be a whole number from 0 to 4294967295, not \"" + v + "\"";
+                return std::nullopt;
+            }
+            o.seed = static_cast<std::uint32_t>(*n);
         } else if (flag == "--data-dir") {
             if (!needValue(v))
                 return std::nullopt;
@@ -81,6 +157,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             if (!needValue(v))
                 return std::nullopt;
             o.lang = v;
+        } else if (flag == "--server") {
+            if (!needValue(v))
+                return std::nullopt;
+            if (!ParseServerUrl(v, o.server)) {
+                error = "--server takes http://HOST:PORT, not \"" + v + "\"";
+                return std::nullopt;
+            }
         } else if (flag == "--log-level") {
             if (!needValue(v))
                 return std::nullopt;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/AutoPlay.h"
 #include "engine/Log.h"
 
 namespace app {
@@ -16,9 +18,13 @@ struct Options {
     bool headless = false;
     std::optional<std::filesystem::path> script;
     std::optional<std::filesystem::path> screenshot;
-    std::string lang;  // empty: from the environment
+    std::string lang;                   // empty: from the environment
+    std::optional<std::string> server;  // the backend's address; none: an embedded one
     engine::LogLevel logLevel = engine::LogLevel::Info;
     bool help = false;
+    AutoPlaySettings autoplay;
+    // Makes the computer's choices and delays repeatable.
+    std::optional<std::uint32_t> seed;
 };
 
 // The options, or none with `error` saying what is wrong.

@@ -49,10 +49,8 @@ void MainMenuPlaceholder::HideContinueButton(bool active) {
 }
 
 void GamePlaceholder::Start() {
-    home_ = OnClick(Object(), "Button_Home", [] {
-        if (auto* mode = Mode())
-            mode->ActionGoHome(false);
-    });
+    home_ =
+        OnClick(Object(), "Button_Home", [] { session::GameScreenActions::actionHome.Raise(); });
     // Test hook until matches are played: scripts end the match as a draw with it.
     debugDraw_ = OnClick(Object(), "Button_DebugDraw", [] {
         if (auto* mode = Mode())
@@ -70,10 +68,8 @@ void ResultPlaceholder::Start() {
                                                                   : "result_loss";
         text->SetText(mode->Services().texts->GetLocalizedValue(key));
     }
-    home_ = OnClick(Object(), "Button_Home", [] {
-        if (auto* mode = Mode())
-            mode->ActionGoHome(true);
-    });
+    home_ =
+        OnClick(Object(), "Button_Home", [] { session::ResultScreenActions::actionHome.Raise(); });
 }
 
 void RegisterPlaceholderScreens() {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/BackendServices.h"
 #include "app/GameStartup.h"
 #include "app/Options.h"
 #include "engine/AtomicFile.h"
@@ -47,7 +48,8 @@ int main(int argc, char** argv) {
 
     // The script is read before anything starts, so a bad one changes nothing.
     std::vector<engine::ScriptCommand> script;
-    if (options->script || options->headless) {
+    // With --autoplay the matches decide when a headless run ends; a script only adds to it.
+    if (options->script || (options->headless && !options->autoplay.enabled)) {
         std::string text = kHeadlessDefaultScript;
         if (options->script) {
             auto file = engine::ReadWholeFile(*options->script);
@@ -87,6 +89,8 @@ int main(int argc, char** argv) {
 
     int exitCode = 0;
     {
+        // Outlives the runtime: the game's objects use it until they are gone.
+        app::BackendServices backendServices(*options);
         engine::Runtime runtime;
         runtime.SetPreferenceAutosave(kPreferenceSaveInterval);
         std::unique_ptr<engine::Backend> backend = options->headless
@@ -100,7 +104,7 @@ int main(int argc, char** argv) {
         std::signal(SIGTERM, OnSignal);
 
         engine::RegisterBuiltinComponents();
-        app::StartGame(runtime, *options);
+        app::StartGame(runtime, *options, backendServices);
 
         std::unique_ptr<engine::ScriptRunner> runner;
         if (!script.empty() || options->script) {
@@ -115,7 +119,7 @@ int main(int argc, char** argv) {
                 return;
             runner->Tick();
             // A headless run ends with its script; a window stays open for the player.
-            if (runner->Finished() && options->headless)
+            if (runner->Finished() && options->headless && !options->autoplay.enabled)
                 runtime.RequestQuit(runtime.ExitCode());
         });
 

@@ -48,19 +48,23 @@ inline uint64_t Capturers(const Board& board, Players side, int32_t kingRange, b
     const uint64_t men = own & ~kings;
     const bool flying = kingRange > 1;
     uint64_t capturers = 0;
-    for (const auto& d : Offsets) {
-        uint64_t jumpers = (IsBackward(side, d[1]) && !menBackwards) ? 0 : men;
+    // Unrolled, every shift is a constant.
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+        const int32_t dx = Offsets[i][0];
+        const int32_t dy = Offsets[i][1];
+        uint64_t jumpers = (IsBackward(side, dy) && !menBackwards) ? 0 : men;
         if (!flying)
             jumpers |= kings;
         // Squares from which the next square holds prey and the one beyond is empty.
-        capturers |= jumpers & Step(Step(empty, -d[0], -d[1]) & prey, -d[0], -d[1]);
+        capturers |= jumpers & Step(Step(empty, -dx, -dy) & prey, -dx, -dy);
         if (!flying)
             continue;
         for (uint64_t k = kings; k; k &= k - 1) {
-            uint64_t ray = Step(k & -k, d[0], d[1]);
+            uint64_t ray = Step(k & -k, dx, dy);
             while (ray & empty)
-                ray = Step(ray, d[0], d[1]);
-            if ((ray & prey) && (Step(ray, d[0], d[1]) & empty))
+                ray = Step(ray, dx, dy);
+            if ((ray & prey) && (Step(ray, dx, dy) & empty))
                 capturers |= k & -k;
         }
     }
@@ -96,9 +100,10 @@ inline uint64_t Movers(const Board& board, Players side) {
     const uint64_t empty = ~board.Tokens();
     const uint64_t kings = own & board.Kings();
     uint64_t movers = 0;
-    for (const auto& d : Offsets) {
-        const uint64_t candidates = IsBackward(side, d[1]) ? kings : own;
-        movers |= candidates & Step(empty, -d[0], -d[1]);
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+        const uint64_t candidates = IsBackward(side, Offsets[i][1]) ? kings : own;
+        movers |= candidates & Step(empty, -Offsets[i][0], -Offsets[i][1]);
     }
     return movers;
 }

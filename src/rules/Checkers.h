@@ -68,6 +68,11 @@ class Checkers {
     Checkers(Players startPlayer, const Board& board, bool clean,
              std::optional<TokenData> selectedToken);
 
+    // A turn saved in the middle of a multiple capture: the tokens taken so far keep their Used
+    // mark and only the selected token's continuation is marked. When the selection cannot go
+    // on capturing, the match resumes as after a completed step (clean = false, no selection).
+    static Checkers ResumeCapture(Players activePlayer, const Board& board, TokenData selection);
+
     Players GetActivePlayer() const { return ActivePlayer; }
     std::optional<TokenData> GetSelection() const { return ActiveSelection; }
     bool HasSelection() const { return ActiveSelection.has_value(); }
@@ -77,6 +82,10 @@ class Checkers {
     const Board& GetBoard() const { return GameField; }
     std::vector<TokenData> GetTokenList() const;
     void SetActiveP2() { ActivePlayer = Players::Player2; }
+    // Ends the turn of the side to move where it stands and gives the move to `next`, as a
+    // completed step would: tokens taken so far leave the board (into CleanList), marks and the
+    // selection go, the winner check runs for `next`, and the events are raised.
+    void PassTurn(Players next);
     bool IsOwnWinAction() const { return OwnWin; }
     const CoordsList& GetBetweenPositions() const { return KingPositionBetween; }
     int32_t GetEmptyMoveCounter() const { return EmptyMoveCounter; }
@@ -130,11 +139,14 @@ class Checkers {
                                     const std::optional<OptionGrid>& Options);
 
     // One step on a grid from actionConfig.ActiveSelection to tokenPosition. CleanList and
-    // BetweenPositions may be null.
+    // BetweenPositions may be null. offeredBy = the selection's option grid the step was picked
+    // from, when the caller has it: a grid of this very token and position stands in for working
+    // out its capture sequences again (any other grid is ignored).
     static std::optional<TokenData> DoAction(Coords tokenPosition, Board& gameField,
                                              std::vector<int32_t>* CleanList, bool MandatoryCapture,
                                              ActionConfig& actionConfig,
-                                             CoordsList* BetweenPositions, bool Virtual);
+                                             CoordsList* BetweenPositions, bool Virtual,
+                                             const OptionGrid* offeredBy = nullptr);
     // Marks the obligations of the side to move and reports Undefined (play on), the winner, or
     // None for a draw. BetweenPositions may be null.
     static Players CheckForWinner(int32_t emptyMoveCounter, Board& gameField, Players activePlayer,

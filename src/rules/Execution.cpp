@@ -24,26 +24,30 @@ int DirectionIndex(int32_t dx, int32_t dy) {
     return 0;
 }
 
-// The Target-marked token the capture from s to t takes, scanning columns then rows.
+// The Target-marked token the capture from s to t takes: for a man the square next to it
+// towards t, for a king one strictly between them on their diagonal (the lowest column first).
 std::optional<Coords> CapturedToken(const Board& field, const TokenData& s, Coords t) {
     const int32_t dx = Sign(t.X - s.PosX);
     const int32_t dy = Sign(t.Y - s.PosY);
+    const uint64_t marked = field.TargetMarks() & field.Tokens();
+    if (s.Rank == Promotions::Normal) {
+        const Coords over{s.PosX + dx, s.PosY + dy};
+        if (over.ValidPosition() && (marked & Board::Mask(over.X, over.Y)))
+            return over;
+        return std::nullopt;
+    }
+    const int32_t distance = std::abs(t.X - s.PosX);
+    if (distance != std::abs(t.Y - s.PosY))
+        return std::nullopt;
     std::optional<Coords> found;
-    scan::ForEachSquare(field.TargetMarks() & field.Tokens(), [&](int32_t x, int32_t y) {
-        if (found)
-            return;
-        if (s.Rank == Promotions::Normal) {
-            if (x == s.PosX + dx && y == s.PosY + dy)
-                found = Coords{x, y};
-            return;
+    for (int32_t d = 1; d < distance; ++d) {
+        const Coords c{s.PosX + d * dx, s.PosY + d * dy};
+        if (marked & Board::Mask(c.X, c.Y)) {
+            found = c;
+            if (dx > 0)
+                break;
         }
-        const int32_t along = x - s.PosX;
-        const int32_t towardsTarget = t.X - x;
-        if (along * dx > 0 && along * dx == (y - s.PosY) * dy && towardsTarget * dx > 0 &&
-            towardsTarget * dx == (t.Y - y) * dy) {
-            found = Coords{x, y};
-        }
-    });
+    }
     return found;
 }
 
@@ -61,46 +65,91 @@ bool KingPathIsFree(const Board& field, const TokenData& s, Coords t, const prob
     return true;
 }
 
+// The refusals stay out of line: the probing plays millions of steps that pass every check.
+[[gnu::cold, gnu::noinline]] std::nullopt_t Refuse(std::string_view line) {
+    Log::Info(line);
+    return std::nullopt;
+}
+
+[[gnu::cold, gnu::noinline]] std::nullopt_t Desync() {
+    Log::Error("DESYNC detected!!");
+    return std::nullopt;
+}
+
+[[gnu::noinline]] void LogAction(const TokenData& s, Coords t) {
+    std::string line = "(";
+    line += PlayerName(s.Owner);
+    line += ") Action: ";
+    line += s.Position().Name();
+    line += " -> ";
+    line += t.Name();
+    Log::Info(line);
+}
+
+// Whether the capture from s to t (adx squares away) continues one of the token's longest
+// sequences. A grid of this very token and position already holds the answer.
+[[gnu::noinline]] bool ContinuesLongest(const Board& field, const TokenData& s, Coords t,
+                                        int32_t adx, const OptionGrid* offeredBy,
+                                        const probe::Limits& limits) {
+    const int i = DirectionIndex(Sign(t.X - s.PosX), Sign(t.Y - s.PosY));
+    const int column = adx - 2;
+    const bool inGrid = column >= 0 && column < OptionGrid::MaxColumns;
+    if (offeredBy && offeredBy->Describes(field, s, limits.kingRange, limits.menBackwards)) {
+        const int32_t captures = inGrid ? offeredBy->CapturesAt(i, column) : 0;
+        return captures != 0 && captures == offeredBy->LongestCapture();
+    }
+    const probe::CaptureSummary own =
+        probe::Summarize(field, s.Owner, s.PosX, s.PosY, s.Rank, limits);
+    const int32_t captures = inGrid ? own.captures[i][column] : 0;
+    return captures != 0 && captures == own.longest;
+}
+
+// Marks the taken token Used and works out how the sequence goes on from the landing t: the
+// first tokens of the longest continuations (none when it ends), and into landings, when the
+// capture goes on, where a king may land after the next one.
+[[gnu::noinline]] uint64_t Continue(Board& field, const TokenData& s, Coords t, Coords captured,
+                                    const probe::Limits& limits, CoordsList* landings) {
+    field.SetState(captured.X, captured.Y, Specials::Used);
+    const uint64_t landing = Board::Mask(t.X, t.Y);
+    const probe::CaptureSummary continuation = probe::Summarize(
+        landing,
+        probe::Walk(field, s.Owner, s.Rank, limits)
+            .After(Board::Mask(s.PosX, s.PosY), Board::Mask(captured.X, captured.Y), landing));
+    if (continuation.targets != 0 && landings)
+        *landings = continuation.KingLandings(t, s.Rank);
+    return continuation.targets;
+}
+
 }  // namespace
 
 std::optional<TokenData> Checkers::DoAction(Coords tokenPosition, Board& gameField,
                                             std::vector<int32_t>* CleanList, bool MandatoryCapture,
                                             ActionConfig& actionConfig,
-                                            CoordsList* BetweenPositions, bool Virtual) {
-    if (!actionConfig.ActiveSelection) {
-        Log::Info("INVALID action - no selection");
-        return std::nullopt;
-    }
+                                            CoordsList* BetweenPositions, bool Virtual,
+                                            const OptionGrid* offeredBy) {
+    if (!actionConfig.ActiveSelection)
+        return Refuse("INVALID action - no selection");
     const TokenData s = *actionConfig.ActiveSelection;
     const Coords t = tokenPosition;
-    if (!t.ValidPosition()) {
-        Log::Info("INVALID action - invalid target position");
-        return std::nullopt;
-    }
-    if (gameField.Occupied(t.X, t.Y)) {
-        Log::Info("INVALID action - target field is not empty");
-        return std::nullopt;
-    }
+    if (!t.ValidPosition())
+        return Refuse("INVALID action - invalid target position");
+    if (gameField.Occupied(t.X, t.Y))
+        return Refuse("INVALID action - target field is not empty");
     if (!Board::OnBoard(s.PosX, s.PosY) || !gameField.HasRecord(s.PosX, s.PosY) ||
         gameField.OwnerAt(s.PosX, s.PosY) != s.Owner) {
-        Log::Error("DESYNC detected!!");
-        return std::nullopt;
+        return Desync();
     }
 
     int32_t expected = 1;
     std::optional<Coords> captured;
     if (MandatoryCapture) {
         captured = CapturedToken(gameField, s, t);
-        if (!captured) {
-            if (!Virtual)
-                Log::Info("INVALID action - target");
-            return std::nullopt;
-        }
+        if (!captured)
+            return Virtual ? std::nullopt : Refuse("INVALID action - target");
         if (s.Rank == Promotions::King && BetweenPositions && !BetweenPositions->empty() &&
             !BetweenPositions->contains(t)) {
-            if (!Virtual)
-                Log::Info("INVALID action - not valid position for next capture");
-            return std::nullopt;
+            return Virtual ? std::nullopt
+                           : Refuse("INVALID action - not valid position for next capture");
         }
         expected = 2;
     }
@@ -108,55 +157,32 @@ std::optional<TokenData> Checkers::DoAction(Coords tokenPosition, Board& gameFie
     const int32_t adx = std::abs(s.PosX - t.X);
     const int32_t ady = std::abs(s.PosY - t.Y);
     if (s.Rank == Promotions::Normal) {
-        if (adx != expected || ady != expected) {
-            Log::Info("INVALID action - target is not directional");
-            return std::nullopt;
-        }
+        if (adx != expected || ady != expected)
+            return Refuse("INVALID action - target is not directional");
         const int32_t forward = s.Owner == Players::Player1 ? 1 : -1;
-        if (expected == 1 && s.PosY - t.Y != forward) {
-            Log::Info("INVALID action - cant move backward with man");
-            return std::nullopt;
-        }
+        if (expected == 1 && s.PosY - t.Y != forward)
+            return Refuse("INVALID action - cant move backward with man");
     } else if (adx != ady || adx < 1) {
-        Log::Info("INVALID action - target is not directional");
-        return std::nullopt;
+        return Refuse("INVALID action - target is not directional");
     }
 
     // Only a step the token's own options offer is played: within a king's range, over empty
     // squares, and under compulsory capture only one that continues a longest sequence.
+    // Men's plain moves do not depend on the rule set.
+    const probe::Limits limits =
+        MandatoryCapture || s.Rank == Promotions::King ? probe::Limits::Active() : probe::Limits{};
     if (MandatoryCapture) {
-        const probe::Limits limits = probe::Limits::Active();
-        const probe::CaptureSummary own =
-            probe::Summarize(gameField, s.Owner, s.PosX, s.PosY, s.Rank, limits);
-        const int i = DirectionIndex(Sign(t.X - s.PosX), Sign(t.Y - s.PosY));
-        const int column = adx - expected;
-        const int32_t captures = column >= 0 && column < 7 ? own.captures[i][column] : 0;
-        if (captures == 0 || captures != own.longest) {
-            if (!Virtual)
-                Log::Info("INVALID action - target");
-            return std::nullopt;
-        }
-    } else if (s.Rank == Promotions::King &&
-               !KingPathIsFree(gameField, s, t, probe::Limits::Active())) {
-        Log::Info("INVALID action - target is not directional");
-        return std::nullopt;
+        if (!ContinuesLongest(gameField, s, t, adx, offeredBy, limits))
+            return Virtual ? std::nullopt : Refuse("INVALID action - target");
+    } else if (s.Rank == Promotions::King && !KingPathIsFree(gameField, s, t, limits)) {
+        return Refuse("INVALID action - target is not directional");
     }
 
-    uint64_t nextTargets = 0;
-    CoordsList nextLandings;
-    if (captured) {
-        gameField.SetState(captured->X, captured->Y, Specials::Used);
-        const Board next = probe::AfterJump(gameField, s.Owner, s.Rank, s.Position(), *captured, t);
-        const probe::CaptureSummary continuation =
-            probe::Summarize(next, s.Owner, t.X, t.Y, s.Rank, probe::Limits::Active());
-        nextTargets = continuation.targets;
-        nextLandings = continuation.KingLandings(t, s.Rank);
-    }
+    const uint64_t nextTargets =
+        captured ? Continue(gameField, s, t, *captured, limits, BetweenPositions) : 0;
 
-    if (!Virtual) {
-        Log::Info("(" + std::string(PlayerName(s.Owner)) +
-                  ") Action: " + Coords{s.PosX, s.PosY}.Name() + " -> " + t.Name());
-    }
+    if (!Virtual)
+        LogAction(s, t);
 
     Promotions rank = s.Rank;
     bool emptyStep = false;
@@ -168,11 +194,8 @@ std::optional<TokenData> Checkers::DoAction(Coords tokenPosition, Board& gameFie
         moved.PosX = t.X;
         moved.PosY = t.Y;
         actionConfig.ActiveSelection = moved;
-        if (BetweenPositions) {
-            *BetweenPositions = nextLandings;
-        } else {
+        if (!BetweenPositions)
             Log::Error("BetweenPosition list is null");
-        }
     } else {
         actionConfig.ActivePlayer = Opponent(actionConfig.ActivePlayer);
         if (!Virtual) {
@@ -189,8 +212,6 @@ std::optional<TokenData> Checkers::DoAction(Coords tokenPosition, Board& gameFie
             scan::ForEachSquare(used,
                                 [&](int32_t x, int32_t y) { CleanList->push_back(x + 100 * y); });
         }
-        gameField.ClearMarks(gameField.TargetMarks());
-        gameField.RemoveAll(used);
         emptyStep = used == 0 && !crowned;
     }
 
@@ -199,10 +220,18 @@ std::optional<TokenData> Checkers::DoAction(Coords tokenPosition, Board& gameFie
         Log::Info("EmptyMove?: " + std::to_string(actionConfig.EmptyMoveCounter));
     }
 
-    gameField.Remove(s.PosX, s.PosY);
-    gameField.Set({t.X, t.Y, s.Owner, rank, goesOn ? Specials::Source : Specials::None});
-    if (!goesOn)
-        ClearTokenStates(gameField);
+    const uint64_t from = Board::Mask(s.PosX, s.PosY);
+    if (goesOn) {
+        gameField.RemoveAll(from);
+        gameField.Set({t.X, t.Y, s.Owner, rank, Specials::Source});
+    } else {
+        // The turn ends: the taken tokens and every placeholder go, and no mark is left (marks
+        // only ever sit on records).
+        const uint64_t used = gameField.UsedMarks() & gameField.Records();
+        gameField.Set({t.X, t.Y, s.Owner, rank, Specials::None});
+        gameField.RemoveAll(used | from | gameField.Placeholders());
+        gameField.ClearMarks(Board::AllSquares);
+    }
     return TokenData(t.X, t.Y, s.Owner, rank, Specials::None);
 }
 

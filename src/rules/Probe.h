@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "rules/Board.h"
+#include "rules/BoardScan.h"
 #include "rules/CoordsList.h"
 #include "rules/RuleSet.h"
 #include "rules/Types.h"
@@ -43,9 +44,70 @@ inline Board AfterJump(const Board& field, Players owner, Promotions rank, Coord
     return next;
 }
 
-// The length of the longest capture sequence of the token on (x, y).
-int32_t Longest(const Board& field, Players owner, int32_t x, int32_t y, Promotions rank,
-                const Limits& limits);
+// What a capturing token sees, as masks: the tokens it may still take (opposing, not yet Used)
+// and the empty squares. Used tokens stay on the board until the turn ends and block the way.
+struct Walk {
+    uint64_t prey = 0;
+    uint64_t empty = 0;
+    Players owner = Players::None;
+    bool king = false;
+    bool menBackwards = true;
+    int32_t range = 1;  // how far the token looks for prey
+    int32_t kingRange = 7;
+
+    Walk(const Board& field, Players side, Promotions rank, const Limits& limits)
+        : prey(field.Of(Opponent(side)) & ~field.UsedMarks()),
+          empty(~field.Tokens()),
+          owner(side),
+          king(rank == Promotions::King),
+          menBackwards(limits.menBackwards),
+          range(rank == Promotions::King ? limits.kingRange : 1),
+          kingRange(limits.kingRange) {}
+    // The same after the token on from jumps taken and lands on landing.
+    Walk After(uint64_t from, uint64_t taken, uint64_t landing) const {
+        Walk next = *this;
+        next.prey &= ~taken;
+        next.empty = (empty | from) & ~landing;
+        return next;
+    }
+};
+
+// Visits every step of the token on square in the order of the option grid, direction by
+// direction: pass(direction, distance) for each empty square it walks over (a king up to its range,
+// a man one square, whichever way it faces), then, when the first occupied square is prey,
+// jump(direction, landing distance, landing square, taken square) for each empty square beyond
+// it (a king's up to its range).
+template <typename Pass, typename Jump>
+inline void ForEachStep(uint64_t square, const Walk& walk, Pass&& pass, Jump&& jump) {
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+        const int32_t dx = Offsets[i][0];
+        const int32_t dy = Offsets[i][1];
+        if (!walk.king && !walk.menBackwards && IsBackward(walk.owner, dy))
+            continue;
+        uint64_t taken = scan::Step(square, dx, dy);
+        int32_t distance = 1;
+        while (taken & walk.empty) {
+            pass(i, distance);
+            if (distance == walk.range)
+                break;
+            taken = scan::Step(taken, dx, dy);
+            ++distance;
+        }
+        if (!(taken & walk.prey))
+            continue;
+        uint64_t landing = scan::Step(taken, dx, dy) & walk.empty;
+        for (int32_t far = distance + 1; landing; ++far) {
+            jump(i, far, landing, taken);
+            if (!walk.king || far + 1 > walk.kingRange)
+                break;
+            landing = scan::Step(landing, dx, dy) & walk.empty;
+        }
+    }
+}
+
+// The length of the longest capture sequence of the token on square.
+int32_t LongestFrom(uint64_t square, const Walk& walk);
 
 // One step along (dx, dy): the square at distance offset examined, landing offset2 beyond it.
 // quick = do not follow the capture.
@@ -82,8 +144,10 @@ inline Step Move(const Board& field, Players owner, int32_t px, int32_t py, Prom
     step.capture = true;
     if (quick)
         return step;
-    const Board next = AfterJump(field, owner, rank, {px, py}, {sx, sy}, {lx, ly});
-    step.captures = 1 + Longest(next, owner, lx, ly, rank, limits);
+    const uint64_t landing = Board::Mask(lx, ly);
+    step.captures =
+        1 + LongestFrom(landing,
+                        Walk(field, owner, rank, limits).After(Board::Mask(px, py), s, landing));
     return step;
 }
 
@@ -101,5 +165,6 @@ struct CaptureSummary {
 
 CaptureSummary Summarize(const Board& field, Players owner, int32_t x, int32_t y, Promotions rank,
                          const Limits& limits);
+CaptureSummary Summarize(uint64_t square, const Walk& walk);
 
 }  // namespace rules::probe

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 
 #include "rules/BoardScan.h"
 #include "rules/Checkers.h"
@@ -57,46 +58,50 @@ ValidationResult Checkers::ValidateMoves(const ValidationConfig& validationConfi
     const ValidationConfig& c = validationConfig;
     const int32_t range = State == Promotions::King ? limits.kingRange : 1;
     ValidationResult result;
-    result.Options.emplace(c, State, depth, range);
+    result.Options.emplace(c, State, depth, range, !validate, limits.kingRange,
+                           limits.menBackwards);
     OptionGrid& grid = *result.Options;
 
     const bool king = State == Promotions::King;
-    const uint64_t square = Board::Mask(c.PosX, c.PosY);
-    if (Board::OnBoard(c.PosX, c.PosY) &&
-        !scan::CanCaptureFrom(c.GameField, square, c.Owner, king, limits.kingRange,
-                              limits.menBackwards)) {
-        // Without a capture the grid holds the plain moves only: every empty square of a
-        // direction up to the range (a man: one square forward).
-        const uint64_t empty = ~c.GameField.Tokens();
-#pragma GCC unroll 4
-        for (int i = 0; i < OptionGrid::Rows; ++i) {
-            const int32_t dx = Offsets[i][0];
-            const int32_t dy = Offsets[i][1];
-            if (!king && probe::IsBackward(c.Owner, dy))
-                continue;
-            uint64_t ray = scan::Step(square, dx, dy);
-            for (int32_t j = 0; j < range && (ray & empty); ++j) {
-                grid.Put(i, j, {j + 1, 0});
-                ++result.Valid;
-                ray = scan::Step(ray, dx, dy);
-            }
-        }
-        return result;
-    }
-
     // A capture step's lists are the token's square and the token it takes.
-    const auto merge = [&](const probe::Step& step, Coords taken) {
-        if (step.captures > result.Captures) {
-            result.Captures = step.captures;
+    const auto merge = [&](int32_t captures, Coords taken) {
+        if (captures > result.Captures) {
+            result.Captures = captures;
             result.Sources.clear();
             result.Targets.clear();
-        } else if (step.captures < result.Captures) {
+        } else if (captures < result.Captures) {
             return;
         }
         result.Sources.push_back({c.PosX, c.PosY});
         result.Targets.push_back(taken);
     };
 
+    const uint64_t square = Board::OnBoard(c.PosX, c.PosY) ? Board::Mask(c.PosX, c.PosY) : 0;
+    if (square && (!validate || !scan::CanCaptureFrom(c.GameField, square, c.Owner, king,
+                                                      limits.kingRange, limits.menBackwards))) {
+        // One walk per direction: the empty squares up to the first token are plain moves (a
+        // man's forward only), and every landing beyond prey is a capture followed to its end.
+        const probe::Walk walk(c.GameField, c.Owner, State, limits);
+        probe::ForEachStep(
+            square, walk,
+            [&](int i, int32_t distance) {
+                if (!king && probe::IsBackward(c.Owner, Offsets[i][1]))
+                    return;
+                grid.Put(i, distance - 1, {distance, 0});
+                ++result.Valid;
+            },
+            [&](int i, int32_t distance, uint64_t landing, uint64_t taken) {
+                const int32_t captures =
+                    1 + probe::LongestFrom(landing, walk.After(square, taken, landing));
+                const int bit = std::countr_zero(taken);
+                merge(captures, {bit % 8 + 1, bit / 8 + 1});
+                grid.Put(i, distance - 2, {captures > 1 ? 0 : distance, captures});
+                ++result.Valid;
+            });
+        return result;
+    }
+
+    // The quick check of a token that can capture, and a square off the board, step by step.
     for (int i = 0; i < OptionGrid::Rows; ++i) {
         const int32_t dx = Offsets[i][0];
         const int32_t dy = Offsets[i][1];
@@ -106,7 +111,7 @@ ValidationResult Checkers::ValidateMoves(const ValidationConfig& validationConfi
             result.Valid += step.valid;
             if (step.captures > 0) {
                 const Coords taken{c.PosX + (j + 1) * dx, c.PosY + (j + 1) * dy};
-                merge(step, taken);
+                merge(step.captures, taken);
                 grid.Put(i, j, {step.captures > 1 ? 0 : j + 2, step.captures});
                 if (State == Promotions::King && j != 6) {
                     for (int32_t k = 0; k + 2 < limits.kingRange - j; ++k) {
@@ -117,7 +122,7 @@ ValidationResult Checkers::ValidateMoves(const ValidationConfig& validationConfi
                         if (further.valid == 0)
                             break;
                         if (further.captures > 0)
-                            merge(further, taken);
+                            merge(further.captures, taken);
                         grid.Put(i, j + k + 1,
                                  {further.captures > 1 ? 0 : j + k + 3, further.captures});
                     }

@@ -43,14 +43,20 @@ class OptionGrid {
     static constexpr int MaxColumns = 7;
 
     OptionGrid() = default;
-    OptionGrid(const ValidationConfig& config, Promotions rank, int32_t depth, int columns)
+    // complete = every capture followed to its end (not the quick validation); kingRange and
+    // menBackwards = the rule set it was worked out under.
+    OptionGrid(const ValidationConfig& config, Promotions rank, int32_t depth, int columns,
+               bool complete, int32_t kingRange, bool menBackwards)
         : field_(config.GameField),
           owner_(config.Owner),
           x_(static_cast<int8_t>(config.PosX)),
           y_(static_cast<int8_t>(config.PosY)),
           rank_(rank),
           depth_(depth),
-          columns_(static_cast<int8_t>(columns)) {}
+          columns_(static_cast<int8_t>(columns)),
+          complete_(complete),
+          kingRange_(static_cast<int8_t>(kingRange)),
+          menBackwards_(menBackwards) {}
 
     int Columns() const { return columns_; }
     std::optional<ValidationOption> At(int i, int j) const {
@@ -62,7 +68,23 @@ class OptionGrid {
         present_ |= Bit(i, j);
         values_[i][j] = static_cast<int8_t>(option.Value);
         captures_[i][j] = static_cast<int8_t>(option.Captures);
+        if (option.Captures > longest_)
+            longest_ = static_cast<int8_t>(option.Captures);
     }
+
+    // Whether this grid holds the complete options of exactly this token on exactly this grid
+    // under these rules: then its capture counts are the token's own, and a step taken from it
+    // needs no second look at the token's sequences.
+    bool Describes(const Board& field, const TokenData& token, int32_t kingRange,
+                   bool menBackwards) const {
+        return complete_ && token.PosX == x_ && token.PosY == y_ && token.Owner == owner_ &&
+               token.Rank == rank_ && kingRange == kingRange_ && menBackwards == menBackwards_ &&
+               field == field_;
+    }
+    // Tokens taken by the longest sequence starting with the option at [i, j] (0: none there).
+    int32_t CapturesAt(int i, int j) const { return (present_ & Bit(i, j)) ? captures_[i][j] : 0; }
+    // The most any option takes.
+    int32_t LongestCapture() const { return longest_; }
 
     // One bit per cell holding an option, bit i * MaxColumns + j.
     uint32_t Present() const { return present_; }
@@ -85,6 +107,10 @@ class OptionGrid {
     Promotions rank_ = Promotions::Normal;
     int32_t depth_ = 0;
     int8_t columns_ = 0;
+    bool complete_ = false;
+    int8_t kingRange_ = 0;
+    bool menBackwards_ = false;
+    int8_t longest_ = 0;
     // Which cells hold an option; the values of the others are never read.
     uint32_t present_ = 0;
     int8_t values_[Rows][MaxColumns];

@@ -5,6 +5,8 @@
 #include "engine/Log.h"
 #include "engine/PreferenceStore.h"
 #include "engine/platform/Lifecycle.h"
+#include "session/RoundTimer.h"
+#include "session/SaveGameFile.h"
 #include "settings/PlayerPrefKeys.h"
 
 namespace session {
@@ -16,7 +18,10 @@ GameMode::GameMode() {
     SubscribeLogin();
 }
 
-GameMode::~GameMode() = default;
+GameMode::~GameMode() {
+    // The search must not outlive what its answer would reach.
+    CancelSearch();
+}
 
 void GameMode::SetServices(SessionServices services) {
     services_ = std::move(services);
@@ -25,6 +30,8 @@ void GameMode::SetServices(SessionServices services) {
 }
 
 void GameMode::SubscribeLogin() {
+    playerLeft_ = services_.match->OnPlayerLeft().Subscribe(
+        [this](rules::Players leaver) { OnPlayerLeft(leaver); });
     // A later successful login starts the friend refresh when the menu is already shown.
     loginForFriends_ = services_.account->OnLogin().Subscribe([this](bool success) {
         if (success && InMainMenu())
@@ -43,12 +50,23 @@ void GameMode::Start() {
         if (controller)
             GameControl = controller->Handle<GameController>();
     }
-    // The turn timer and the online opponent's leave notice join here with the match session.
+    if (!Timer) {
+        Timer = std::make_shared<RoundTimer>(Object());
+        timerChange_ = Timer->OnChange.Subscribe([this](TimerStates s) { TimerOnChange(s); });
+        timerTime_ = Timer->OnTimeChange.Subscribe(
+            [this](std::optional<float> progress) { TimerOnOnTimeChange(progress); });
+    }
     engine::Lifecycle::SetSleepTimeout(engine::SleepTimeout::NeverSleep);
 
-    focus_ = engine::Lifecycle::FocusChanged.Subscribe([](bool focused) {
+    focus_ = engine::Lifecycle::FocusChanged.Subscribe([this](bool focused) {
         engine::Log::Info(std::string("ApplicationFocusChanged: ") + (focused ? "True" : "False"));
-        // While a match exists the turn timer pauses and resumes with the focus.
+        // The turn timer of a running match holds while the game is in the background.
+        if (!GameInstance || !Timer || !Timer->Active)
+            return;
+        if (focused && Timer->Paused)
+            Timer->Unpause();
+        else if (!focused && !Timer->Paused)
+            Timer->Pause();
     });
     quit_ = engine::Lifecycle::Quitting.Subscribe([this] { SaveGameState(); });
 }
@@ -129,9 +147,9 @@ void GameMode::UpdateNone(bool firstTime) {
     if (!firstTime)
         return;
     engine::Log::Info("First Hook - pre init");
-    saveGamePath = persistentDataPath_.string() + "/gamesave.save";
+    saveGamePath_ = persistentDataPath_ / SAVE_GAME_FILE;
     std::error_code ec;
-    if (std::filesystem::exists(saveGamePath, ec))
+    if (std::filesystem::exists(saveGamePath_, ec))
         LoadGameFromFile();
     if (GameControl)
         GameControl->LoadState(States::LoadingScreen);
@@ -150,15 +168,6 @@ bool GameMode::InMainMenu() const {
 
 GameSetup GameMode::CurrentSetup() const {
     return SdkManager::GetGameSetUp(IsTimeoutBot, IsMultiplayer, IsFriendMatch);
-}
-
-void GameMode::LoadGameFromFile() {
-    // Reading the record into LastGame comes with the saved-game code.
-}
-
-void GameMode::SaveGameState() {
-    // Writing the running match comes with the saved-game code; there is nothing to save
-    // without a match.
 }
 
 }  // namespace session

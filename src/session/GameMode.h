@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -10,10 +11,12 @@
 #include <vector>
 
 #include "ai/AIController.h"
+#include "ai/MoveChoice.h"
 #include "engine/Event.h"
 #include "engine/Routine.h"
 #include "engine/SceneSingleton.h"
 #include "engine/scene/Ref.h"
+#include "engine/tasks/BackgroundTask.h"
 #include "rules/Checkers.h"
 #include "session/GameController.h"
 #include "session/ScreenViews.h"
@@ -25,6 +28,26 @@
 namespace session {
 
 class RoundTimer;
+class Token;
+class TokenSlot;
+enum class TimerStates : int32_t;
+
+// The result of a match as the end-of-match listeners get it.
+struct GameEndResult {
+    rules::GameEnd Winner = rules::GameEnd::Running;
+    int32_t TokenCaptureCountPlayerWhite = 0;
+    int32_t TokenCaptureCountPlayerBlack = 0;
+    // Board[X - 1][Y - 1]; an empty square holds a record without an owner.
+    std::array<std::array<rules::TokenData, 8>, 8> Board{};
+};
+
+// The score result of a scored match, for the achievements.
+struct GameEndScore {
+    int32_t ScoreEnemy = 0;
+    int32_t ScorePlayer = 0;
+    int32_t RankPlayer = 0;
+    rules::GameEnd Winner = rules::GameEnd::Running;
+};
 
 // The match controller: the per-state work of the screen state machine, the start-up behind
 // the loading screen, the main menu's actions, and (with the match session) the running match.
@@ -40,9 +63,7 @@ class GameMode : public engine::Singleton<GameMode> {
     void SetServices(SessionServices services);
     SessionServices& Services() { return services_; }
     // The app's persistent data folder (the saved game lives there).
-    void SetPersistentDataPath(std::filesystem::path path) {
-        persistentDataPath_ = std::move(path);
-    }
+    void SetPersistentDataPath(std::filesystem::path path);
 
     // Hooks called by the controller.
     void LoadingScene(bool FirstTime, States OldState, States NewState);
@@ -74,12 +95,61 @@ class GameMode : public engine::Singleton<GameMode> {
     // Result screen actions.
     void ActionRematch();
     void ActionMatchmaking();
-    // Leaving a match for the menu.
-    void ActionGoHome(bool IsResult);
 
-    // The saved game (reading, writing and resuming come with the saved-game code).
+    // The match session.
+    void InitiateNewGameInstance();
+    void HandleInput(engine::SceneObject& target);
+    void SelectToken(engine::SceneObject& targetObject);
+    TokenSlot* DoBoardAction(TokenSlot& tokenSlot);
+    void SwitchPlayer();
+    void CheckForPromotion(int32_t targetPosX, int32_t targetPosY);
+    void InvokeSelectToken(Token& token);
+    void InvokeMoveToken(Token& token);
+    TokenSlot* MoveTokenObjectToNewTokenSlot(Token& token, int32_t PosX, int32_t PosY);
+    Token* TryToGetTokenComponentOnPosition(int32_t PosX, int32_t PosY) const;
+    TokenSlot* TryToGetTokenSlotComponentOnPosition(int32_t PosX, int32_t PosY) const;
+    void SwitchLayerOrderForPlayers();
+    void HighlightsForActivePlayer();
+    void HighlightNextPossibleMoveTargets(Token& token);
+    void HighlightNextPossibleCaptureTargets(Token& token);
+    void HideSelectableTokens();
+    // Leaving a match for the menu, the accepted draw, closing the leave warning.
+    void ActionGoHome(bool IsResult);
+    void ForceDrawEnding();
+    void CloseMenuOnEnd();
+    std::string GetNameForAiDifficulty();
+    bool IsSinglePlayer() const { return !IsMultiplayer && !IsTimeoutBot; }
+    void SetNextStartPlayer(rules::Players StartPlayer) { ForcedStarter = StartPlayer; }
+    settings::ColorSelectionTypes GetColorSelection() const;
+
+    // The computer's and the online opponent's turns.
+    void AIAction();
+    bool AIActionValidation(const std::optional<ai::AIMove>& Child);
+    void AiPlaySingleMove();
+    void TimerOnChange(TimerStates Status);
+    void TimerOnOnTimeChange(std::optional<float> Progress);
+    void OnPlayerLeft(rules::Players Leaver);
+    void OnPlayerTimeout(rules::Players TimeoutPlayer);
+    void OnTimeoutSubmission(bool Result);
+    void ActionDone(bool Result);
+    // The random source of the computer's choices and delays; seeded for repeatable runs.
+    void SetRandomSource(ai::RandomSource random) { random_ = std::move(random); }
+    // The identity of the running search; 0 when none runs.
+    engine::TaskId CurrentSearch() const { return aiTaskId_; }
+
+    // The end of a match.
+    void ProcessEndGame();
+    void FinalGameEnd();
+    void UpdatePlayerTokenCount();
+    void FillResultScreen(ResultScreenView& screen);
+    void TriggerScore(const GameEndScore& score) { GameScore.Raise(score); }
+
+    // The saved game.
     void LoadGameFromFile();
     void SaveGameState();
+    bool LoadGameState();
+    std::vector<TokenSlot*> PrepareLoadedTokenList(const std::vector<rules::TokenData>& DataList);
+    const std::filesystem::path& SaveGamePath() const { return saveGamePath_; }
 
     // The login's answer during the start-up.
     void PlayFabLoginResult(bool success);
@@ -88,6 +158,12 @@ class GameMode : public engine::Singleton<GameMode> {
     void Update(float dt) override;
 
     // Class-wide events of the match controller.
+    static inline engine::Event<Token&> selectToken;
+    static inline engine::Event<Token&> deSelectToken;
+    static inline engine::Event<Token&> moveToken;
+    static inline engine::Event<Token&> captureToken;
+    static inline engine::Event<const GameEndResult&, bool> GameEnd;
+    static inline engine::Event<const GameEndScore&> GameScore;
     static inline engine::Event<> GameStart;
     static inline engine::Event<> GameActionStart;
     static inline engine::Event<> GameStop;
@@ -96,7 +172,6 @@ class GameMode : public engine::Singleton<GameMode> {
 
     // Scene flow.
     engine::Ref<GameController> GameControl;
-    std::string saveGamePath;
     std::optional<SaveStore> LastGame;
     bool MainMenuRegister = false;
     engine::Ref<engine::Component> menuControllerMain;
@@ -117,19 +192,20 @@ class GameMode : public engine::Singleton<GameMode> {
     bool IsTimeoutBot = false;
     settings::OnlineBotConfig BotConfig;
     std::unique_ptr<ai::AIController> GameBot;
-    std::optional<std::stop_source> AITask;
+    // The running search; its identity is checked again when its move comes back.
+    engine::BackgroundTask AITask;
     bool RunningAIAction = false;
     rules::GameEnd winner = rules::GameEnd::Running;
     rules::GameEnd persistentWinner = rules::GameEnd::Running;
     float RunningAnimationTime = 0.0f;
     float tweeningDuration = 0.5f;
     bool HasHighlight = false;
-    engine::Ref<engine::SceneObject> HighlightTemp;
+    engine::Ref<Token> HighlightTemp;
     bool PlayerChanged = false;
     rules::Players lastActivePlayer = rules::Players::Undefined;
     bool isMulticapture = false;
     bool MultiplayerInputBlock = false;
-    std::vector<engine::Ref<engine::SceneObject>> kings;
+    std::vector<engine::Ref<Token>> kings;
     bool ShowDrawPopup = false;
     rules::Players ForcedStarter = rules::Players::None;
     std::string namePlayer1 = "Checkers CPU";
@@ -148,7 +224,10 @@ class GameMode : public engine::Singleton<GameMode> {
     bool gameEnded = false;
     bool gameMenuExited = false;
     engine::Ref<engine::Component> menuControllerGame;
+    engine::Ref<engine::Component> menuControllerResult;
     engine::Ref<engine::SceneObject> LeavingMatch;
+    // Set by the app when the local side is played by the computer as well.
+    bool AutoPlayLocal = false;
     std::shared_ptr<RoundTimer> Timer;
 
   private:
@@ -156,8 +235,21 @@ class GameMode : public engine::Singleton<GameMode> {
     void RegisterMainMenuActions();
     void EnterMainMenu();
     void AccountReminder();
-    // Hands the finished match to the end-of-match processing.
-    void EndOfMatch();
+    void EnterGameScreen();
+    void RegisterGameListeners();
+    void CancelSearch();
+    void StopTimer();
+    void ShowCaptureCounts();
+    void FinishFailedComputerTurn();
+    void StartSearch();
+    engine::Routine ExecuteAIDelayed(engine::TaskId id, std::optional<ai::AIMove> Child);
+    engine::Routine RemoveCapturedTokens(std::vector<int32_t> cleaned, float wait);
+    engine::Routine EndSequence();
+    engine::Routine RaiseGameActionStart(float wait);
+    engine::Routine StartDelayedOnlineBotGame();
+    void ConfirmLeave();
+    GameScreenView* GameScreen();
+    ResultScreenView* ResultScreen();
     bool InMainMenu() const;
     void SubscribeLogin();
     GameSetup CurrentSetup() const;
@@ -165,9 +257,21 @@ class GameMode : public engine::Singleton<GameMode> {
     SessionServices services_;
     std::filesystem::path persistentDataPath_;
     std::vector<engine::Subscription> menuSubscriptions_;
+    std::vector<engine::Subscription> gameSubscriptions_;
+    std::vector<engine::Subscription> resultSubscriptions_;
+    engine::Subscription leaveConfirm_;
+    engine::Subscription actionSubmitted_;
+    engine::Subscription timeoutSubmitted_;
+    std::filesystem::path saveGamePath_;
+    ai::RandomSource random_ = ai::MakeRandomSource();
+    engine::TaskId aiTaskId_ = 0;
+    bool resultRegistered_ = false;
     engine::Subscription loginDuringStartup_;
     engine::Subscription loginForFriends_;
     engine::Subscription focus_;
+    engine::Subscription timerChange_;
+    engine::Subscription timerTime_;
+    engine::Subscription playerLeft_;
     engine::Subscription quit_;
 };
 

@@ -3,31 +3,13 @@
 #include "engine/PreferenceStore.h"
 #include "engine/Runtime.h"
 #include "engine/platform/PlatformServices.h"
+#include "session/CanvasLookup.h"
 #include "session/GameMode.h"
 #include "session/Tag.h"
 #include "settings/PlayerPrefKeys.h"
 
 namespace session {
 namespace {
-
-// The component implementing View on the screen's "Canvas" object, the active scene's first.
-template <typename View>
-engine::Component* FindOnCanvas() {
-    engine::SceneManager& scenes = engine::Scenes();
-    engine::SceneObject* canvas = nullptr;
-    if (engine::Scene* active = scenes.ActiveScene())
-        for (auto& root : active->Roots())
-            if ((canvas = root->FindWithTag(Tag::CANVAS)))
-                break;
-    if (!canvas)
-        canvas = scenes.FindWithTag(Tag::CANVAS);
-    if (!canvas)
-        return nullptr;
-    for (auto& c : canvas->Components())
-        if (dynamic_cast<View*>(c.get()))
-            return c.get();
-    return nullptr;
-}
 
 const char* ColorName(settings::ColorSelectionTypes color) {
     return color == settings::ColorSelectionTypes::White ? "White" : "Black";
@@ -182,10 +164,6 @@ void GameMode::ActionAnimationToggle(bool on) {
     prefs.Save();
     animationSettingChange.Raise();
     engine::Log::Info(std::string("[Game Mode] Set animation to ") + (on ? "True" : "False"));
-}
-
-void GameMode::MatchmakingChanged(MatchmakingStates /*state*/) {
-    // The start of an online match joins here with the computer and online turns.
 }
 
 }  // namespace session

@@ -30,6 +30,22 @@ GameSetup SdkManager::GetGameSetUp(bool isTimeoutBot, bool isQuickmatch, bool is
     return GameSetup::Singleplayer;
 }
 
+const char* StatsCounterName(StatsCounter counter) {
+    switch (counter) {
+        case StatsCounter::COUNTER_GAME_STARTED:
+            return "COUNTER_GAME_STARTED";
+        case StatsCounter::COUNTER_GAME_FINISHED:
+            return "COUNTER_GAME_FINISHED";
+        case StatsCounter::COUNTER_GAME_WIN:
+            return "COUNTER_GAME_WIN";
+        case StatsCounter::COUNTER_GAME_DEFEAT:
+            return "COUNTER_GAME_DEFEAT";
+        case StatsCounter::COUNTER_GAME_DRAW:
+            return "COUNTER_GAME_DRAW";
+    }
+    return "COUNTER_GAME_STARTED";
+}
+
 namespace {
 
 void Asked(const std::string& what) {
@@ -105,9 +121,89 @@ class OfflineMatch : public MatchService {
     bool IsFriendGame() const override { return false; }
     std::string EnemyPlayFabId() const override { return {}; }
     engine::Event<MatchmakingStates>& OnMatchmakingStateChanged() override { return changed_; }
+    std::string EnemyName() const override { return {}; }
+    bool LocalPlayerStarted() const override { return false; }
+    void SendAction(const std::string& target, const std::string& start, bool turnEnd) override {
+        Asked("PlayNetService::SendAction " + start + " -> " + target +
+              (turnEnd ? " (turn end)" : ""));
+    }
+    void SendLeave(bool) override { Asked("PlayNetService::SendLeave"); }
+    void SendTimeout() override { Asked("PlayNetService::SendTimeout"); }
+    engine::Event<bool>& OnActionSubmitted() override { return actionSubmitted_; }
+    engine::Event<bool>& OnTimeoutSubmitted() override { return timeoutSubmitted_; }
+    engine::Event<rules::Players>& OnPlayerLeft() override { return playerLeft_; }
 
   private:
     engine::Event<MatchmakingStates> changed_;
+    engine::Event<bool> actionSubmitted_;
+    engine::Event<bool> timeoutSubmitted_;
+    engine::Event<rules::Players> playerLeft_;
+};
+
+// Without the popup toolkit nothing can be asked: the draw offer and the named popups are
+// reported as not shown, so the match goes on without them.
+class NoMatchPopups : public MatchPopups {
+  public:
+    bool ShowDrawPopup(int emptyMoves, std::function<void()>) override {
+        Asked("Popup draw offer " + std::to_string(emptyMoves));
+        return false;
+    }
+    engine::SceneObject* ShowLeaveWarning() override {
+        Asked("Popup LeaveWarning");
+        return nullptr;
+    }
+    bool ShowPopup(const std::string& name) override {
+        Asked("Popup " + name);
+        return false;
+    }
+    void SetMatchmakingEvent(const std::string& event) override {
+        Asked("Matchmaking popup " + event);
+    }
+    void HideMatchmaking() override {}
+    void InitEnemy(const std::string& id, const std::string& name) override {
+        Asked("Matchmaking popup opponent " + id + " " + name);
+    }
+};
+
+// Overlays are looks only; without a board view the match plays on unchanged.
+class NoBoardView : public BoardViewPort {
+  public:
+    void HighlightTokensValidForSelection(const std::vector<engine::SceneObject*>&, bool) override {
+    }
+    void UnHighlightTokensValidForSelection() override {}
+    void HighlightSelectedToken(engine::SceneObject*) override {}
+    void UnHighlightSelectedTokens(engine::SceneObject*) override {}
+    void HighlightNextPossibleMovesTarget(engine::SceneObject*, bool) override {}
+    void HighlightNextPossibleMovesTargetLast(engine::SceneObject*, bool) override {}
+    void HighlightNextPossibleMovesTargetCapture(engine::SceneObject*, bool) override {}
+    void UnHighlightNextPossibleMovesTargets() override {}
+    void ShowEmptySelection(engine::SceneObject*) override {}
+    void ShowTokenCracking(engine::SceneObject*) override {}
+    void ShowTokenDestruction(engine::SceneObject*) override {}
+    void ShowMultiRewardFromTopLeft(engine::SceneObject*) override {}
+    void ShowMultiRewardFromTopRight(engine::SceneObject*) override {}
+    void ShowMultiRewardFromBottomLeft(engine::SceneObject*) override {}
+    void ShowMultiRewardFromBottomRight(engine::SceneObject*) override {}
+    void HighlightTokenAsKing(engine::SceneObject*, rules::Players,
+                              settings::ColorSelectionTypes) override {}
+    void UpdateTokenCounter(rules::Players, int, settings::ColorSelectionTypes) override {}
+    void UpdateInfoBubbles(bool, rules::Players, int) override {}
+    void ShowWinningTransition(float) override {}
+    void ShowDefeatTransition(float) override {}
+    void ShowDrawTransition(float) override {}
+};
+
+class NoScore : public ScoreService {
+  public:
+    void SetScoreWin() override { Asked("ScoreService::SetScoreWin"); }
+    void SetScoreDraw() override { Asked("ScoreService::SetScoreDraw"); }
+    void SetScoreLose() override { Asked("ScoreService::SetScoreLose"); }
+    void SubmitMatch(const std::string& id, const std::string&, rules::GameEnd,
+                     settings::ColorSelectionTypes) override {
+        Asked("MatchHistoryService::SubmitMatch " + id);
+    }
+    void DirectAvatarUpdate(const std::string&, const std::string&) override {}
+    void DirectBadgeUpdate(const std::string&, int) override {}
 };
 
 class NoVersionText : public VersionHelper {
@@ -122,7 +218,8 @@ class NoPopups : public SessionPopups {
 
 class NoStats : public StatsService {
   public:
-    void CountGameStarted(int, GameSetup) override {}
+    void AddStatsGame(StatsCounter, int, GameSetup) override {}
+    void AddStatsTime(int) override {}
 };
 
 class SilentSound : public SoundService {
@@ -168,6 +265,9 @@ void SessionServices::FillDefaults() {
     Fill<VersionHelper, NoVersionText>(version);
     Fill<SessionPopups, NoPopups>(popups);
     Fill<StatsService, NoStats>(stats);
+    Fill<ScoreService, NoScore>(score);
+    Fill<MatchPopups, NoMatchPopups>(matchPopups);
+    Fill<BoardViewPort, NoBoardView>(board);
     Fill<SoundService, SilentSound>(sound);
     Fill<Localization, KeyTexts>(texts);
     Fill<NetworkProbe, EngineNetwork>(network);

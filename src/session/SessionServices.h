@@ -3,9 +3,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/Event.h"
+#include "rules/Types.h"
 #include "session/SessionTypes.h"
+#include "settings/Difficulty.h"
+
+namespace engine {
+class SceneObject;
+}
 
 namespace session {
 
@@ -70,6 +77,20 @@ class MatchService {
     virtual bool IsFriendGame() const = 0;
     virtual std::string EnemyPlayFabId() const = 0;
     virtual engine::Event<MatchmakingStates>& OnMatchmakingStateChanged() = 0;
+
+    // The running online match.
+    virtual std::string EnemyName() const = 0;
+    // The shared value "StartPlayer" names the local player.
+    virtual bool LocalPlayerStarted() const = 0;
+    // One step of the local player: squares as "X/Y"; turnEnd when the turn passed with it.
+    virtual void SendAction(const std::string& target, const std::string& start, bool turnEnd) = 0;
+    virtual void SendLeave(bool timeout) = 0;
+    virtual void SendTimeout() = 0;
+    // Answers of SendAction and SendTimeout (true on success).
+    virtual engine::Event<bool>& OnActionSubmitted() = 0;
+    virtual engine::Event<bool>& OnTimeoutSubmitted() = 0;
+    // A side left the online match.
+    virtual engine::Event<rules::Players>& OnPlayerLeft() = 0;
 };
 
 // The version text of the screens.
@@ -86,10 +107,100 @@ class SessionPopups {
     virtual void ShowNewPlayerBoarding(GameMode& owner) = 0;
 };
 
+// The popups of a running match.
+class MatchPopups {
+  public:
+    virtual ~MatchPopups() = default;
+    // The draw offer with the moves left; accept runs when the player takes the draw. False when
+    // it could not be shown.
+    virtual bool ShowDrawPopup(int emptyMoveCounter, std::function<void()> accept) = 0;
+    // The leave warning, shown; null when it cannot be created. Its confirm button is
+    // "Container_PopUpPanel/Container_Buttons/Button_Confirm".
+    virtual engine::SceneObject* ShowLeaveWarning() = 0;
+    // A named popup ("PlayerTimeout", "OpponentTimeout", "OpponentLeft", "NoConnection");
+    // false when there is no such popup.
+    virtual bool ShowPopup(const std::string& name) = 0;
+    // The matchmaking popup: its state events ("MatchSearch", "MatchFound"), hiding it, and the
+    // opponent it shows.
+    virtual void SetMatchmakingEvent(const std::string& event) = 0;
+    virtual void HideMatchmaking() = 0;
+    virtual void InitEnemy(const std::string& playFabId, const std::string& name) = 0;
+};
+
+// The board's overlays. The match asks; the view decides nothing. Targets are token or square
+// objects of the board.
+class BoardViewPort {
+  public:
+    virtual ~BoardViewPort() = default;
+    virtual void HighlightTokensValidForSelection(const std::vector<engine::SceneObject*>& tokens,
+                                                  bool tokenSelected) = 0;
+    virtual void UnHighlightTokensValidForSelection() = 0;
+    virtual void HighlightSelectedToken(engine::SceneObject* token) = 0;
+    virtual void UnHighlightSelectedTokens(engine::SceneObject* token) = 0;
+    virtual void HighlightNextPossibleMovesTarget(engine::SceneObject* target, bool multi) = 0;
+    virtual void HighlightNextPossibleMovesTargetLast(engine::SceneObject* target, bool multi) = 0;
+    virtual void HighlightNextPossibleMovesTargetCapture(engine::SceneObject* target,
+                                                         bool multi) = 0;
+    virtual void UnHighlightNextPossibleMovesTargets() = 0;
+    virtual void ShowEmptySelection(engine::SceneObject* target) = 0;
+    virtual void ShowTokenCracking(engine::SceneObject* square) = 0;
+    virtual void ShowTokenDestruction(engine::SceneObject* square) = 0;
+    virtual void ShowMultiRewardFromTopLeft(engine::SceneObject* square) = 0;
+    virtual void ShowMultiRewardFromTopRight(engine::SceneObject* square) = 0;
+    virtual void ShowMultiRewardFromBottomLeft(engine::SceneObject* square) = 0;
+    virtual void ShowMultiRewardFromBottomRight(engine::SceneObject* square) = 0;
+    virtual void HighlightTokenAsKing(engine::SceneObject* token, rules::Players owner,
+                                      settings::ColorSelectionTypes colour) = 0;
+    virtual void UpdateTokenCounter(rules::Players player, int count,
+                                    settings::ColorSelectionTypes colour) = 0;
+    virtual void UpdateInfoBubbles(bool mandatoryCapture, rules::Players activePlayer,
+                                   int emptyMoveCounter) = 0;
+    virtual void ShowWinningTransition(float duration) = 0;
+    virtual void ShowDefeatTransition(float duration) = 0;
+    virtual void ShowDrawTransition(float duration) = 0;
+};
+
+// The statistics counters of a game.
+enum class StatsCounter : int32_t {
+    COUNTER_GAME_STARTED = 0,
+    COUNTER_GAME_FINISHED = 1,
+    COUNTER_GAME_WIN = 2,
+    COUNTER_GAME_DEFEAT = 3,
+    COUNTER_GAME_DRAW = 4
+};
+const char* StatsCounterName(StatsCounter counter);
+
 class StatsService {
   public:
     virtual ~StatsService() = default;
-    virtual void CountGameStarted(int difficulty, GameSetup setup) = 0;
+    virtual void AddStatsGame(StatsCounter type, int difficulty, GameSetup setup) = 0;
+    // Minutes spent in matches (TRACKER_TIME_INGAME).
+    virtual void AddStatsTime(int minutes) = 0;
+};
+
+// The rating of scored matches and the history of online matches.
+class ScoreService {
+  public:
+    virtual ~ScoreService() = default;
+    virtual void SetScoreWin() = 0;
+    virtual void SetScoreDraw() = 0;
+    virtual void SetScoreLose() = 0;
+    virtual void SubmitMatch(const std::string& opponentId, const std::string& opponentName,
+                             rules::GameEnd result, settings::ColorSelectionTypes colour) = 0;
+    // Makes an online bot's avatar and badge known under its id.
+    virtual void DirectAvatarUpdate(const std::string& playFabId, const std::string& avatar) = 0;
+    virtual void DirectBadgeUpdate(const std::string& playFabId, int badge) = 0;
+};
+
+enum class SessionSound : int32_t {
+    Select,
+    Move,
+    Capture,
+    Empty,
+    GameStart,
+    GameEndWin,
+    GameEndLose,
+    GameEndDraw
 };
 
 class SoundService {
@@ -98,6 +209,7 @@ class SoundService {
     virtual bool SoundEffectsOn() const = 0;
     virtual void SetSoundEffects(bool on) = 0;
     virtual void PlayButtonSound() = 0;
+    virtual void Play(SessionSound /*sound*/) {}
 };
 
 class Localization {
@@ -127,6 +239,9 @@ struct SessionServices {
     std::unique_ptr<VersionHelper> version;
     std::unique_ptr<SessionPopups> popups;
     std::unique_ptr<StatsService> stats;
+    std::unique_ptr<ScoreService> score;
+    std::unique_ptr<MatchPopups> matchPopups;
+    std::unique_ptr<BoardViewPort> board;
     std::unique_ptr<SoundService> sound;
     std::unique_ptr<Localization> texts;
     std::unique_ptr<NetworkProbe> network;

@@ -1,16 +1,45 @@
 #include "ui/UiComponents.h"
 
 #include "engine/scene/ComponentRegistry.h"
+#include "ui/board/BoardView.h"
 #include "ui/localization/LocalizationService.h"
 #include "ui/localization/LocalizedText.h"
+#include "ui/popups/PopupComponents.h"
+#include "ui/popups/PopupManager.h"
+#include "ui/sound/SoundController.h"
+#include "ui/screens/MenuControllerCarousel.h"
+#include "ui/screens/MenuControllerCarouselTile.h"
+#include "ui/screens/MenuControllerGame.h"
+#include "ui/screens/MenuControllerMain.h"
+#include "ui/screens/MenuControllerResult.h"
+#include "ui/screens/MenuControllerRules.h"
+#include "ui/screens/RuleSetComponents.h"
 
 namespace ui {
 
 void RegisterUiComponents() {
     auto& registry = engine::ComponentRegistry::Instance();
     registry.Register<LocalizationService>("LocalizationService");
+    registry.Register<BoardView>("BoardView");
     registry.Register<LocalizedText>("LocalizedText");
     registry.Register<LocalizedImage>("LocalizedImage");
+    registry.Register<PopupManager>("PopupManager");
+    registry.Register<MenuControllerTemplatePopup>("MenuControllerTemplatePopup");
+    registry.Register<MenuControllerPopUpMessage>("MenuControllerPopUpMessage");
+    registry.Register<MenuControllerDraw>("MenuControllerDraw");
+    registry.Register<FriendListNotificationSetter>("FriendListNotificationSetter");
+    registry.Register<PopupAutoHide>("PopupAutoHide");
+    registry.Register<SoundController>("SoundController");
+    registry.Register<SoundTriggerManager>("SoundTriggerManager");
+    registry.Register<MenuControllerMain>("MenuControllerMain");
+    registry.Register<MenuControllerCarousel>("MenuControllerCarousel");
+    registry.Register<MenuControllerCarouselTile>("MenuControllerCarouselTile");
+    registry.Register<MenuControllerGame>("MenuControllerGame");
+    registry.Register<MenuControllerResult>("MenuControllerResult");
+    registry.Register<MenuControllerRules>("MenuControllerRules");
+    registry.Register<MenuControllerAbout>("MenuControllerAbout");
+    registry.Register<ActiveRuleSet>("ActiveRuleSet");
+    registry.Register<RuleSetSelector>("RuleSetSelector");
 }
 
 }  // namespace ui

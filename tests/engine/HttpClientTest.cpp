@@ -101,12 +101,15 @@ TEST(HttpClientTest, RefusedOrMalformedAddressIsNoAnswer) {
     }
 }
 
+// "/hold" is answered after ten seconds, everything else at once.
+void AnswerLateOnHold(const LoopbackServer::Request& r, LoopbackServer::Connection& c) {
+    if (r.path == "/hold")
+        c.Wait(10s);
+    c.Send(LoopbackServer::Reply(200, "answer"));
+}
+
 TEST(HttpClientTest, DestroyingTheClientDropsPendingAndPostedCompletions) {
-    LoopbackServer server([](const LoopbackServer::Request& r, LoopbackServer::Connection& c) {
-        if (r.path == "/hold")
-            c.Wait(10s);
-        c.Send(LoopbackServer::Reply(200, "late"));
-    });
+    LoopbackServer server(AnswerLateOnHold);
     Dispatcher dispatcher;
     int called = 0;
     {
@@ -125,6 +128,31 @@ TEST(HttpClientTest, DestroyingTheClientDropsPendingAndPostedCompletions) {
     std::this_thread::sleep_for(50ms);
     dispatcher.Drain();
     EXPECT_EQ(called, 0);
+}
+
+TEST(HttpClientTest, InFlightCountsRequestsUntilTheirCompletionRan) {
+    LoopbackServer server(AnswerLateOnHold);
+    Dispatcher dispatcher;
+    {
+        HttpClient client(dispatcher);
+        EXPECT_EQ(client.InFlight(), 0u);
+        bool done = false;
+        client.Send(Get(server.Url("/now")), [&](HttpResponse) {
+            // Still counted while its own completion runs.
+            EXPECT_EQ(client.InFlight(), 1u);
+            done = true;
+        });
+        EXPECT_EQ(client.InFlight(), 1u);
+        ASSERT_TRUE(PumpUntil(dispatcher, [&] { return done; }));
+        EXPECT_EQ(client.InFlight(), 0u);
+
+        client.Send(Get(server.Url("/hold")), [](HttpResponse) {});
+        client.Send(Get(server.Url("/now")), [](HttpResponse) {});
+        EXPECT_EQ(client.InFlight(), 2u);
+        // The quick one is answered; the held one is still out.
+        ASSERT_TRUE(PumpUntil(dispatcher, [&] { return client.InFlight() == 1u; }));
+    }
+    dispatcher.Drain();
 }
 
 std::string SseHead() {

@@ -1,71 +1,18 @@
-#include <SDL.h>
-#include <SDL_image.h>
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "ProgramRun.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <set>
-#include <sstream>
+#include <regex>
 #include <string>
+#include <vector>
+
+#include "ImageSample.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+class HeadlessRunTest : public integration::ProgramRunTest {};
+using integration::RunResult;
 
-struct RunResult {
-    int exitCode;
-    std::string output;  // standard error and output together
-};
-
-class HeadlessRunTest : public ::testing::Test {
-  protected:
-    HeadlessRunTest()
-        : dir_(fs::temp_directory_path() /
-               ("checkers-it-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    ~HeadlessRunTest() override { fs::remove_all(dir_); }
-
-    fs::path Write(const std::string& name, const std::string& text) {
-        std::ofstream(dir_ / name) << text;
-        return dir_ / name;
-    }
-    RunResult Checkers(const std::string& args) {
-        std::string log = (dir_ / "out.txt").string();
-        std::string cmd =
-            "cd '" + dir_.string() + "' && '" CHECKERS_BINARY "' " + args + " >'" + log + "' 2>&1";
-        int status = std::system(cmd.c_str());
-        std::stringstream out;
-        out << std::ifstream(log).rdbuf();
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out.str()};
-    }
-
-    fs::path dir_;
-};
-
-// Distinct colours in a sample of the image's pixels; 0 when it cannot be read.
-std::size_t DistinctColours(const fs::path& png, int& width, int& height) {
-    SDL_Surface* loaded = IMG_Load(png.c_str());
-    if (!loaded)
-        return 0;
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(loaded);
-    width = s->w;
-    height = s->h;
-    std::set<Uint32> colours;
-    SDL_LockSurface(s);
-    for (int y = 0; y < s->h; y += 4)
-        for (int x = 0; x < s->w; x += 4)
-            colours.insert(static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x]);
-    SDL_UnlockSurface(s);
-    SDL_FreeSurface(s);
-    return colours.size();
-}
+using engine::test::DistinctColours;
 
 TEST_F(HeadlessRunTest, ScriptTapsAButtonAndTakesAScreenshot) {
     Write("ok.txt",
@@ -110,6 +57,24 @@ TEST_F(HeadlessRunTest, WalksLoadingScreenMenuGameResultAndBackToTheMenu) {
         EXPECT_GT(DistinctColours(dir_ / shot, w, h), 8u) << shot;
 }
 
+TEST_F(HeadlessRunTest, ScreenshotsOfEveryScreenInEnglishAndGerman) {
+    for (const char* lang : {"EN", "DE"}) {
+        const fs::path shots = dir_ / lang;
+        fs::create_directories(shots);
+        RunResult run = Checkers(std::string("--headless --data-dir data-") + lang + " --lang " +
+                                 lang + " --script '" + SCREENS_SCRIPT + "'");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output.find("ERROR"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("[Screen] Missing"), std::string::npos) << run.output;
+        for (const char* shot : {"menu.png", "settings.png", "online.png", "rules.png",
+                                 "rules_english.png", "about.png", "game.png", "result.png"}) {
+            int w = 0, h = 0;
+            EXPECT_GT(DistinctColours(dir_ / shot, w, h), 20u) << lang << " " << shot;
+            fs::rename(dir_ / shot, shots / shot);
+        }
+    }
+}
+
 TEST_F(HeadlessRunTest, BadCommandLinesAreRefusedWithExitCodeTwo) {
     Write("bad.txt", "wait 1\nfly away\n");
     struct Case {
@@ -120,12 +85,87 @@ TEST_F(HeadlessRunTest, BadCommandLinesAreRefusedWithExitCodeTwo) {
         {"--headless --data-dir", "--data-dir needs a value"},
         {"--headless --script missing.txt", "cannot read script"},
         {"--headless --script bad.txt", "line 2: unknown command \"fly\""},
+        {"--headless --autoplay --rules dutch", "--rules must be brazilian or english"},
+        {"--headless --autoplay --difficulty 4", "--difficulty must be 1, 2 or 3"},
+        {"--headless --autoplay --games 0", "--games must be a whole number from 1"},
+        {"--headless --autoplay --seed -1", "--seed must be a whole number"},
+        {"--headless --autoplay=yes", "--autoplay takes no value"},
+        {"--headless --server ftp://127.0.0.1:1", "--server takes http://HOST:PORT"},
+        {"--headless --server", "--server needs a value"},
     };
     for (auto& c : cases) {
         RunResult r = Checkers(c.args);
         EXPECT_EQ(r.exitCode, 2) << c.args;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
     }
+}
+
+// The match lines of an autoplay run, in order.
+std::vector<std::string> MatchLines(const std::string& output) {
+    static const std::regex line(
+        R"(match \d+ rules=(brazilian|english) difficulty=[123] winner=(Player1|Player2|Draw) )"
+        R"(turns=\d+ seconds=\d+)");
+    std::vector<std::string> found;
+    for (std::sregex_iterator it(output.begin(), output.end(), line), end; it != end; ++it)
+        found.push_back(it->str());
+    return found;
+}
+
+TEST_F(HeadlessRunTest, AutoplayPlaysAWholeMatchPerRuleSetRepeatably) {
+    for (const std::string rules : {"english", "brazilian"}) {
+        const std::string args = "--headless --autoplay --games 1 --rules " + rules +
+                                 " --seed 1 --data-dir data-" + rules;
+        RunResult first = Checkers(args);
+        ASSERT_EQ(first.exitCode, 0) << first.output;
+        const auto lines = MatchLines(first.output);
+        ASSERT_EQ(lines.size(), 1u) << first.output;
+        EXPECT_EQ(lines[0].rfind("match 1 rules=" + rules + " difficulty=2 ", 0), 0u) << lines[0];
+        EXPECT_EQ(first.output.find("DESYNC"), std::string::npos);
+        // The same seed plays the same match.
+        fs::remove_all(dir_ / ("data-" + rules));
+        RunResult again = Checkers(args);
+        ASSERT_EQ(again.exitCode, 0) << again.output;
+        EXPECT_EQ(MatchLines(again.output), lines);
+    }
+}
+
+TEST_F(HeadlessRunTest, AutoplayAlternatesRuleSetsAndTakesScreenshotsFromAScript) {
+    Write("shots.txt",
+          "wait-until-log \"(Player1) Action\" 30\n"
+          "wait 0.3\n"
+          "screenshot playing.png\n");
+    RunResult r = Checkers(
+        "--headless --autoplay --games 2 --difficulty 1 --seed 5 --data-dir data --script "
+        "shots.txt");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const auto lines = MatchLines(r.output);
+    ASSERT_EQ(lines.size(), 2u) << r.output;
+    EXPECT_NE(lines[0].find("rules=brazilian difficulty=1"), std::string::npos);
+    EXPECT_NE(lines[1].find("rules=english difficulty=1"), std::string::npos);
+    int w = 0, h = 0;
+    EXPECT_GT(DistinctColours(dir_ / "playing.png", w, h), 20u);
+}
+
+TEST_F(HeadlessRunTest, ScriptPlaysAMoveByTapsAgainstTheComputer) {
+    // Brazilian rules and black (the defaults): the computer opens, then the player moves.
+    Write("taps.txt",
+          "wait-until-log \"State changed: LoadingScreen -> MainMenu\" 5\n"
+          "wait 0.6\n"
+          "tap object Canvas/Button_NewGame\n"
+          "wait-until-log \"(Player1) Action\" 10\n"
+          "wait 1\n"
+          "tap token C3\n"
+          "tap square D4\n"
+          "expect-log \"(Player2) Action: C3 -> D4\"\n"
+          "wait-until-log \"[GameMode] Game saved.\" 1\n"
+          "wait 0.7\n"
+          "screenshot moved.png\n"
+          "quit\n");
+    RunResult r = Checkers("--headless --data-dir data --script taps.txt");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(fs::exists(dir_ / "data/gamesave.save"));
+    int w = 0, h = 0;
+    EXPECT_GT(DistinctColours(dir_ / "moved.png", w, h), 20u);
 }
 
 TEST_F(HeadlessRunTest, FailedExpectationsEndTheRunWithTheReason) {

@@ -108,6 +108,41 @@ TEST_F(RulesTest, ShorterCaptureIsRefusedOnTheLiveBoard) {
     EXPECT_TRUE(game.DoAction(7, 5));
 }
 
+TEST_F(RulesTest, OfferingGridStandsInOnlyForItsOwnTokenAndPosition) {
+    // C3 and E3 both take two; E3 over D4 would take only one.
+    Board board = Pieces({{"C3", 'm'}, {"E3", 'm'}, {"D4", 'M'}, {"F4", 'M'}, {"F6", 'M'}});
+    bool mandatory = false;
+    CoordsList between;
+    Checkers::CheckForWinner(0, board, Players::Player2, mandatory, &between);
+    ASSERT_TRUE(mandatory);
+    const auto gridOf = [](const Board& field, const char* square) {
+        const Coords c = Sq(square);
+        return *Checkers::ValidateMoves({field, Players::Player2, c.X, c.Y}, Promotions::Normal,
+                                        false, 0)
+                    .Options;
+    };
+    // Without F6 the capture over D4 is one of E3's longest.
+    Board withoutF6 = board;
+    withoutF6.Remove(6, 6);
+    const OptionGrid own = gridOf(board, "E3");
+    const OptionGrid elsewhere = gridOf(withoutF6, "E3");
+    const OptionGrid otherToken = gridOf(board, "C3");
+    const auto step = [&](const char* to, const OptionGrid& grid, ActionConfig& config) {
+        Board copy = board;
+        CoordsList landings = between;
+        return Checkers::DoAction(Sq(to), copy, nullptr, true, config, &landings, false, &grid);
+    };
+    for (const OptionGrid* grid : {&own, &elsewhere, &otherToken}) {
+        ActionConfig config{Players::Player2, board.At(Sq("E3")), 0, Players::Undefined};
+        LogCapture log;
+        EXPECT_FALSE(step("C5", *grid, config));
+        EXPECT_TRUE(log.Has("INVALID action - target"));
+    }
+    ActionConfig config{Players::Player2, board.At(Sq("E3")), 0, Players::Undefined};
+    ASSERT_TRUE(step("G5", own, config));
+    EXPECT_TRUE(config.ActiveSelection.has_value());
+}
+
 TEST_F(RulesTest, KingLandingListHoldsOnlyLongestContinuations) {
     Checkers game(Players::Player2, Pieces({{"C1", 'k'}, {"E3", 'M'}, {"D6", 'M'}, {"F6", 'M'}}),
                   false, std::nullopt);

@@ -73,7 +73,8 @@ TEST_F(SceneFlowTest, ResultScreenWaitsAtMostThreeSecondsForAShownAdvert) {
     fake->advertDone = false;
     const double withAdvert = resultTakes();
     EXPECT_NEAR(withAdvert - plain, 3.0, 0.05);
-    EXPECT_EQ(fake->banners, 2);
+    // The game screen and the result screen each show the banner.
+    EXPECT_EQ(fake->banners, 4);
     EXPECT_EQ(controller_->Timer, -1.0f);
 }
 

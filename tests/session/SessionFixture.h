@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/BuiltinComponents.h"
@@ -182,9 +184,17 @@ class SessionFixture : public ::testing::Test {
         mode_->GameControl = controller_->Handle<GameController>();
     }
 
+    // One frame; a running search of the computer is waited for first, so that it costs no
+    // simulated time however long it takes on this machine.
+    void Frame() {
+        if (mode_)
+            while (mode_->AITask.Id() != 0 && !mode_->AITask.WorkFinished())
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+        runtime_.Frame(kFrame);
+    }
     void Frames(int n) {
         for (int i = 0; i < n; ++i)
-            runtime_.Frame(kFrame);
+            Frame();
     }
     // Steps frames until the condition holds; false after `seconds` of simulated time.
     bool RunUntil(const std::function<bool()>& done, double seconds = 30.0) {
@@ -192,7 +202,7 @@ class SessionFixture : public ::testing::Test {
         while (!done()) {
             if (runtime_.Time() > end)
                 return false;
-            runtime_.Frame(kFrame);
+            Frame();
         }
         return true;
     }

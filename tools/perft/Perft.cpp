@@ -60,7 +60,7 @@ class Counter {
             Node next = node;
             ActionConfig config{node.toMove, selection, 0, Players::Undefined};
             if (!Checkers::DoAction(landing, next.board, nullptr, node.mandatoryCapture, config,
-                                    &next.between, true)) {
+                                    &next.between, true, &grid)) {
                 continue;
             }
             const bool recordPath = level == 1 && divide_;

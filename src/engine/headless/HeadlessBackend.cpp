@@ -1,11 +1,18 @@
 #include "engine/headless/HeadlessBackend.h"
 
+#include <chrono>
+#include <thread>
+
+#include "engine/Dispatcher.h"
 #include "engine/Runtime.h"
+#include "engine/net/HttpClient.h"
 #include "engine/platform/Device.h"
 #include "engine/sdl/Offscreen.h"
 
 namespace engine {
 namespace {
+
+constexpr std::chrono::seconds kLongestWait{60};
 
 class HeadlessBackend final : public Backend {
   public:
@@ -13,7 +20,16 @@ class HeadlessBackend final : public Backend {
         Device::Get().SetScreenSize(o.width, o.height);
     }
 
-    void PollEvents(Runtime&) override {}
+    void PollEvents(Runtime&) override {
+        if (!options_.waitForNetwork)
+            return;
+        // Every request ends by its own time-out; the cap only guards against a stuck transfer.
+        const auto giveUp = std::chrono::steady_clock::now() + kLongestWait;
+        HttpClient& http = HttpClient::Shared();
+        while (http.InFlight() > 0 && Dispatcher::Main().Pending() == 0 &&
+               std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     double NextFrameTime() override { return 1.0 / options_.framesPerSecond; }
     void Present(Runtime&) override {}
     bool Screenshot(Runtime& runtime, const std::filesystem::path& file) override {

@@ -10,10 +10,13 @@ struct HeadlessOptions {
     int width = 540;  // screenshot size in pixels
     int height = 960;
     double framesPerSecond = 60.0;
+    // The simulated clock stands still while HTTP requests of the shared client are out and
+    // nothing has come back, so an answer takes no game time however fast the frames run.
+    bool waitForNetwork = true;
 };
 
-// No window: a simulated clock of fixed frames run as fast as possible; screenshots go through
-// SDL's software renderer into an image.
+// No window: a simulated clock of fixed frames run as fast as possible (network answers take no
+// game time, see HeadlessOptions); screenshots go through SDL's software renderer into an image.
 std::unique_ptr<Backend> CreateHeadlessBackend(const HeadlessOptions& options = {});
 
 }  // namespace engine

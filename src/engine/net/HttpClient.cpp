@@ -291,6 +291,21 @@ class CurlStream final : public HttpStream {
     std::weak_ptr<TransferLoop> loop_;
 };
 
+// Counts one request from Send until its completion has run or was dropped with the client.
+class InFlightMark {
+  public:
+    explicit InFlightMark(std::shared_ptr<std::atomic<std::size_t>> count)
+        : count_(std::move(count)) {
+        ++*count_;
+    }
+    ~InFlightMark() { --*count_; }
+    InFlightMark(const InFlightMark&) = delete;
+    InFlightMark& operator=(const InFlightMark&) = delete;
+
+  private:
+    std::shared_ptr<std::atomic<std::size_t>> count_;
+};
+
 }  // namespace
 
 std::string HttpResponse::Header(std::string_view name) const {
@@ -304,6 +319,8 @@ std::string HttpResponse::Header(std::string_view name) const {
 struct HttpClient::Impl {
     Dispatcher* dispatcher;
     Flag alive = MakeFlag(true);
+    std::shared_ptr<std::atomic<std::size_t>> inFlight =
+        std::make_shared<std::atomic<std::size_t>>(0);
     std::vector<std::shared_ptr<TransferLoop>> loops;
     std::atomic<std::size_t> next{0};
 
@@ -335,13 +352,22 @@ HttpClient& HttpClient::Shared() {
     return client;
 }
 
+std::size_t HttpClient::InFlight() const {
+    return *impl_->inFlight;
+}
+
 Dispatcher& HttpClient::CompletionDispatcher() const {
     return *impl_->dispatcher;
 }
 
 void HttpClient::Send(HttpRequest request, Completion completion) {
     auto transfer = impl_->MakeTransfer(std::move(request));
-    transfer->completion = std::move(completion);
+    transfer->completion =
+        [done = std::move(completion),
+         mark = std::make_shared<InFlightMark>(impl_->inFlight)](HttpResponse response) {
+            if (done)
+                done(std::move(response));
+        };
     if (!transfer->easy) {
         transfer->response.error = "could not create a transfer";
         transfer->Deliver();

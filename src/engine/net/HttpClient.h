@@ -57,6 +57,8 @@ class HttpClient {
     static HttpClient& Shared();
 
     void Send(HttpRequest request, Completion completion);
+    // Requests sent whose completion has not run yet (streams not counted). Any thread.
+    std::size_t InFlight() const;
     // Where completions run.
     Dispatcher& CompletionDispatcher() const;
 

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/Event.h"
+#include "engine/Log.h"
+#include "engine/scene/Component.h"
+#include "rules/RuleSet.h"
+
+namespace app {
+
+// What `--autoplay` asks for.
+struct AutoPlaySettings {
+    bool enabled = false;
+    int games = 1;
+    std::optional<rules::RuleSet> rules;  // none: the rule sets alternate
+    int difficulty = 2;
+};
+
+// Lets the computer play the local side as well, from the main menu through whole matches to
+// the result and back, and prints one line per match. Ends the run when the games are played,
+// with exit code 1 when a match stalls (no turn for 60 simulated seconds) and 3 when a rules
+// error line ("DESYNC") was logged.
+//
+// Headless, it also holds the simulated clock while the computer searches, so a search costs
+// no game time however long it takes on this machine; scripted runs against the computer are
+// then repeatable too.
+class AutoPlayer : public engine::Component {
+  public:
+    static constexpr double kStallSeconds = 60.0;
+
+    explicit AutoPlayer(AutoPlaySettings settings, bool holdClockForSearch);
+
+    void Start() override;
+    void Update(float dt) override;
+
+  private:
+    void StartMatch();
+    void Report();
+    void Finish(int exitCode);
+
+    AutoPlaySettings settings_;
+    bool holdClock_;
+    int played_ = 0;
+    int turns_ = 0;
+    int state_ = -1;
+    double enteredAt_ = 0.0;
+    double lastProgress_ = 0.0;
+    double matchStartedAt_ = 0.0;
+    bool matchRequested_ = false;
+    bool reported_ = false;
+    bool leaving_ = false;
+    bool finished_ = false;
+    std::atomic<bool> desync_{false};
+    engine::Subscription turnSwitch_;
+    std::optional<engine::LogSinkScope> watch_;
+};
+
+}  // namespace app

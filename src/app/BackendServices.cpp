@@ -1,0 +1,57 @@
+#include "app/BackendServices.h"
+
+#include "app/ServiceAdapters.h"
+#include "backend/AccountDialogs.h"
+#include "backend/AccountService.h"
+#include "backend/EngineDevice.h"
+#include "backend/FrameTimersDriver.h"
+#include "backend/HttpPlayFabApi.h"
+#include "backend/PlayFabService.h"
+#include "engine/Log.h"
+#include "engine/net/Net.h"
+#include "engine/scene/SceneObject.h"
+#include "session/SessionServices.h"
+
+namespace app {
+
+BackendServices::BackendServices(const Options& options) {
+    if (options.server) {
+        serverUrl_ = *options.server;
+        engine::Log::Info("Backend server " + serverUrl_);
+    } else if (auto url = embedded_.Start(options.dataDir)) {
+        serverUrl_ = *url;
+    } else {
+        return;
+    }
+    engine::Net::Get().SetHealthAddress(serverUrl_ + "/health");
+
+    timers_ = std::make_unique<backend::FrameTimers>();
+    backend::PlayFabSettings settings;
+    settings.ServerUrl = serverUrl_;
+    api_ = std::make_unique<backend::HttpPlayFabApi>(
+        settings, backend::SendThrough(engine::HttpClient::Shared()));
+    device_ = std::make_unique<backend::EngineDevice>();
+    dialogs_ = std::make_unique<backend::LoggingAccountDialogs>();
+    backend::PlayFabService::Install(std::make_unique<backend::PlayFabService>(*api_, *timers_));
+    backend::AccountService::Install(std::make_unique<backend::AccountService>(
+        backend::PlayFabService::Instance(), *device_, *dialogs_));
+}
+
+BackendServices::~BackendServices() {
+    if (Connected()) {
+        // The services refer to the client and the clock below; they go first.
+        backend::AccountService::Install(nullptr);
+        backend::PlayFabService::Install(nullptr);
+        engine::Net::Get().SetHealthAddress({});
+    }
+    embedded_.Stop();
+}
+
+void BackendServices::Plug(engine::SceneObject& object, session::SessionServices& services) {
+    if (!Connected())
+        return;
+    object.AddComponent<backend::FrameTimersDriver>(*timers_);
+    services.account = std::make_unique<SessionAccount>(backend::AccountService::Instance());
+}
+
+}  // namespace app

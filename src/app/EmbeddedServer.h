@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace server {
+class Server;
+}
+
+namespace app {
+
+// The backend started inside the game when no --server is given: the server code on 127.0.0.1
+// with a free port, its database and mail outbox in the game's data directory. A second game on
+// the same machine joins it through the address it logs.
+class EmbeddedServer {
+  public:
+    EmbeddedServer();
+    ~EmbeddedServer();  // stops the server; every answered write is on disk
+    EmbeddedServer(const EmbeddedServer&) = delete;
+    EmbeddedServer& operator=(const EmbeddedServer&) = delete;
+
+    // Starts it; its address ("http://127.0.0.1:PORT"), or none (with the reason logged) when it
+    // cannot run.
+    std::optional<std::string> Start(const std::filesystem::path& dataDir);
+    void Stop();
+
+  private:
+    std::unique_ptr<server::Server> server_;
+};
+
+}  // namespace app

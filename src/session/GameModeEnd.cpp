@@ -1,0 +1,222 @@
+// The end of a match: the end animation, the reports to the services, the result screen.
+#include <chrono>
+
+#include "ai/BotSelection.h"
+#include "engine/Log.h"
+#include "session/BoardObjects.h"
+#include "session/CanvasLookup.h"
+#include "session/GameMode.h"
+#include "session/RoundTimer.h"
+#include "session/SaveGameFile.h"
+
+namespace session {
+namespace {
+
+using rules::Players;
+
+constexpr float kEndAnimationHold = 5.5f;
+constexpr float kTransitionSeconds = 5.0f;
+constexpr double kResultWait = 5.0;
+
+const char* ResultName(rules::GameEnd result) {
+    switch (result) {
+        case rules::GameEnd::Running:
+            return "Running";
+        case rules::GameEnd::Player1Wins:
+            return "Player1Wins";
+        case rules::GameEnd::Player2Wins:
+            return "Player2Wins";
+        case rules::GameEnd::Draw:
+            return "Draw";
+    }
+    return "Running";
+}
+
+}  // namespace
+
+ResultScreenView* GameMode::ResultScreen() {
+    if (!menuControllerResult)
+        if (engine::Component* found = FindOnCanvas<ResultScreenView>())
+            menuControllerResult = found->Handle();
+    return dynamic_cast<ResultScreenView*>(menuControllerResult.Get());
+}
+
+void GameMode::ProcessEndGame() {
+    if (gameEnded)
+        return;
+    // Whatever decided the match, no old deadline may decide anything after it.
+    StopTimer();
+    CancelSearch();
+    if (!services_.account->AnyLinked() && GameDoneCounter != -1)
+        ++GameDoneCounter;
+    engine::Log::Info(std::string("load result screen -> winner: ") + ResultName(winner));
+    persistentWinner = winner;
+    RunningAnimationTime += kEndAnimationHold;
+    BoardViewPort& board = *services_.board;
+    switch (persistentWinner) {
+        case rules::GameEnd::Player1Wins:
+            services_.sound->Play(SessionSound::GameEndLose);
+            board.ShowDefeatTransition(kTransitionSeconds);
+            break;
+        case rules::GameEnd::Player2Wins:
+            board.ShowWinningTransition(kTransitionSeconds);
+            services_.sound->Play(SessionSound::GameEndWin);
+            break;
+        default:
+            services_.sound->Play(SessionSound::GameEndDraw);
+            board.ShowDrawTransition(kTransitionSeconds);
+            break;
+    }
+    FinalGameEnd();
+    StartRoutine(EndSequence());
+}
+
+engine::Routine GameMode::EndSequence() {
+    co_await engine::WaitSeconds{kResultWait};
+    if (GameControl)
+        GameControl->LoadState(States::Result);
+    gameEnded = true;
+    services_.sdk->HideBanner();
+}
+
+void GameMode::FinalGameEnd() {
+    const bool bot = IsTimeoutBot;
+    const bool scored = (IsMultiplayer || IsTimeoutBot) && !IsFriendMatch;
+    const settings::ColorSelectionTypes colour = GetColorSelection();
+    if (scored) {
+        const std::string opponentId =
+            bot ? BotConfig.PlayFabID : services_.match->EnemyPlayFabId();
+        const std::string opponentName = bot ? namePlayer1 : services_.match->EnemyName();
+        services_.score->SubmitMatch(opponentId, opponentName, persistentWinner, colour);
+    }
+    UpdatePlayerTokenCount();
+    const GameSetup setup = CurrentSetup();
+    StatsService& stats = *services_.stats;
+    SdkManager& sdk = *services_.sdk;
+    stats.AddStatsGame(StatsCounter::COUNTER_GAME_FINISHED, AIDifficulty, setup);
+    sdk.LogGameEvent("game_finished", AIDifficulty, setup);
+    if (IsLeaver)
+        sdk.LogGameEvent("game_forfeit", AIDifficulty, setup);
+    if (IsTimeout)
+        sdk.LogGameEvent("game_timeout", AIDifficulty, setup);
+    const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(
+                             std::chrono::system_clock::now() - startTime)
+                             .count();
+    stats.AddStatsTime(static_cast<int>(minutes));
+    switch (persistentWinner) {
+        case rules::GameEnd::Player1Wins:
+            stats.AddStatsGame(StatsCounter::COUNTER_GAME_DEFEAT, AIDifficulty, setup);
+            sdk.LogGameEvent("game_lost", AIDifficulty, setup);
+            if (bot)
+                ai::BotSelection::IncrementBotDefeatCounter();
+            if (scored)
+                services_.score->SetScoreLose();
+            break;
+        case rules::GameEnd::Player2Wins:
+            stats.AddStatsGame(StatsCounter::COUNTER_GAME_WIN, AIDifficulty, setup);
+            sdk.LogGameEvent("game_win", AIDifficulty, setup);
+            if (bot)
+                ai::BotSelection::ResetBotDefeatCounter();
+            if (scored)
+                services_.score->SetScoreWin();
+            break;
+        case rules::GameEnd::Draw:
+            stats.AddStatsGame(StatsCounter::COUNTER_GAME_DRAW, AIDifficulty, setup);
+            sdk.LogGameEvent("game_draw", AIDifficulty, setup);
+            if (scored)
+                services_.score->SetScoreDraw();
+            break;
+        case rules::GameEnd::Running:
+            break;
+    }
+    GameEndResult result;
+    result.Winner = persistentWinner;
+    int32_t player1 = 0;
+    int32_t player2 = 0;
+    for (Token* token : AllTokens())
+        (token->Owner == Players::Player1 ? player1 : player2) += 1;
+    result.TokenCaptureCountPlayerWhite = maxTokenCount - player1;
+    result.TokenCaptureCountPlayerBlack = maxTokenCount - player2;
+    if (GameInstance)
+        for (int32_t x = 1; x <= 8; ++x)
+            for (int32_t y = 1; y <= 8; ++y)
+                result.Board[x - 1][y - 1] =
+                    GameInstance->GetBoard().At(x, y).value_or(rules::TokenData(x, y));
+    GameEnd.Raise(result, IsSinglePlayer());
+}
+
+void GameMode::UpdatePlayerTokenCount() {
+    int32_t player1 = 0;
+    int32_t player2 = 0;
+    for (Token* token : AllTokens()) {
+        if (token->Owner == Players::Player1)
+            ++player1;
+        else if (token->Owner == Players::Player2)
+            ++player2;
+    }
+    statsTokenCaptureCountPlayerBlack = maxTokenCount - player2;
+    statsTokenCaptureCountPlayerWhite = maxTokenCount - player1;
+}
+
+void GameMode::UpdateResult(bool firstTime) {
+    if (firstTime)
+        menuControllerResult.Reset();
+    ResultScreenView* screen = ResultScreen();
+    if (!firstTime)
+        return;
+    MultiplayerInputBlock = false;
+    // Only a finished local match replaces the paused one; an online or bot match leaves it.
+    if (IsSinglePlayer()) {
+        LastGame.reset();
+        if (!saveGamePath_.empty())
+            DeleteSaveGame(saveGamePath_);
+    }
+    if (!resultRegistered_) {
+        resultRegistered_ = true;
+        auto& subs = resultSubscriptions_;
+        subs.push_back(ResultScreenActions::actionHome.Subscribe([this] { ActionGoHome(true); }));
+        subs.push_back(
+            ResultScreenActions::actionRestart.Subscribe([this] { ActionStartNewGame(); }));
+        subs.push_back(
+            ResultScreenActions::actionMatchmaking.Subscribe([this] { ActionMatchmaking(); }));
+        subs.push_back(ResultScreenActions::actionRematch.Subscribe([this] { ActionRematch(); }));
+        // A result screen that starts after this frame asks to be filled itself.
+        subs.push_back(ResultScreenView::Ready.Subscribe([this](ResultScreenView& view) {
+            if (persistentWinner != rules::GameEnd::Running)
+                FillResultScreen(view);
+        }));
+    }
+    if (screen)
+        FillResultScreen(*screen);
+}
+
+void GameMode::FillResultScreen(ResultScreenView& screen) {
+    const std::string opponentId = services_.match->EnemyPlayFabId();
+    if (IsFriendMatch) {
+        screen.SetUpForSingleplayer(true);
+    } else if (IsMultiplayer) {
+        screen.SetUpForMultiplayer(opponentId);
+        screen.SetUpPublicProfileForMultiplayer(opponentId, services_.match->EnemyName());
+    } else if (IsTimeoutBot) {
+        screen.SetUpForMultiplayer(BotConfig.PlayFabID);
+        screen.SetUpPublicProfileForMultiplayer(BotConfig.PlayFabID, BotConfig.Name);
+    } else {
+        screen.SetUpForSingleplayer(false);
+    }
+    if (IsFriendMatch)
+        screen.ShowNoScoreInfo();
+    else
+        screen.HideNoScoreInfo();
+    const settings::ColorSelectionTypes colour = GetColorSelection();
+    screen.SetTurnCountTo(persistentStatsRoundsCountPlayer);
+    screen.SetCaptures(persistentStatsTokenCaptureCountPlayerWhite,
+                       persistentStatsTokenCaptureCountPlayerBlack, colour);
+    screen.SetWinnerData(persistentWinner, persistentStatsTokenCaptureCountPlayerBlack,
+                         persistentStatsTokenCaptureCountPlayerWhite, maxTokenCount, colour,
+                         IsTimeout, IsLeaver, LastLeaver);
+    screen.SetNamePlayer1(IsMultiplayer ? services_.match->EnemyName() : GetNameForAiDifficulty());
+    const std::string player2 = services_.account->DisplayName();
+    screen.SetNamePlayer2(player2.empty() ? "Player" : player2);
+}
+
+}  // namespace session

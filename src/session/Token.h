@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/Event.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Ref.h"
+#include "rules/Checkers.h"
+#include "rules/Types.h"
+
+namespace engine {
+class Image;
+}
+
+namespace session {
+
+class TokenSlot;
+
+// A piece on the board as a scene object: its side, square and rank, and the square object it
+// stands on. A tap raises the class-wide clickedToken.
+class Token : public engine::Component {
+  public:
+    static constexpr const char* TYPE = "Token";
+    static constexpr const char* TAG = "Token";
+
+    static inline engine::Event<Token&> clickedToken;
+
+    rules::Players Owner = rules::Players::None;
+    int32_t PosX = 0;
+    int32_t PosY = 0;
+    rules::Promotions State = rules::Promotions::Normal;
+    bool Moving = false;
+    bool Used = false;
+    engine::Ref<TokenSlot> Slot;  // the square it stands on
+
+    // The image on the token's object that shows it (a man or a king of its colour); null when
+    // the object has none.
+    engine::Image* Image() const;
+    // White by its sprite ("TKN_WHT_Man", "mockUp_gamepieceKingWHT"), or by its object name
+    // ("_W_") when it has no image.
+    bool IsWhite() const;
+    bool IsKing() const { return State == rules::Promotions::King; }
+    rules::Coords Position() const { return {PosX, PosY}; }
+    rules::BoardToken ToBoardToken() const { return {Owner, PosX, PosY, State}; }
+
+    // Settings: "Owner" ("Player1", "Player2" or the number), "PosX", "PosY",
+    // "State" ("Normal", "King" or the number).
+    void Configure(const nlohmann::json& settings) override;
+    bool HandlesTaps() const override { return true; }
+    void OnTap(const engine::PointerEvent&) override;
+};
+
+}  // namespace session

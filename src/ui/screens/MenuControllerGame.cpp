@@ -1,0 +1,147 @@
+#include "ui/screens/MenuControllerGame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/Routine.h"
+#include "engine/Runtime.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/widgets/Image.h"
+#include "engine/widgets/Toggle.h"
+#include "session/GameMode.h"
+#include "settings/Storage.h"
+#include "ui/screens/ScreenParts.h"
+
+namespace ui {
+namespace {
+
+using session::GameScreenActions;
+
+const char* Card(rules::Players side) {
+    return side == rules::Players::Player1 ? "PlayerCard1" : "PlayerCard2";
+}
+
+}  // namespace
+
+int MenuControllerGame::TimerFrame(float fractionLeft) {
+    if (!std::isfinite(fractionLeft))
+        return 0;
+    return std::clamp(static_cast<int>(std::ceil(fractionLeft * 12.0f - 1e-4f)), 0, 12);
+}
+
+void MenuControllerGame::Start() {
+    engine::SceneObject& screen = Object();
+    SetTextKey(screen, "Button_Home/Label", "btn_home");
+    subscriptions_.push_back(
+        OnClick(screen, "Button_Home", [] { GameScreenActions::actionHome.Raise(); }));
+    subscriptions_.push_back(OnClick(screen, "Button_Restart", [this] { OnRestart(); }));
+    subscriptions_.push_back(
+        OnClick(screen, "Button_DebugDraw", [] { GameScreenActions::actionDebugDraw.Raise(); }));
+    if (auto* audio = Part<engine::Toggle>(screen, "Toggle_Audio")) {
+        audio->SetIsOn(SoundOn(), false);
+        subscriptions_.push_back(audio->onValueChanged.Subscribe(
+            [](bool on) { GameScreenActions::actionAudioToggle.Raise(on); }));
+    }
+    ActivateEntryTransition(screen);
+    subscriptions_.push_back(
+        session::GameMode::soundSettingChange.Subscribe([this] { SetSoundSetting(); }));
+    SetSoundSetting();
+
+    SetNamePlayer1(Localized("game_player_opponent"));
+    SetNamePlayer2(Localized("game_player_you"));
+    SetCaptures(0, 0);
+    ShowColors(settings::Storage::GetColorSelectionCurrent());
+    for (rules::Players side : {rules::Players::Player1, rules::Players::Player2})
+        SetTimerProgress(side, 1.0f);
+    ShowTimerOf(rules::Players::Player2);
+}
+
+void MenuControllerGame::OnDestroy() {
+    subscriptions_.clear();
+}
+
+void MenuControllerGame::SetMultiplayer() {
+    SetTextKey(Object(), "Button_Home/Label", MultiplayerHomeLabel_Key);
+    SetSprite(Object(), "Button_Home/Icon", "Textures/ICO_Flag");
+}
+
+void MenuControllerGame::SetNamePlayer1(const std::string& name) {
+    SetText(Object(), "PlayerCard1/Name", name);
+}
+
+void MenuControllerGame::SetNamePlayer2(const std::string& name) {
+    SetText(Object(), "PlayerCard2/Name", name);
+}
+
+void MenuControllerGame::SetCaptures(int capturesPlayer1, int capturesPlayer2) {
+    SetText(Object(), "PlayerCard1/Captures", std::to_string(capturesPlayer1) + "/12");
+    SetText(Object(), "PlayerCard2/Captures", std::to_string(capturesPlayer2) + "/12");
+}
+
+void MenuControllerGame::SetSoundSetting() {
+    const bool on = SoundOn();
+    if (auto* audio = Object().FindChild("Toggle_Audio"))
+        if (auto* toggle = audio->GetComponent<engine::Toggle>())
+            toggle->SetIsOn(on, false);
+    if (Object().FindChild("Text_Audio"))
+        SetTextKey(Object(), "Text_Audio", on ? "audio_on" : "audio_off");
+}
+
+void MenuControllerGame::SwitchColorSelectionToBlack() {
+    ShowColors(settings::ColorSelectionTypes::Black);
+}
+
+void MenuControllerGame::SwitchColorSelectionToWhite() {
+    ShowColors(settings::ColorSelectionTypes::White);
+}
+
+void MenuControllerGame::ShowColors(settings::ColorSelectionTypes own) {
+    const bool white = own == settings::ColorSelectionTypes::White;
+    const char* mine = white ? kTokenWhite : kTokenDark;
+    const char* theirs = white ? kTokenDark : kTokenWhite;
+    SetSprite(Object(), "PlayerCard2/ColorToken", mine);
+    SetSprite(Object(), "PlayerCard1/ColorToken", theirs);
+    if (!TokenOwner || !engine::Runtime::Exists())
+        return;
+    for (engine::SceneObject* token : engine::Scenes().FindAllWithTag("Token"))
+        if (auto* image = token->GetComponent<engine::Image>())
+            image->SetSprite(TokenOwner(*token) == rules::Players::Player2 ? mine : theirs);
+}
+
+void MenuControllerGame::SetTimerProgress(rules::Players side, float fractionLeft) {
+    char sprite[32];
+    std::snprintf(sprite, sizeof sprite, "Textures/TMR_Ring_%02d", TimerFrame(fractionLeft));
+    SetSprite(Object(), std::string(Card(side)) + "/Timer", sprite);
+}
+
+void MenuControllerGame::ShowTimerOf(rules::Players side) {
+    for (rules::Players each : {rules::Players::Player1, rules::Players::Player2}) {
+        const std::string card = Card(each);
+        SetActive(Object(), card + "/Timer", each == side);
+        SetActive(Object(), card + "/Turn", each == side);
+    }
+}
+
+void MenuControllerGame::OnRestart() {
+    session::SessionServices* services = Services();
+    if (!services || !services->sdk || !services->sdk->ShowInterstitial()) {
+        GameScreenActions::actionRestart.Raise();
+        return;
+    }
+    // Wait for the advert to report that it is done, but never more than three seconds.
+    timer = 0.0f;
+    StartRoutine([](MenuControllerGame* self) -> engine::Routine {
+        while (self->timer < kAdvertWaitSeconds) {
+            session::SessionServices* s = Services();
+            if (!s || !s->sdk || s->sdk->ResultInterstitialDone())
+                break;
+            co_await engine::NextFrame{};
+            self->timer += engine::Runtime::Current().DeltaTime();
+        }
+        self->timer = -1.0f;
+        GameScreenActions::actionRestart.Raise();
+    }(this));
+}
+
+}  // namespace ui
