@@ -178,14 +178,17 @@ void BM_IdleMenuFrameWithDrawCalls(benchmark::State& state) {
 BENCHMARK(BM_IdleMenuFrameWithDrawCalls)->Unit(benchmark::kMicrosecond);
 
 // A whole frame drawn by the software renderer at 540×960: 0 the idle menu, 1 the busy game
-// screen. The first second of frames (rasterising sprites and texts) is not counted.
+// screen, 2 the game's main menu scene. The first second of frames (rasterising sprites and
+// texts) is not counted.
 void BM_SoftwareFrame(benchmark::State& state) {
     Prepare();
     engine::Runtime runtime;
     if (state.range(0) == 0)
         LoadMenu(runtime);
-    else
+    else if (state.range(0) == 1)
         LoadGame(runtime);
+    else
+        runtime.Scenes().LoadScene("MainMenu");  // the game's own, its game components left out
     SDL_Surface* surface =
         SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* sdl = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
@@ -211,7 +214,12 @@ void BM_SoftwareFrame(benchmark::State& state) {
     SDL_DestroyRenderer(sdl);
     SDL_FreeSurface(surface);
 }
-BENCHMARK(BM_SoftwareFrame)->Arg(0)->Arg(1)->ArgName("busy")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SoftwareFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("scene")
+    ->Unit(benchmark::kMicrosecond);
 
 // For comparison: drawing the menu into an image and writing it (what a screenshot costs).
 void BM_IdleMenuScreenshot(benchmark::State& state) {

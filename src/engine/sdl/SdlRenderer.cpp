@@ -3,6 +3,8 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +63,58 @@ bool FullyOpaque(SDL_Surface* surface) {
     }
     SDL_UnlockSurface(surface);
     return opaque;
+}
+
+// A length in an SVG attribute: a number, in pixels when it names a unit.
+std::optional<float> SvgLength(std::string_view v) {
+    float value = 0.0f;
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value);
+    std::string_view unit(end, static_cast<std::size_t>(v.data() + v.size() - end));
+    if (ec != std::errc() || !(value > 0.0f) || !(unit.empty() || unit == "px"))
+        return std::nullopt;
+    return value;
+}
+
+// The size an SVG declares on its root element (width and height, or else its viewBox), read
+// without rasterising it; none when it says so in some other way.
+std::optional<std::pair<int, int>> DeclaredSvgSize(std::string_view svg) {
+    auto start = svg.find("<svg");
+    auto end = svg.find('>', start);
+    if (start == std::string_view::npos || end == std::string_view::npos)
+        return std::nullopt;
+    std::string_view tag = svg.substr(start, end - start);
+    auto attribute = [&](std::string_view name) -> std::string_view {
+        for (auto at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
+            auto quote = at + name.size() + 1;
+            if (std::isspace(static_cast<unsigned char>(tag[at - 1])) && quote < tag.size() &&
+                tag[quote - 1] == '=' && (tag[quote] == '"' || tag[quote] == '\'')) {
+                auto close = tag.find(tag[quote], quote + 1);
+                if (close != std::string_view::npos)
+                    return tag.substr(quote + 1, close - quote - 1);
+            }
+        }
+        return {};
+    };
+    std::optional<float> w = SvgLength(attribute("width")), h = SvgLength(attribute("height"));
+    if (!w && !h) {
+        std::string_view box = attribute("viewBox");
+        float values[4] = {};
+        const char* p = box.data();
+        const char* last = box.data() + box.size();
+        for (float& v : values) {
+            while (p < last && (*p == ' ' || *p == ','))
+                ++p;
+            auto [next, ec] = std::from_chars(p, last, v);
+            if (ec != std::errc())
+                return std::nullopt;
+            p = next;
+        }
+        w = values[2] > 0 ? std::optional(values[2]) : std::nullopt;
+        h = values[3] > 0 ? std::optional(values[3]) : std::nullopt;
+    }
+    if (!w || !h)
+        return std::nullopt;
+    return std::pair{static_cast<int>(std::ceil(*w)), static_cast<int>(std::ceil(*h))};
 }
 
 }  // namespace
@@ -246,22 +300,29 @@ SdlRenderer::Sprite& SdlRenderer::LoadSprite(const std::string& path) {
     if (!added)
         return s;
     auto file = Resources::Get().Resolve(path, {".png", ".svg"});
+    if (file && file->extension() == ".svg") {
+        // Kept to be rasterised at each size it is drawn at; its own size matters only for
+        // its shape, so a full-size rasterisation is made only when the file does not say it.
+        s.svg = ReadWholeFile(*file).value_or("");
+        if (auto size = DeclaredSvgSize(s.svg)) {
+            std::tie(s.naturalW, s.naturalH) = *size;
+            return s;
+        }
+    }
     SDL_Surface* surface = file ? IMG_Load(file->c_str()) : nullptr;
     if (!surface) {
         if (file)
             Log::Warning("Unreadable sprite " + path + ": " + IMG_GetError());
+        s.svg.clear();
         s.missing = true;
         return s;
     }
     s.naturalW = surface->w;
     s.naturalH = surface->h;
-    if (file->extension() == ".svg") {
-        // Kept to be rasterised again at each size it is drawn at.
-        s.svg = ReadWholeFile(*file).value_or("");
+    if (!s.svg.empty())
         SDL_FreeSurface(surface);
-    } else {
+    else
         s.natural = MakeTexture(surface);
-    }
     s.missing = s.svg.empty() && !s.natural.texture;
     return s;
 }
@@ -411,8 +472,11 @@ bool SdlRenderer::DrawSprite(const std::string& sprite, const Rect& rect, const 
         wantW = std::max(1, static_cast<int>(std::lround(w)));
         wantH = std::max(1, static_cast<int>(std::lround(h)));
         t = SpriteTexture(s, wantW, wantH);
-        if (!t)
+        if (!t) {
+            Log::Warning("Unreadable sprite " + sprite + ": " + IMG_GetError());
+            s.missing = true;
             return false;
+        }
     }
     SDL_Rect src{static_cast<int>(std::lround(part.x * static_cast<float>(t->w))),
                  static_cast<int>(std::lround(part.y * static_cast<float>(t->h))),
