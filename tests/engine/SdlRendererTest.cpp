@@ -185,6 +185,19 @@ TEST_F(SdlRendererTest, SpritesOffTheOutputOrMissingAreNotRasterised) {
     EXPECT_EQ(r.CachedTextures(), 0u);
 }
 
+TEST_F(SdlRendererTest, AnSvgsOwnSizeIsReadFromItsRootElement) {
+    std::ofstream(assets_ / "Textures" / "Box.svg")
+        << R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 30.5 12"><rect width="30" height="12"/></svg>)";
+    std::ofstream(assets_ / "Textures" / "Wide.svg")
+        << R"(<svg xmlns="http://www.w3.org/2000/svg" width='40px' height="10"><rect width="40" height="10"/></svg>)";
+    auto& r = Open({});
+    EXPECT_EQ(r.SpriteSize("Textures/Checker"), (Vec2{8, 8}));
+    EXPECT_EQ(r.SpriteSize("Textures/Box"), (Vec2{31, 12}));
+    EXPECT_EQ(r.SpriteSize("Textures/Wide"), (Vec2{40, 10}));
+    EXPECT_FALSE(r.SpriteSize("Textures/Nothing"));
+    EXPECT_EQ(r.CachedTextures(), 0u);  // nothing rasterised to learn them
+}
+
 TEST_F(SdlRendererTest, TextsAreRenderedOnceAndDroppedWhenLongUnused) {
     if (!SdlRenderer::FindFont(false))
         GTEST_SKIP() << "no DejaVu Sans on this machine";
