@@ -1,7 +1,7 @@
 // checkers-replay: reads a match's step lines as the game logs them ("(Player1) Action: C3 ->
 // D4"), after the line that starts the match, from standard input, plays them through the rules
 // engine from the opening position and prints the steps the side to move may take next, one "FROM
-// TO" a line, after a line "turn PLAYER" (or "winner PLAYER" when the match is over). A step the
+// TO" a line, after a line "turn PLAYER" (or "over" when the match is over). A step the
 // engine refuses ends the run with exit code 1.
 #include <iostream>
 #include <optional>
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (game->GetWinner() != rules::GameEnd::Running) {
-        std::cout << "winner " << static_cast<int>(game->GetWinner()) << "\n";
+        std::cout << "over\n";
         return 0;
     }
     std::cout << "turn " << rules::PlayerName(game->GetActivePlayer()) << "\n";

@@ -10,6 +10,7 @@ local player's next turn. The finished script is a plain headless script.
 """
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -21,12 +22,13 @@ def run_game(args, lines, data_dir):
     with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
         f.write("\n".join(lines + ["quit"]) + "\n")
         path = f.name
-    subprocess.run(["rm", "-rf", data_dir])
+    shutil.rmtree(data_dir, ignore_errors=True)
     r = subprocess.run([args.game, "--headless", "--data-dir", data_dir, "--seed", str(args.seed),
                         "--script", path], capture_output=True, text=True)
     if r.returncode != 0:
         os.replace(path, args.out + ".failed")
-        sys.exit("game run failed, script in " + args.out + ".failed  (%d):\n%s" % (r.returncode, r.stderr[-3000:]))
+        sys.exit("game run failed (%d), script in %s.failed:\n%s"
+                 % (r.returncode, args.out, r.stderr[-3000:]))
     os.unlink(path)
     return r.stderr
 
@@ -69,7 +71,7 @@ def main():
         log = run_game(args, lines, data_dir)
         steps = [l for l in log.split("\n") if ") Action: " in l or "Match started, " in l]
         state, moves = replay(args, steps)
-        if state.startswith("winner"):
+        if state == "over":
             lines += ['wait-until-log "State changed: Game -> Result" 30', "wait 1"]
             break
         if state == "not started":
@@ -94,6 +96,7 @@ def main():
             state, moves = replay(args, steps)
         turns += 1
         print("turn %d: %s" % (turns, steps[-1]), file=sys.stderr)
+    shutil.rmtree(data_dir, ignore_errors=True)
     with open(args.out, "w") as f:
         f.write("\n".join(lines) + "\n")
 
