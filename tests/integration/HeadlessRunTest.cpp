@@ -198,6 +198,32 @@ TEST_F(HeadlessRunTest, LeavingThroughHomeContinuesTheMatchAndTheRestartStartsAf
         EXPECT_GT(DistinctColours(dir_ / shot, w, h), 20u) << shot;
 }
 
+TEST_F(HeadlessRunTest, LeavingInTheMiddleOfAMultipleCaptureContinuesIt) {
+    // The won match up to the first jump of its first multiple capture (C1 over D2 to E3).
+    std::istringstream match(integration::ReadFile(MATCH_BY_TAPS_SCRIPT));
+    std::string script, line;
+    while (std::getline(match, line)) {
+        script += line + "\n";
+        if (line == "expect-log \"(Player2) Action: C1 -> E3\"")
+            break;
+    }
+    ASSERT_NE(script.find("C1 -> E3"), std::string::npos);
+    Write("mid.txt", script +
+                         "tap object Canvas/Button_Home\n"
+                         "wait-until-log \"State changed: Game -> MainMenu\" 10\n"
+                         "wait 0.6\n"
+                         "tap object Canvas/Button_Continue\n"
+                         "wait-until-log \"[GameMode] Game loaded.\" 5\n"
+                         "wait 3\n"
+                         "tap square C5\n"
+                         "expect-log \"(Player2) Action: E3 -> C5\"\n"
+                         "expect-log \"Player switch -> Player1\"\n"
+                         "quit\n");
+    RunResult r = Checkers("--headless --data-dir data --seed 1 --script mid.txt");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
+}
+
 TEST_F(HeadlessRunTest, FailedExpectationsEndTheRunWithTheReason) {
     struct Case {
         std::string script, reason;
