@@ -318,6 +318,12 @@ void GameMode::UpdateGame(bool firstTime) {
         return;
     }
     SwitchLayerOrderForPlayers();
+    // The local side's winning step leaves the turn with the side that lost: the match ends
+    // before the computer is asked for a move it does not have.
+    if (GameInstance->GetWinner() != rules::GameEnd::Running) {
+        winner = GameInstance->GetWinner();
+        return;
+    }
     const Players active = GameInstance->GetActivePlayer();
     if (GameModeSetting == GameModes::PvC) {
         if (active == Players::Player1) {

@@ -218,6 +218,62 @@ TEST_F(HeadlessRunTest, ScriptPlaysAMoveByTapsAgainstTheComputer) {
     EXPECT_GT(DistinctColours(dir_ / "moved.png", w, h), 20u);
 }
 
+TEST_F(HeadlessRunTest, AWholeMatchWonByTapsReachesTheResultAndDeletesTheSavedGame) {
+    RunResult r = Checkers(std::string("--headless --data-dir data --seed 1 --script '") +
+                           MATCH_BY_TAPS_SCRIPT + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const char* bad : {"ERROR", "DESYNC", "nvalid"})
+        EXPECT_EQ(r.output.find(bad), std::string::npos) << bad << "\n" << r.output;
+    EXPECT_NE(r.output.find("load result screen -> winner: Player2Wins"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir_ / "data/gamesave.save"));
+    int w = 0, h = 0;
+    EXPECT_GT(DistinctColours(dir_ / "result.png", w, h), 20u);
+}
+
+TEST_F(HeadlessRunTest, LeavingThroughHomeContinuesTheMatchAndTheRestartStartsAfresh) {
+    RunResult r = Checkers(std::string("--headless --data-dir data --seed 1 --script '") +
+                           LEAVE_AND_CONTINUE_SCRIPT + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
+    std::size_t at = 0;
+    for (const char* line :
+         {"State changed: Game -> MainMenu", "[GameMode] Game loaded.",
+          "[GameMode] Match started, Player2 to move", "(Player2) Action: E3 -> F4",
+          "State changed: Game -> Game", "[GameMode] Match started, Player1 to move"}) {
+        at = r.output.find(line, at);
+        ASSERT_NE(at, std::string::npos) << "missing in order: " << line << "\n" << r.output;
+    }
+    int w = 0, h = 0;
+    for (const char* shot : {"menu-saved.png", "continued.png", "restarted.png"})
+        EXPECT_GT(DistinctColours(dir_ / shot, w, h), 20u) << shot;
+}
+
+TEST_F(HeadlessRunTest, LeavingInTheMiddleOfAMultipleCaptureContinuesIt) {
+    // The won match up to the first jump of its first multiple capture (C1 over D2 to E3).
+    std::istringstream match(integration::ReadFile(MATCH_BY_TAPS_SCRIPT));
+    std::string script, line;
+    while (std::getline(match, line)) {
+        script += line + "\n";
+        if (line == "expect-log \"(Player2) Action: C1 -> E3\"")
+            break;
+    }
+    ASSERT_NE(script.find("C1 -> E3"), std::string::npos);
+    Write("mid.txt", script +
+                         "tap object Canvas/Button_Home\n"
+                         "wait-until-log \"State changed: Game -> MainMenu\" 10\n"
+                         "wait 0.6\n"
+                         "tap object Canvas/Button_Continue\n"
+                         "wait-until-log \"[GameMode] Game loaded.\" 5\n"
+                         "wait 3\n"
+                         "tap square C5\n"
+                         "expect-log \"(Player2) Action: E3 -> C5\"\n"
+                         "expect-log \"Player switch -> Player1\"\n"
+                         "quit\n");
+    RunResult r = Checkers("--headless --data-dir data --seed 1 --script mid.txt");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
+}
+
 TEST_F(HeadlessRunTest, FailedExpectationsEndTheRunWithTheReason) {
     struct Case {
         std::string script, reason;

@@ -1,4 +1,6 @@
 // The match session on the real board: who starts, the start wait, taps, captures, leaving.
+#include "engine/platform/Lifecycle.h"
+
 #include "MatchFixture.h"
 
 namespace session::test {
@@ -260,6 +262,31 @@ TEST_F(MatchSessionTest, TheRestartStopsTheTurnTimerSoAnOldDeadlineDecidesNothin
     RunUntil([&] { return mode_->winner != rules::GameEnd::Running; }, 25.0);
     EXPECT_EQ(mode_->winner, rules::GameEnd::Running);
     EXPECT_GE(runtime_.Time() - restarted, 25.0);
+}
+
+TEST_F(MatchSessionTest, TheTurnTimerHoldsWhileTheGameIsInTheBackgroundAndCatchesUpAfter) {
+    StartMatchSession(true);
+    Choose(RuleSet::English, ColorSelectionTypes::Black);  // the local player starts
+    EnterMatch();
+    const double created = runtime_.Time();
+    ASSERT_TRUE(RunUntil([&] { return runtime_.Time() > created + 2.5 + 5.0; }));
+    ASSERT_TRUE(mode_->Timer->Active);
+    engine::Lifecycle::RaiseFocus(false);
+    EXPECT_TRUE(mode_->Timer->Paused.has_value());
+    // Far past the turn's deadline, nothing is decided while the game is away.
+    RunUntil([&] { return mode_->winner != rules::GameEnd::Running; }, 40.0);
+    EXPECT_EQ(mode_->winner, rules::GameEnd::Running);
+    EXPECT_EQ(CountLogged("-> WarningFirst"), 0);
+    engine::Lifecycle::RaiseFocus(true);
+    EXPECT_FALSE(mode_->Timer->Paused.has_value());
+    EXPECT_EQ(CountLogged("Pause end: time cost 40"), 1);
+    // The time away counts: the first warning comes at once, the loss its 8 s later.
+    const double back = runtime_.Time();
+    ASSERT_TRUE(RunUntil([&] { return mode_->winner != rules::GameEnd::Running; }, 15.0));
+    EXPECT_EQ(mode_->winner, rules::GameEnd::Player1Wins);
+    EXPECT_EQ(CountLogged("-> WarningFirst"), 1);
+    EXPECT_NEAR(runtime_.Time() - back, 8.0, 1.1);
+    EXPECT_EQ(match_->timeouts, 1);
 }
 
 }  // namespace

@@ -176,5 +176,26 @@ TEST_F(SavedGameTest, ASavedTwoPersonMatchResumesWithBothSidesPlayedByTaps) {
     EXPECT_EQ(mode_->statsRoundsCountPlayer, 2);
 }
 
+TEST_F(SavedGameTest, TakingTheComputersLastTokenByTapsWinsTheMatch) {
+    rules::RulesSetConfig::SetRuleSet(RuleSet::English);
+    SaveStore s;
+    s.ActiveMode = GameModes::PvC;
+    s.ActivePlayer = Players::Player2;
+    s.Color = ColorSelectionTypes::Black;
+    s.Difficulty = 1;
+    s.TokenList = {Man("C3", Players::Player2), Man("D4", Players::Player1)};
+    WriteSave(s);
+    StartMatchSession();
+    EnterMatch(true);
+    Settle();
+    TapToken("C3");
+    TapSquare("E5");
+    // The computer, left without a token, is never asked for a move: the match is won.
+    ASSERT_TRUE(RunUntil([&] { return InState(States::Result); }, 15.0));
+    EXPECT_EQ(mode_->persistentWinner, rules::GameEnd::Player2Wins);
+    EXPECT_EQ(CountLogged("Move not found"), 0);
+    EXPECT_EQ(CountLogged("AI Stats"), 0);
+}
+
 }  // namespace
 }  // namespace session::test

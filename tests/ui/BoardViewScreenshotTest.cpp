@@ -1,10 +1,7 @@
-#include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include "BoardFixture.h"
+#include "ImageSample.h"
 #include "engine/platform/Device.h"
 #include "engine/sdl/Offscreen.h"
 #include "ui/localization/LocalizationService.h"
@@ -14,23 +11,6 @@ namespace {
 
 using rules::Players;
 using settings::ColorSelectionTypes;
-
-// Distinct colours in a sample of the picture's pixels; 0 when it cannot be read.
-std::size_t DistinctColours(const std::filesystem::path& png) {
-    SDL_Surface* loaded = IMG_Load(png.c_str());
-    if (!loaded)
-        return 0;
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(loaded);
-    std::set<Uint32> colours;
-    SDL_LockSurface(s);
-    for (int y = 0; y < s->h; y += 4)
-        for (int x = 0; x < s->w; x += 4)
-            colours.insert(static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x]);
-    SDL_UnlockSurface(s);
-    SDL_FreeSurface(s);
-    return colours.size();
-}
 
 class BoardViewScreenshotTest : public BoardFixture {};
 
@@ -77,7 +57,8 @@ TEST_F(BoardViewScreenshotTest, BoardWithOverlays) {
     engine::Offscreen offscreen(540, 960);
     ASSERT_TRUE(offscreen.Valid());
     ASSERT_TRUE(offscreen.Capture(runtime_.Scenes(), runtime_.Background(), file));
-    EXPECT_GT(DistinctColours(file), 200u);
+    int width = 0, height = 0;
+    EXPECT_GT(engine::test::DistinctColours(file, width, height), 200u);
 }
 
 }  // namespace

@@ -115,8 +115,7 @@ std::vector<DrawItem> BuildDrawOrder(const SceneManager& scenes) {
 }
 
 void DrawScenes(const SceneManager& scenes, Renderer& renderer, const Color& background) {
-    renderer.SetClip(std::nullopt);
-    renderer.FillRect({0, 0, kCanvasWidth, kCanvasHeight}, background);
+    renderer.BeginFrame(background);
     std::optional<Rect> clip;
     for (auto& item : BuildDrawOrder(scenes)) {
         if (item.clip != clip) {
@@ -129,6 +128,7 @@ void DrawScenes(const SceneManager& scenes, Renderer& renderer, const Color& bac
                 c->Draw(ctx);
     }
     renderer.SetClip(std::nullopt);
+    renderer.EndFrame();
 }
 
 Rect WorldRect(const SceneObject& object) {

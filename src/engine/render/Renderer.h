@@ -25,6 +25,14 @@ class Renderer {
   public:
     virtual ~Renderer() = default;
 
+    // A frame starts by painting the canvas with the background and ends once everything is
+    // drawn.
+    virtual void BeginFrame(const Color& background) {
+        SetClip(std::nullopt);
+        FillRect({0, 0, kCanvasWidth, kCanvasHeight}, background);
+    }
+    virtual void EndFrame() {}
+
     virtual void FillRect(const Rect& rect, const Color& color) = 0;
     // Draws the sprite "Textures/..." stretched over the rectangle, tinted. `source` picks a
     // part of the image in fractions (for sprite sheets). False when the sprite is missing.

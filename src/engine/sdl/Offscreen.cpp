@@ -18,7 +18,8 @@ Offscreen::Offscreen(int width, int height) {
         Log::Error(std::string("Software renderer: ") + SDL_GetError());
         return;
     }
-    renderer_ = std::make_unique<SdlRenderer>(sdl_);
+    // Screenshots are single frames: every sprite is rasterised at its size at once.
+    renderer_ = std::make_unique<SdlRenderer>(sdl_, SpriteSizing::Exact, surface_);
 }
 
 Offscreen::~Offscreen() {
@@ -33,8 +34,6 @@ bool Offscreen::Capture(const SceneManager& scenes, const Color& background,
                         const std::filesystem::path& file) {
     if (!renderer_)
         return false;
-    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
-    SDL_RenderClear(sdl_);
     DrawScenes(scenes, *renderer_, background);
     SDL_RenderPresent(sdl_);
     std::error_code ec;

@@ -170,8 +170,6 @@ class SdlWindowBackend final : public Backend {
 
     void Present(Runtime& runtime) override {
         renderer_->UpdateOutputSize();
-        SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
-        SDL_RenderClear(sdl_);
         DrawScenes(runtime.Scenes(), *renderer_, runtime.Background());
         SDL_RenderPresent(sdl_);
     }
