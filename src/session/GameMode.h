@@ -121,7 +121,7 @@ class GameMode : public engine::Singleton<GameMode> {
     // The opponent's avatar selection id: the bot persona's, the computer's for its
     // difficulty, none (the default) for an online player.
     std::string GetOpponentAvatar() const;
-    // The display name, or the localized "you" while the player has none.
+    // The display name, or the localized "Player" while the account has none.
     std::string GetLocalPlayerName() const;
     bool IsSinglePlayer() const { return !IsMultiplayer && !IsTimeoutBot; }
     void SetNextStartPlayer(rules::Players StartPlayer) { ForcedStarter = StartPlayer; }

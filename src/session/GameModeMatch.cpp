@@ -189,7 +189,7 @@ void GameMode::EnterGameScreen() {
 
 std::string GameMode::GetLocalPlayerName() const {
     const std::string name = services_.account->DisplayName();
-    return name.empty() ? services_.texts->GetLocalizedValue("game_player_you") : name;
+    return name.empty() ? services_.texts->GetLocalizedValue("game_player_default_name") : name;
 }
 
 std::string GameMode::GetOpponentAvatar() const {
