@@ -14,7 +14,8 @@ namespace engine {
 
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view content) {
     std::error_code ec;
-    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
+    if (target.has_parent_path())
+        std::filesystem::create_directories(target.parent_path(), ec);
     std::filesystem::path temp = target;
     temp += ".tmp";
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -28,15 +29,18 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view c
     while (left > 0) {
         ssize_t n = ::write(fd, data, left);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             ok = false;
             break;
         }
         data += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
+    if (ok && ::fsync(fd) != 0)
+        ok = false;
+    if (::close(fd) != 0)
+        ok = false;
     if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
         Log::Error("Cannot write " + target.string() + ": " + std::strerror(errno));
         std::filesystem::remove(temp, ec);
@@ -47,10 +51,12 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view c
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in)
+        return std::nullopt;
     std::ostringstream buffer;
     buffer << in.rdbuf();
-    if (in.bad()) return std::nullopt;
+    if (in.bad())
+        return std::nullopt;
     return buffer.str();
 }
 
@@ -59,9 +65,11 @@ std::optional<std::filesystem::path> KeepAside(const std::filesystem::path& file
         std::filesystem::path aside = file;
         aside += ".damaged-" + std::to_string(n);
         std::error_code ec;
-        if (std::filesystem::exists(aside, ec)) continue;
+        if (std::filesystem::exists(aside, ec))
+            continue;
         std::filesystem::rename(file, aside, ec);
-        if (ec) return std::nullopt;
+        if (ec)
+            return std::nullopt;
         return aside;
     }
     return std::nullopt;

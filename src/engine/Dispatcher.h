@@ -9,7 +9,7 @@ namespace engine {
 // The one crossing from worker threads to the main thread: Post from anywhere, Drain once per
 // frame on the main thread.
 class Dispatcher {
-public:
+  public:
     using Work = std::function<void()>;
 
     // The main-thread queue of the running program.
@@ -21,7 +21,7 @@ public:
     std::size_t Drain();
     std::size_t Pending() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<Work> queue_;
 };

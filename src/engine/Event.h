@@ -13,7 +13,7 @@ namespace engine {
 
 // Unsubscribes when destroyed. Move-only; an empty subscription does nothing.
 class Subscription {
-public:
+  public:
     Subscription() = default;
     explicit Subscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
     Subscription(Subscription&& other) noexcept : cancel_(std::exchange(other.cancel_, {})) {}
@@ -29,11 +29,12 @@ public:
     ~Subscription() { Reset(); }
 
     void Reset() {
-        if (cancel_) std::exchange(cancel_, {})();
+        if (cancel_)
+            std::exchange(cancel_, {})();
     }
     explicit operator bool() const { return static_cast<bool>(cancel_); }
 
-private:
+  private:
     std::function<void()> cancel_;
 };
 
@@ -42,7 +43,7 @@ private:
 // again. A listener that throws is logged and the others still run. Main thread only.
 template <typename... Args>
 class Event {
-public:
+  public:
     using Handler = std::function<void(Args...)>;
 
     Event() : listeners_(std::make_shared<List>()) {}
@@ -56,7 +57,8 @@ public:
         std::weak_ptr<Entry> weakEntry = entry;
         return Subscription([weakList, weakEntry] {
             auto e = weakEntry.lock();
-            if (!e) return;
+            if (!e)
+                return;
             e->alive = false;
             if (auto list = weakList.lock()) {
                 std::erase_if(*list, [&](const auto& p) { return p == e; });
@@ -67,7 +69,8 @@ public:
     void Raise(Args... args) const {
         const List snapshot = *listeners_;
         for (const auto& entry : snapshot) {
-            if (!entry->alive) continue;
+            if (!entry->alive)
+                continue;
             try {
                 entry->handler(args...);
             } catch (const std::exception& ex) {
@@ -81,11 +84,12 @@ public:
 
     std::size_t ListenerCount() const { return listeners_->size(); }
     void Clear() {
-        for (auto& e : *listeners_) e->alive = false;
+        for (auto& e : *listeners_)
+            e->alive = false;
         listeners_->clear();
     }
 
-private:
+  private:
     struct Entry {
         Handler handler;
         bool alive;

@@ -24,9 +24,12 @@ LogState& State() {
 
 const char* Prefix(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "INFO ";
-        case LogLevel::Warning: return "WARN ";
-        case LogLevel::Error: return "ERROR ";
+        case LogLevel::Info:
+            return "INFO ";
+        case LogLevel::Warning:
+            return "WARN ";
+        case LogLevel::Error:
+            return "ERROR ";
     }
     return "";
 }
@@ -38,7 +41,8 @@ void Log::Write(LogLevel level, std::string_view line) {
     std::map<int, Sink> sinks;
     {
         std::lock_guard lock(s.mutex);
-        if (level < s.level) return;
+        if (level < s.level)
+            return;
         if (s.toStderr) {
             std::fprintf(stderr, "%s%.*s\n", Prefix(level), static_cast<int>(line.size()),
                          line.data());
@@ -50,7 +54,8 @@ void Log::Write(LogLevel level, std::string_view line) {
         sinks = s.sinks;
     }
     // Sinks run outside the lock so that a sink may log or unregister itself.
-    for (auto& [id, sink] : sinks) sink(level, line);
+    for (auto& [id, sink] : sinks)
+        sink(level, line);
 }
 
 void Log::SetLevel(LogLevel level) {
@@ -64,17 +69,22 @@ LogLevel Log::Level() {
 }
 
 bool Log::ParseLevel(std::string_view text, LogLevel& out) {
-    if (text == "info") out = LogLevel::Info;
-    else if (text == "warning" || text == "warn") out = LogLevel::Warning;
-    else if (text == "error") out = LogLevel::Error;
-    else return false;
+    if (text == "info")
+        out = LogLevel::Info;
+    else if (text == "warning" || text == "warn")
+        out = LogLevel::Warning;
+    else if (text == "error")
+        out = LogLevel::Error;
+    else
+        return false;
     return true;
 }
 
 void Log::SetFile(const std::filesystem::path& file) {
     std::lock_guard lock(State().mutex);
     State().file.close();
-    if (!file.empty()) State().file.open(file, std::ios::app);
+    if (!file.empty())
+        State().file.open(file, std::ios::app);
 }
 
 void Log::SetStderr(bool enabled) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,7 +12,7 @@ enum class LogLevel { Info = 0, Warning = 1, Error = 2 };
 // Plain log lines at three levels. Lines go to standard error, to an optional file and to every
 // registered sink (the script runner watches them). Callable from any thread.
 class Log {
-public:
+  public:
     using Sink = std::function<void(LogLevel, std::string_view)>;
 
     static void Info(std::string_view line) { Write(LogLevel::Info, line); }
@@ -37,13 +37,13 @@ public:
 
 // Registers a sink for the lifetime of this object.
 class LogSinkScope {
-public:
+  public:
     explicit LogSinkScope(Log::Sink sink) : id_(Log::AddSink(std::move(sink))) {}
     ~LogSinkScope() { Log::RemoveSink(id_); }
     LogSinkScope(const LogSinkScope&) = delete;
     LogSinkScope& operator=(const LogSinkScope&) = delete;
 
-private:
+  private:
     int id_;
 };
 

@@ -17,11 +17,14 @@ constexpr const char* kFormat = "checkers-preferences-1";
 
 }  // namespace
 
-PreferenceStore::PreferenceStore(std::filesystem::path file) : file_(std::move(file)) { Load(); }
+PreferenceStore::PreferenceStore(std::filesystem::path file) : file_(std::move(file)) {
+    Load();
+}
 
 PreferenceStore& PreferenceStore::Get() {
     auto& store = Installed();
-    if (!store) store = std::make_unique<PreferenceStore>();
+    if (!store)
+        store = std::make_unique<PreferenceStore>();
     return *store;
 }
 
@@ -31,7 +34,8 @@ void PreferenceStore::Install(std::unique_ptr<PreferenceStore> store) {
 
 void PreferenceStore::Load() {
     auto text = ReadWholeFile(file_);
-    if (!text) return;  // first run
+    if (!text)
+        return;  // first run
     try {
         auto doc = nlohmann::json::parse(*text);
         if (!doc.is_object() || doc.value("format", "") != kFormat || !doc["values"].is_object()) {
@@ -41,10 +45,14 @@ void PreferenceStore::Load() {
         for (auto& [key, entry] : doc["values"].items()) {
             const auto& v = entry.at("v");
             const std::string type = entry.at("t").get<std::string>();
-            if (type == "int") loaded[key] = v.get<int>();
-            else if (type == "float") loaded[key] = v.get<float>();
-            else if (type == "string") loaded[key] = v.get<std::string>();
-            else throw std::runtime_error("unknown value type " + type);
+            if (type == "int")
+                loaded[key] = v.get<int>();
+            else if (type == "float")
+                loaded[key] = v.get<float>();
+            else if (type == "string")
+                loaded[key] = v.get<std::string>();
+            else
+                throw std::runtime_error("unknown value type " + type);
         }
         values_ = std::move(loaded);
     } catch (const std::exception& ex) {
@@ -58,22 +66,28 @@ void PreferenceStore::Load() {
 
 int PreferenceStore::GetInt(const std::string& key, int fallback) const {
     auto it = values_.find(key);
-    if (it == values_.end()) return fallback;
-    if (auto* v = std::get_if<int>(&it->second)) return *v;
+    if (it == values_.end())
+        return fallback;
+    if (auto* v = std::get_if<int>(&it->second))
+        return *v;
     return fallback;
 }
 
 float PreferenceStore::GetFloat(const std::string& key, float fallback) const {
     auto it = values_.find(key);
-    if (it == values_.end()) return fallback;
-    if (auto* v = std::get_if<float>(&it->second)) return *v;
+    if (it == values_.end())
+        return fallback;
+    if (auto* v = std::get_if<float>(&it->second))
+        return *v;
     return fallback;
 }
 
 std::string PreferenceStore::GetString(const std::string& key, const std::string& fallback) const {
     auto it = values_.find(key);
-    if (it == values_.end()) return fallback;
-    if (auto* v = std::get_if<std::string>(&it->second)) return *v;
+    if (it == values_.end())
+        return fallback;
+    if (auto* v = std::get_if<std::string>(&it->second))
+        return *v;
     return fallback;
 }
 
@@ -92,14 +106,18 @@ void PreferenceStore::SetString(const std::string& key, const std::string& value
     dirty_ = true;
 }
 
-bool PreferenceStore::HasKey(const std::string& key) const { return values_.contains(key); }
+bool PreferenceStore::HasKey(const std::string& key) const {
+    return values_.contains(key);
+}
 
 void PreferenceStore::DeleteKey(const std::string& key) {
-    if (values_.erase(key) > 0) dirty_ = true;
+    if (values_.erase(key) > 0)
+        dirty_ = true;
 }
 
 void PreferenceStore::DeleteAll() {
-    if (!values_.empty()) dirty_ = true;
+    if (!values_.empty())
+        dirty_ = true;
     values_.clear();
 }
 
@@ -122,7 +140,8 @@ bool PreferenceStore::Save() {
             value);
     }
     nlohmann::json doc = {{"format", kFormat}, {"values", std::move(values)}};
-    if (!WriteFileAtomically(file_, doc.dump(2))) return false;
+    if (!WriteFileAtomically(file_, doc.dump(2)))
+        return false;
     dirty_ = false;
     return true;
 }

@@ -13,7 +13,7 @@ namespace engine {
 // whole file atomically; a file that cannot be read is kept aside, reported, and the store starts
 // empty. Main thread only.
 class PreferenceStore {
-public:
+  public:
     // An in-memory store that never touches a file.
     PreferenceStore() = default;
     // A store backed by this file, loaded at once.
@@ -38,7 +38,7 @@ public:
     bool Dirty() const { return dirty_; }
     const std::filesystem::path& File() const { return file_; }
 
-private:
+  private:
     using Value = std::variant<int, float, std::string>;
     void Load();
 

@@ -6,7 +6,6 @@
 #include "ui/localization/LocalizedText.h"
 #include "ui/popups/PopupComponents.h"
 #include "ui/popups/PopupManager.h"
-#include "ui/sound/SoundController.h"
 #include "ui/screens/MenuControllerCarousel.h"
 #include "ui/screens/MenuControllerCarouselTile.h"
 #include "ui/screens/MenuControllerGame.h"
@@ -14,6 +13,7 @@
 #include "ui/screens/MenuControllerResult.h"
 #include "ui/screens/MenuControllerRules.h"
 #include "ui/screens/RuleSetComponents.h"
+#include "ui/sound/SoundController.h"
 
 namespace ui {
 
