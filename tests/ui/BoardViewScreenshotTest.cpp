@@ -53,7 +53,8 @@ TEST_F(BoardViewScreenshotTest, BoardWithOverlays) {
     view_->UpdateInfoBubbles(false, Players::Player2, 12);
     Seconds(0.6);
 
-    const std::filesystem::path file = "screenshots/board_overlays.png";
+    const std::filesystem::path file =
+        std::filesystem::path(CHECKERS_SCREENSHOT_DIR) / "board_overlays.png";
     engine::Offscreen offscreen(540, 960);
     ASSERT_TRUE(offscreen.Valid());
     ASSERT_TRUE(offscreen.Capture(runtime_.Scenes(), runtime_.Background(), file));
