@@ -13,19 +13,19 @@ static int endsWith(const char* s, const char* suffix) {
 }
 
 static int checkWav(const char* file) {
-    SDL_AudioSpec spec;
+    SDL_AudioSpec audio;
     Uint8* data = NULL;
     Uint32 length = 0;
-    if (SDL_LoadWAV(file, &spec, &data, &length) == NULL) {
+    if (SDL_LoadWAV(file, &audio, &data, &length) == NULL) {
         printf("FAIL %s: %s\n", file, SDL_GetError());
         return 0;
     }
     double seconds =
-        (double)length / ((SDL_AUDIO_BITSIZE(spec.format) / 8.0) * spec.channels * spec.freq);
-    int ok = spec.format == AUDIO_S16LSB && spec.channels == 1 && spec.freq == 44100 &&
+        (double)length / ((SDL_AUDIO_BITSIZE(audio.format) / 8.0) * audio.channels * audio.freq);
+    int ok = audio.format == AUDIO_S16LSB && audio.channels == 1 && audio.freq == 44100 &&
              length > 0 && seconds < 0.6;
-    printf("%s %s %d Hz %d ch format 0x%x %.3f s\n", ok ? "ok  " : "FAIL", file, spec.freq,
-           spec.channels, spec.format, seconds);
+    printf("%s %s %d Hz %d ch format 0x%x %.3f s\n", ok ? "ok  " : "FAIL", file, audio.freq,
+           audio.channels, audio.format, seconds);
     SDL_FreeWAV(data);
     return ok;
 }
