@@ -10,6 +10,10 @@
 #include "engine/Log.h"
 #include "engine/net/Net.h"
 #include "engine/scene/SceneObject.h"
+#include "online/CasualNetService.h"
+#include "online/OnlineMatchLink.h"
+#include "online/PlayNetService.h"
+#include "rules/Checkers.h"
 #include "session/SessionServices.h"
 
 namespace app {
@@ -35,11 +39,17 @@ BackendServices::BackendServices(const Options& options) {
     backend::PlayFabService::Install(std::make_unique<backend::PlayFabService>(*api_, *timers_));
     backend::AccountService::Install(std::make_unique<backend::AccountService>(
         backend::PlayFabService::Instance(), *device_, *dialogs_));
+    online::PlayNetService::Install(std::make_unique<online::PlayNetService>(
+        backend::PlayFabService::Instance(), backend::AccountService::Instance()));
+    matchLink_ = std::make_unique<online::OnlineMatchLink>(online::PlayNetService::Instance());
+    rules::Checkers::SetMatchLink(matchLink_.get());
 }
 
 BackendServices::~BackendServices() {
     if (Connected()) {
         // The services refer to the client and the clock below; they go first.
+        rules::Checkers::SetMatchLink(nullptr);
+        online::PlayNetService::Install(nullptr);
         backend::AccountService::Install(nullptr);
         backend::PlayFabService::Install(nullptr);
         engine::Net::Get().SetHealthAddress({});
@@ -52,6 +62,9 @@ void BackendServices::Plug(engine::SceneObject& object, session::SessionServices
         return;
     object.AddComponent<backend::FrameTimersDriver>(*timers_);
     services.account = std::make_unique<SessionAccount>(backend::AccountService::Instance());
+    online::PlayNetService& net = online::PlayNetService::Instance();
+    auto& exchange = object.AddComponent<online::CasualNetService>(net);
+    services.match = std::make_unique<SessionMatch>(net, exchange);
 }
 
 }  // namespace app

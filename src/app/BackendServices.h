@@ -15,6 +15,9 @@ class HttpPlayFabApi;
 namespace engine {
 class SceneObject;
 }
+namespace rules {
+class MatchLink;
+}
 namespace session {
 struct SessionServices;
 }
@@ -46,6 +49,7 @@ class BackendServices {
     std::unique_ptr<backend::HttpPlayFabApi> api_;
     std::unique_ptr<backend::DeviceIdProvider> device_;
     std::unique_ptr<backend::AccountDialogs> dialogs_;
+    std::unique_ptr<rules::MatchLink> matchLink_;
 };
 
 }  // namespace app

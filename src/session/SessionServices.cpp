@@ -123,12 +123,16 @@ class OfflineMatch : public MatchService {
     engine::Event<MatchmakingStates>& OnMatchmakingStateChanged() override { return changed_; }
     std::string EnemyName() const override { return {}; }
     bool LocalPlayerStarted() const override { return false; }
-    void SendAction(const std::string& target, const std::string& start, bool turnEnd) override {
+    bool SendAction(const std::string& target, const std::string& start, bool turnEnd) override {
         Asked("PlayNetService::SendAction " + start + " -> " + target +
               (turnEnd ? " (turn end)" : ""));
+        return false;
     }
     void SendLeave(bool) override { Asked("PlayNetService::SendLeave"); }
-    void SendTimeout() override { Asked("PlayNetService::SendTimeout"); }
+    bool SendTimeout() override {
+        Asked("PlayNetService::SendTimeout");
+        return false;
+    }
     engine::Event<bool>& OnActionSubmitted() override { return actionSubmitted_; }
     engine::Event<bool>& OnTimeoutSubmitted() override { return timeoutSubmitted_; }
     engine::Event<rules::Players>& OnPlayerLeft() override { return playerLeft_; }
