@@ -41,7 +41,13 @@ inline std::map<std::string, std::string> StartRecords(const std::string& starte
 
 // The match service over the queue and the fake transport, logged in as "ME". Every event it
 // raises is written to `events` ("mm:Searching", "match:Running", "data", "action:true", ...).
-struct NetFixture : backend::testing::QueueFixture {
+struct NetParts {
+    backend::testing::LogCapture log;
+    backend::testing::FakeTransport transport;
+    backend::FrameTimers timers;
+    backend::HttpPlayFabApi api{{"http://title.test", "T1TLE", std::chrono::milliseconds(5000)},
+                                transport.Sender()};
+    backend::PlayFabService service{api, timers};
     backend::FixedDeviceId device{{"dev-1", "Desk", "Linux"}};
     backend::testing::FakeDialogs dialogs;
     backend::AccountService accounts{service, device, dialogs};
@@ -49,7 +55,7 @@ struct NetFixture : backend::testing::QueueFixture {
     std::vector<std::string> events;
     std::vector<engine::Subscription> subs;
 
-    NetFixture() {
+    NetParts() {
         accounts.Login();
         transport.Ok(
             {{"PlayFabId", "ME"},
@@ -119,6 +125,11 @@ struct NetFixture : backend::testing::QueueFixture {
     }
 
     static constexpr double kStep = 0.05;
+};
+
+struct NetFixture : ::testing::Test, NetParts {
+    NetFixture() { engine::Log::SetStderr(false); }
+    ~NetFixture() override { engine::Log::SetStderr(true); }
 };
 
 }  // namespace online::testing

@@ -2,6 +2,7 @@
 
 #include "NetFixture.h"
 #include "backend/PlayFabExceptions.h"
+#include "online/OnlineMatchLink.h"
 #include "rules/Checkers.h"
 
 namespace online::testing {
@@ -250,6 +251,16 @@ TEST_F(NetFixture, BrokenPreconditionsThrowAndSendNothing) {
 TEST_F(NetFixture, AMissingKeyIsAnArgumentError) {
     RunMatch();
     EXPECT_THROW(net.GetDataValue("Leaver"), backend::ArgumentException);
+}
+
+TEST_F(NetFixture, TheRulesEnginesSendsAreLoggedWhenRefusedAndNeverThrow) {
+    OnlineMatchLink link(net);
+    EXPECT_FALSE(link.IsMatchActive());
+    EXPECT_NO_THROW(link.SendAction("4/4", "3/3", true));
+    EXPECT_NO_THROW(link.SendLeave(true));
+    EXPECT_TRUE(log.Has(engine::LogLevel::Error, "Cant send action without active match"));
+    EXPECT_TRUE(log.Has(engine::LogLevel::Error, "Cant leave without active match"));
+    EXPECT_TRUE(transport.calls.empty());
 }
 
 TEST(SharedDataTest, LaterWritesAreFoundByTimeNotByEquality) {

@@ -248,6 +248,18 @@ TEST_F(MatchSessionTest, OnlineTheLocalPlayerLosesAtTheLastWarningAndTheTimeoutI
     EXPECT_EQ(mode_->persistentWinner, rules::GameEnd::Player1Wins);
 }
 
+// Against an online bot there is no match service to tell: the time-out is the local loss alone.
+TEST_F(MatchSessionTest, AgainstAnOnlineBotARunOutTurnIsNotReported) {
+    StartMatchSession();
+    Choose(RuleSet::English, ColorSelectionTypes::Black);  // the local player starts
+    mode_->IsTimeoutBot = true;
+    EnterMatch();
+    ASSERT_TRUE(RunUntil([&] { return mode_->winner != rules::GameEnd::Running; }, 60.0));
+    EXPECT_EQ(mode_->winner, rules::GameEnd::Player1Wins);
+    Frames(2);
+    EXPECT_EQ(match_->timeouts, 0);
+}
+
 TEST_F(MatchSessionTest, TheRestartStopsTheTurnTimerSoAnOldDeadlineDecidesNothing) {
     StartMatchSession(true);
     Choose(RuleSet::English, ColorSelectionTypes::Black);
