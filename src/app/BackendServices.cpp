@@ -57,6 +57,13 @@ BackendServices::~BackendServices() {
     embedded_.Stop();
 }
 
+bool BackendServices::OnlineBusy() const {
+    if (!Connected())
+        return false;
+    const online::PlayNetService& net = online::PlayNetService::Instance();
+    return net.HasActiveRequest() || net.IsMatchActive();
+}
+
 void BackendServices::Plug(engine::SceneObject& object, session::SessionServices& services) {
     if (!Connected())
         return;

@@ -56,6 +56,10 @@ void SessionMatch::StartMatchmaking() {
     Refusable([&] { net_.StartMatchmaking(); });
 }
 
+void SessionMatch::StartFriendMatch(const std::string& matchId) {
+    Refusable([&] { net_.StartFriendMatch(matchId); });
+}
+
 bool SessionMatch::IsMatchActive() const {
     return net_.IsMatchActive();
 }

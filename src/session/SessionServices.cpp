@@ -117,6 +117,9 @@ class OfflineMatch : public MatchService {
   public:
     bool HasActiveRequest() const override { return false; }
     void StartMatchmaking() override { Asked("PlayNetService::StartMatchmaking"); }
+    void StartFriendMatch(const std::string& id) override {
+        Asked("PlayNetService::StartFriendMatch " + id);
+    }
     bool IsMatchActive() const override { return false; }
     bool IsFriendGame() const override { return false; }
     std::string EnemyPlayFabId() const override { return {}; }
