@@ -65,7 +65,7 @@ TEST(EventTest, SubscriptionOutlivingEventIsHarmless) {
     // The event took its listener with it; the subscription does not keep it alive.
     EXPECT_TRUE(watch.expired());
     EXPECT_TRUE(sub);
-    // The late unsubscribe touches no other event, not even one in the old one's place.
+    // The late unsubscribe leaves other events and their listeners alone.
     Event<> other;
     int calls = 0;
     Subscription kept = other.Subscribe([&] { ++calls; });

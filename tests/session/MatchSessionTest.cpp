@@ -152,6 +152,7 @@ TEST_F(MatchSessionTest, MultipleCaptureKeepsTheSelectionAndChangesTheTurnOnlyAf
     Frames(2);
     EXPECT_EQ(FindToken(4, 4), nullptr);
     EXPECT_EQ(FindToken(6, 6), nullptr);
+    // Nine were missing from the saved board, two are taken now.
     EXPECT_EQ(mode_->persistentStatsTokenCaptureCountPlayerBlack, 11);
     EXPECT_EQ(board_->Count("ShowTokenDestruction"), 2);
     EXPECT_EQ(FindToken(7, 7)->Object().SortingOrder(), 0);
@@ -193,6 +194,7 @@ TEST_F(MatchSessionTest, ManCrossingTheFarRowMidCaptureStaysAManAndTheTakenToken
     EXPECT_TRUE(mover);
     EXPECT_TRUE(bystander);
     EXPECT_EQ(AllTokens().size(), 2u);
+    // Nine were missing from the saved board, two are taken now.
     EXPECT_EQ(mode_->persistentStatsTokenCaptureCountPlayerBlack, 11);
 }
 
