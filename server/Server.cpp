@@ -15,7 +15,10 @@
 #include "http/Router.h"
 #include "http/StaticFiles.h"
 #include "http/Transport.h"
+#include "match/Matches.h"
+#include "match/Matchmaker.h"
 #include "store/Store.h"
+#include "title/MatchFunctions.h"
 #include "title/TitleApi.h"
 #include "title/TitleError.h"
 
@@ -48,6 +51,10 @@ const char* const kDatabaseFunctions[] = {"UpdateScore",
                                           "UpdateBadge",
                                           "Wipe",
                                           "ResetTime"};
+
+constexpr store::UnixMs kKeepEndedMatchesMs = 3600 * 1000;
+const char* const kMatchFunctions[] = {"PrepareMatchSafe", "MatchAction", "MatchTimeout",
+                                       "MatchLeave"};
 
 bool StartsWith(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;
@@ -127,6 +134,8 @@ struct Server::Impl : http::Service {
             net::post(*workers, [this] {
                 try {
                     store->DeleteExpiredSessions(http::Now());
+                    // Ended matches stay readable for a while, so both players see the last turn.
+                    store->PurgeMatches(match::SystemMs() - kKeepEndedMatchesMs);
                 } catch (const std::exception& e) {
                     engine::Log::Warning(std::string("[Server] session clean-up failed: ") +
                                          e.what());
@@ -145,6 +154,8 @@ struct Server::Impl : http::Service {
     std::unique_ptr<store::Store> store;
     std::unique_ptr<http::Authenticator> auth;
     std::unique_ptr<db::ChangeHub> hub;
+    std::unique_ptr<match::Matchmaker> matchmaker;
+    std::unique_ptr<match::Matches> matches;
     std::unique_ptr<title::TitleApi> titleApi;
     std::unique_ptr<db::DbApi> dbApi;
     std::unique_ptr<http::StaticFiles> assets;
@@ -187,7 +198,15 @@ unsigned short Server::Start() {
                                                          : http::HashStrength::Interactive;
     settings.dataDir = m.options.dataDir;
     settings.passwordCallsPerSecond = m.options.passwordCallsPerSecond;
-    m.titleApi = std::make_unique<title::TitleApi>(*m.store, *m.auth, m.scripts, settings);
+    m.matchmaker = std::make_unique<match::Matchmaker>(*m.store, match::SystemMs);
+    match::MatchSettings matchSettings;
+    matchSettings.turnSeconds = m.options.turnSeconds;
+    matchSettings.turnGraceSeconds = m.options.turnGraceSeconds;
+    matchSettings.emptyTurnLimit = m.options.emptyMoveLimit;
+    m.matches = std::make_unique<match::Matches>(*m.store, matchSettings, match::SystemMs);
+    title::RegisterMatchFunctions(m.scripts, *m.matches);
+    m.titleApi = std::make_unique<title::TitleApi>(
+        title::TitleServices{*m.store, *m.auth, m.scripts, *m.matchmaker, *m.matches}, settings);
     m.dbApi = std::make_unique<db::DbApi>(*m.store, *m.auth, *m.hub, m.functions);
     m.router = http::Router();
     for (auto* prefix : {"/Client/", "/Match/", "/Object/", "/CloudScript/"})
@@ -252,6 +271,10 @@ void Server::Stop() {
     m.assets.reset();
     m.dbApi.reset();
     m.titleApi.reset();
+    for (auto* name : kMatchFunctions)
+        m.scripts.Register(name, nullptr);
+    m.matches.reset();
+    m.matchmaker.reset();
     m.hub.reset();
     m.auth.reset();
     m.store.reset();
