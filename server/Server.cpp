@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "db/DbApi.h"
+#include "db/Versions.h"
 #include "engine/Log.h"
 #include "http/FaultSwitch.h"
 #include "http/Router.h"
@@ -126,6 +127,25 @@ struct Server::Impl : http::Service {
         return http::Response::Json(fault.status, body.dump());
     }
 
+    // The operator changes "meta/versions" from another process; the open streams hear of it
+    // within about a second.
+    void WatchVersionsLater() {
+        versionTimer->expires_after(std::chrono::seconds(1));
+        versionTimer->async_wait([this](boost::system::error_code ec) {
+            if (ec)
+                return;
+            net::post(*workers, [this] {
+                try {
+                    versionWatch->Check();
+                } catch (const std::exception& e) {
+                    engine::Log::Warning(std::string("[Server] version check failed: ") +
+                                         e.what());
+                }
+            });
+            WatchVersionsLater();
+        });
+    }
+
     void CleanUpLater() {
         timer->expires_after(std::chrono::hours(1));
         timer->async_wait([this](boost::system::error_code ec) {
@@ -166,6 +186,8 @@ struct Server::Impl : http::Service {
     std::unique_ptr<net::thread_pool> workers;
     std::unique_ptr<http::Transport> transport;
     std::unique_ptr<net::steady_timer> timer;
+    std::unique_ptr<net::steady_timer> versionTimer;
+    std::unique_ptr<db::VersionWatch> versionWatch;
     std::vector<std::thread> threads;
     unsigned short port = 0;
     bool running = false;
@@ -192,6 +214,8 @@ unsigned short Server::Start() {
     }
     m.auth = std::make_unique<http::Authenticator>(*m.store, m.options.callsPerSecond);
     m.hub = std::make_unique<db::ChangeHub>(*m.store);
+    db::EnsureVersions(*m.store, CHECKERS_VERSION);
+    m.versionWatch = std::make_unique<db::VersionWatch>(*m.store, *m.hub);
     title::TitleSettings settings;
     settings.titleId = m.options.titleId;
     settings.hashStrength = m.options.fastPasswordHashes ? http::HashStrength::Minimal
@@ -241,6 +265,8 @@ unsigned short Server::Start() {
     }
     m.timer = std::make_unique<net::steady_timer>(*m.contexts.front());
     m.CleanUpLater();
+    m.versionTimer = std::make_unique<net::steady_timer>(*m.contexts.front());
+    m.WatchVersionsLater();
     for (int i = 0; i < threads; ++i)
         m.threads.emplace_back([io = m.contexts[static_cast<size_t>(i)].get()] { io->run(); });
     m.running = true;
@@ -261,9 +287,12 @@ void Server::Stop() {
     m.threads.clear();
     m.transport->Close();
     m.timer->cancel();
+    m.versionTimer->cancel();
     m.workers->join();
     m.transport.reset();
     m.timer.reset();
+    m.versionTimer.reset();
+    m.versionWatch.reset();
     m.guards.clear();
     m.contexts.clear();  // drops the connections
     m.workers.reset();
