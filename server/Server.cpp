@@ -5,6 +5,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -127,42 +128,34 @@ struct Server::Impl : http::Service {
         return http::Response::Json(fault.status, body.dump());
     }
 
-    // The operator changes "meta/versions" from another process; the open streams hear of it
-    // within about a second.
-    void WatchVersionsLater() {
-        versionTimer->expires_after(std::chrono::seconds(1));
-        versionTimer->async_wait([this](boost::system::error_code ec) {
+    // Runs work on a worker every period until the timer is canceled; a failure is logged.
+    void Repeat(net::steady_timer& timer, std::chrono::seconds period, const char* what,
+                std::function<void()> work) {
+        timer.expires_after(period);
+        timer.async_wait([this, &timer, period, what, work](boost::system::error_code ec) {
             if (ec)
                 return;
-            net::post(*workers, [this] {
+            net::post(*workers, [what, work] {
                 try {
-                    versionWatch->Check();
+                    work();
                 } catch (const std::exception& e) {
-                    engine::Log::Warning(std::string("[Server] version check failed: ") +
-                                         e.what());
+                    engine::Log::Warning(std::string("[Server] ") + what + " failed: " + e.what());
                 }
             });
-            WatchVersionsLater();
+            Repeat(timer, period, what, work);
         });
     }
 
-    void CleanUpLater() {
-        timer->expires_after(std::chrono::hours(1));
-        timer->async_wait([this](boost::system::error_code ec) {
-            if (ec)
-                return;
-            net::post(*workers, [this] {
-                try {
-                    store->DeleteExpiredSessions(http::Now());
-                    // Ended matches stay readable for a while, so both players see the last turn.
-                    store->PurgeMatches(match::SystemMs() - kKeepEndedMatchesMs);
-                } catch (const std::exception& e) {
-                    engine::Log::Warning(std::string("[Server] session clean-up failed: ") +
-                                         e.what());
-                }
-            });
-            CleanUpLater();
+    void StartHousekeeping() {
+        Repeat(*timer, std::chrono::hours(1), "session clean-up", [this] {
+            store->DeleteExpiredSessions(http::Now());
+            // Ended matches stay readable for a while, so both players see the last turn.
+            store->PurgeMatches(match::SystemMs() - kKeepEndedMatchesMs);
         });
+        // The operator changes "meta/versions" from another process; the open streams hear of
+        // it within about a second.
+        Repeat(*versionTimer, std::chrono::seconds(1), "version check",
+               [this] { versionWatch->Check(); });
     }
 
     ServerOptions options;
@@ -264,9 +257,8 @@ unsigned short Server::Start() {
                                  std::to_string(m.options.port) + ": " + e.what());
     }
     m.timer = std::make_unique<net::steady_timer>(*m.contexts.front());
-    m.CleanUpLater();
     m.versionTimer = std::make_unique<net::steady_timer>(*m.contexts.front());
-    m.WatchVersionsLater();
+    m.StartHousekeeping();
     for (int i = 0; i < threads; ++i)
         m.threads.emplace_back([io = m.contexts[static_cast<size_t>(i)].get()] { io->run(); });
     m.running = true;

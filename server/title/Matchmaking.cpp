@@ -40,9 +40,9 @@ TitleError OthersTicket() {
 
 void TitleApi::AddMatchOperations() {
     Add("/Match/CreateMatchmakingTicket", NeedsLogin | Blocks, &TitleApi::CreateMatchmakingTicket);
-    Add("/Match/GetMatchmakingTicket", NeedsLogin | Blocks, &TitleApi::GetMatchmakingTicket);
+    Add("/Match/GetMatchmakingTicket", NeedsLogin, &TitleApi::GetMatchmakingTicket);
     Add("/Match/CancelMatchmakingTicket", NeedsLogin | Blocks, &TitleApi::CancelMatchmakingTicket);
-    Add("/Client/GetSharedGroupData", NeedsLogin | Blocks, &TitleApi::GetSharedGroupData);
+    Add("/Client/GetSharedGroupData", NeedsLogin, &TitleApi::GetSharedGroupData);
 }
 
 json TitleApi::CreateMatchmakingTicket(Call& call) {

@@ -99,32 +99,17 @@ TEST_F(MatchmakingTest, BadTicketRequestsAreRefusedAndChangeNothing) {
         json body;
         const char* error;
     };
+    auto body = [](const json& entity, const json& giveUp, const char* queue) {
+        return json{{"Creator", {{"Entity", entity}}},
+                    {"GiveUpAfterSeconds", giveUp},
+                    {"QueueName", queue}};
+    };
     const Case cases[] = {
-        {"another entity",
-         {{"Creator", {{"Entity", b_.entity}}},
-          {"GiveUpAfterSeconds", 30},
-          {"QueueName", "LiveQueue001"}},
-         "NotAuthorized"},
-        {"unknown queue",
-         {{"Creator", {{"Entity", a_.entity}}},
-          {"GiveUpAfterSeconds", 30},
-          {"QueueName", "LiveQueue003"}},
-         "InvalidParams"},
-        {"give-up zero",
-         {{"Creator", {{"Entity", a_.entity}}},
-          {"GiveUpAfterSeconds", 0},
-          {"QueueName", "LiveQueue001"}},
-         "InvalidParams"},
-        {"give-up too long",
-         {{"Creator", {{"Entity", a_.entity}}},
-          {"GiveUpAfterSeconds", 3601},
-          {"QueueName", "LiveQueue001"}},
-         "InvalidParams"},
-        {"give-up as text",
-         {{"Creator", {{"Entity", a_.entity}}},
-          {"GiveUpAfterSeconds", "30"},
-          {"QueueName", "LiveQueue001"}},
-         "InvalidParams"},
+        {"another entity", body(b_.entity, 30, "LiveQueue001"), "NotAuthorized"},
+        {"unknown queue", body(a_.entity, 30, "LiveQueue003"), "InvalidParams"},
+        {"give-up zero", body(a_.entity, 0, "LiveQueue001"), "InvalidParams"},
+        {"give-up too long", body(a_.entity, 3601, "LiveQueue001"), "InvalidParams"},
+        {"give-up as text", body(a_.entity, "30", "LiveQueue001"), "InvalidParams"},
         {"no creator",
          {{"GiveUpAfterSeconds", 30}, {"QueueName", "LiveQueue001"}},
          "InvalidParams"},
