@@ -15,12 +15,18 @@ namespace {
 // as a value, a turn switches that set for its duration, one turn at a time.
 class ActiveRuleSet {
   public:
+    // Written only when it differs: a game that embeds the server reads the same value.
     explicit ActiveRuleSet(rules::RuleSet ruleSet) : lock_(Mutex()) {
         auto& data = rules::RulesData::Instance();
         previous_ = data.activeRuleSet;
-        data.activeRuleSet = ruleSet;
+        if (previous_ != ruleSet)
+            data.activeRuleSet = ruleSet;
     }
-    ~ActiveRuleSet() { rules::RulesData::Instance().activeRuleSet = previous_; }
+    ~ActiveRuleSet() {
+        auto& data = rules::RulesData::Instance();
+        if (data.activeRuleSet != previous_)
+            data.activeRuleSet = previous_;
+    }
     ActiveRuleSet(const ActiveRuleSet&) = delete;
     ActiveRuleSet& operator=(const ActiveRuleSet&) = delete;
 
