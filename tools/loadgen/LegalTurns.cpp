@@ -12,6 +12,9 @@ using server::match::Step;
 
 namespace {
 
+// The load's matches are played in the Brazilian queue.
+const rules::probe::Limits kLimits = rules::probe::Limits::Of(rules::RuleSetOf(rules::RuleSet::Brazilian));
+
 struct Walk {
     rules::Players side;
     bool mandatory;
@@ -21,7 +24,7 @@ struct Walk {
     void From(const rules::Board& board, const rules::TokenData& selection,
               const rules::CoordsList& between) {
         const auto result = Checkers::ValidateMoves(
-            {board, selection.Owner, selection.PosX, selection.PosY}, selection.Rank, false, 0);
+            {board, selection.Owner, selection.PosX, selection.PosY}, selection.Rank, false, 0, kLimits);
         const rules::OptionGrid& grid = *result.Options;
         for (uint32_t cells = grid.Present(); cells; cells &= cells - 1) {
             const int cell = std::countr_zero(cells);
@@ -31,7 +34,7 @@ struct Walk {
             rules::CoordsList nextBetween = between;
             rules::ActionConfig config{side, selection, 0, rules::Players::Undefined};
             if (!Checkers::DoAction(landing, next, nullptr, mandatory, config, &nextBetween, true,
-                                    &grid))
+                                    kLimits, &grid))
                 continue;
             path.push_back({selection.Position(), landing});
             if (config.ActiveSelection)
@@ -50,7 +53,7 @@ std::vector<std::vector<Step>> LegalTurns(const server::match::Position& positio
     bool mandatory = false;
     rules::CoordsList between;
     std::vector<std::vector<Step>> turns;
-    if (Checkers::CheckForWinner(0, board, position.toMove, mandatory, &between) !=
+    if (Checkers::CheckForWinner(0, board, position.toMove, mandatory, &between, kLimits) !=
         rules::Players::Undefined)
         return turns;
     Walk walk{position.toMove, mandatory, {}, turns};
