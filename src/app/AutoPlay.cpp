@@ -21,6 +21,8 @@ using States = session::GameController::States;
 
 constexpr double kMenuSettleSeconds = 0.7;
 constexpr double kResultShownSeconds = 1.0;
+constexpr double kNotSearched = -1.0;
+constexpr double kStopped = -2.0;
 constexpr const char* kLeaveConfirmButton = "Container_PopUpPanel/Container_Buttons/Button_Confirm";
 
 const char* WinnerName(rules::GameEnd result) {
@@ -95,10 +97,12 @@ void AutoPlayer::CountOwnTurn() {
         leaveDue_ = true;
 }
 
-// Leaves as a player would: home, then the warning's confirm button.
+// Leaves as a player would, on its next turn (so that the opponent's last turn was taken):
+// home, then the warning's confirm button.
 void AutoPlayer::LeaveIfDue() {
     session::GameMode* mode = session::GameMode::Instance();
-    if (!leaveDue_ || mode->RunningAnimationTime > 0.0f)
+    if (!leaveDue_ || mode->RunningAnimationTime > 0.0f || !mode->GameInstance ||
+        mode->GameInstance->GetActivePlayer() != rules::Players::Player2)
         return;
     leaveDue_ = false;
     mode->ActionGoHome(false);
@@ -108,12 +112,21 @@ void AutoPlayer::LeaveIfDue() {
         button->onClick.Raise();
 }
 
+void AutoPlayer::CancelSearchIfDue(double now) {
+    if (!settings_.cancelSearchAfter || searchStartedAt_ < 0.0 ||
+        now - searchStartedAt_ < *settings_.cancelSearchAfter)
+        return;
+    searchStartedAt_ = kStopped;
+    session::GameMode::Instance()->Services().match->StopMatchmaking();
+}
+
 bool AutoPlayer::ReadyInMenu(double now) {
     if (!settings_.online)
         return true;
     session::SessionServices& services = session::GameMode::Instance()->Services();
     if (services.match->HasActiveRequest())
         lastProgress_ = now;
+    CancelSearchIfDue(now);
     return services.account->IsLoggedIn() && !services.match->HasActiveRequest();
 }
 
@@ -211,6 +224,9 @@ void AutoPlayer::StartOnlineMatch() {
     session::GameMode* mode = session::GameMode::Instance();
     ownTurns_ = 0;
     leaveDue_ = false;
+    // Only the run's first search is stopped.
+    if (played_ == 0 && searchStartedAt_ == kNotSearched)
+        searchStartedAt_ = engine::Runtime::Current().Time();
     if (settings_.friendMatch)
         mode->Services().match->StartFriendMatch(*settings_.friendMatch);
     else

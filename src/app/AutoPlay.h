@@ -23,9 +23,11 @@ struct AutoPlaySettings {
     bool online = false;
     std::optional<std::string> friendMatch;
     // Test aids for online runs: after this many of its own turns the local side stops
-    // playing, or leaves the match.
+    // playing, or leaves the match (when its next turn comes).
     std::optional<int> stopAfter;
     std::optional<int> leaveAfter;
+    // Test aid: stops the quick search this many seconds after it started.
+    std::optional<double> cancelSearchAfter;
     // The headless clock's speed limit while online (see --time-scale); stalls are measured
     // in real seconds then.
     double timeScale = 1.0;
@@ -55,6 +57,7 @@ class AutoPlayer : public engine::Component {
     void SubscribeOnline();
     // The menu waits for the login; an online search in progress is progress.
     bool ReadyInMenu(double now);
+    void CancelSearchIfDue(double now);
     void CountOwnTurn();
     void LeaveIfDue();
     void Report();
@@ -73,6 +76,7 @@ class AutoPlayer : public engine::Component {
     bool leaving_ = false;
     bool finished_ = false;
     int ownTurns_ = 0;
+    double searchStartedAt_ = -1.0;
     bool leaveDue_ = false;
     std::atomic<bool> desync_{false};
     engine::Subscription turnSwitch_;

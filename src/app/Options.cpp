@@ -25,7 +25,9 @@ const char* const kUsage =
     "  --time-scale N      headless: at most N simulated seconds per real second while an\n"
     "                      online search or match runs (default 1; the server's clock is real)\n"
     "  --stop-after N      tests: online, the local side stops playing after N of its turns\n"
-    "  --leave-after N     tests: online, the local side leaves the match after N of its turns\n"
+    "  --leave-after N     tests: online, the local side leaves the match on its turn after N\n"
+    "                      of its turns\n"
+    "  --cancel-search-after S  tests: online, stops the quick search S seconds after it began\n"
     "  --lang CODE         interface language (default from LANG)\n"
     "  --server URL        the backend, as http://HOST:PORT (default: one started in the game)\n"
     "  --log-level LEVEL   info, warning or error (default info)\n"
@@ -168,6 +170,16 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             }
             (flag == "--stop-after" ? o.autoplay.stopAfter : o.autoplay.leaveAfter) =
                 static_cast<int>(*n);
+        } else if (flag == "--cancel-search-after") {
+            if (!needValue(v))
+                return std::nullopt;
+            auto seconds = PositiveNumber(v, 3600.0);
+            if (!seconds) {
+                error =
+                    "--cancel-search-after must be a number of seconds above 0, not \"" + v + "\"";
+                return std::nullopt;
+            }
+            o.autoplay.cancelSearchAfter = *seconds;
         } else if (flag == "--time-scale") {
             if (!needValue(v))
                 return std::nullopt;
@@ -234,9 +246,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         }
     }
     if ((o.autoplay.online || o.autoplay.friendMatch || o.autoplay.stopAfter ||
-         o.autoplay.leaveAfter) &&
+         o.autoplay.leaveAfter || o.autoplay.cancelSearchAfter) &&
         !(o.autoplay.enabled && o.autoplay.online)) {
-        error = "--online, --friend-match, --stop-after and --leave-after need --autoplay --online";
+        error = "--online and the online test aids need --autoplay --online";
         return std::nullopt;
     }
     o.autoplay.timeScale = o.timeScale;

@@ -56,6 +56,10 @@ void SessionMatch::StartMatchmaking() {
     Refusable([&] { net_.StartMatchmaking(); });
 }
 
+void SessionMatch::StopMatchmaking() {
+    Refusable([&] { net_.StopMatchmaking(); });
+}
+
 void SessionMatch::StartFriendMatch(const std::string& matchId) {
     Refusable([&] { net_.StartFriendMatch(matchId); });
 }

@@ -41,6 +41,7 @@ class SessionMatch final : public session::MatchService {
 
     bool HasActiveRequest() const override;
     void StartMatchmaking() override;
+    void StopMatchmaking() override;
     void StartFriendMatch(const std::string& matchId) override;
     bool IsMatchActive() const override;
     bool IsFriendGame() const override;

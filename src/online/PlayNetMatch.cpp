@@ -244,19 +244,21 @@ void PlayNetService::SendLeave(bool gameEndend) {
     CheckLogin("Cant leave without account");
     CheckRunning("Cant leave without active match");
     engine::Log::Info("Start submitting: Leave");
-    Send(Function(CloudFunctions::MATCH_LEAVE,
-                  {{"MatchID", ActiveID}, {"Ended", gameEndend ? "1" : "0"}}),
-         &PlayNetService::LeaveAnswered, &PlayNetService::LeaveFailed);
-}
-
-void PlayNetService::LeaveAnswered(const Result&) {
-    engine::Log::Info("Leave was submitted");
-    Reset();
-}
-
-void PlayNetService::LeaveFailed(const backend::PlayFabError&, bool retry) {
-    if (!retry)
-        engine::Log::Error("Failed to leave the game");
+    auto leave = Function(CloudFunctions::MATCH_LEAVE,
+                          {{"MatchID", ActiveID}, {"Ended", gameEndend ? "1" : "0"}});
+    // The game usually ends before the answer comes; the answer is reported all the same.
+    const uint64_t generation = generation_;
+    std::weak_ptr<const char> alive = alive_;
+    leave->UserSuccess = [this, alive, generation](const Result&) {
+        engine::Log::Info("Leave was submitted");
+        if (!alive.expired() && generation == generation_)
+            Reset();
+    };
+    leave->UserErrorCallback = [](const backend::PlayFabError&, bool retry) {
+        if (!retry)
+            engine::Log::Error("Failed to leave the game");
+    };
+    queue_.Request(leave);
 }
 
 std::string PlayNetService::GetDataValue(const std::string& key) const {

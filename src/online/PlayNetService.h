@@ -122,8 +122,6 @@ class PlayNetService {
     void ActionFailed(const backend::PlayFabError& error, bool retry);
     void TimeoutAnswered(const Result& result);
     void TimeoutFailed(const backend::PlayFabError& error, bool retry);
-    void LeaveAnswered(const Result& result);
-    void LeaveFailed(const backend::PlayFabError& error, bool retry);
 
     backend::PlayFabService& queue_;
     backend::FrameTimers& timers_;

@@ -117,6 +117,7 @@ class OfflineMatch : public MatchService {
   public:
     bool HasActiveRequest() const override { return false; }
     void StartMatchmaking() override { Asked("PlayNetService::StartMatchmaking"); }
+    void StopMatchmaking() override { Asked("PlayNetService::StopMatchmaking"); }
     void StartFriendMatch(const std::string& id) override {
         Asked("PlayNetService::StartFriendMatch " + id);
     }

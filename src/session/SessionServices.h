@@ -75,6 +75,8 @@ class MatchService {
     virtual ~MatchService() = default;
     virtual bool HasActiveRequest() const = 0;
     virtual void StartMatchmaking() = 0;
+    // Stops the quick search; the outcome comes through OnMatchmakingStateChanged.
+    virtual void StopMatchmaking() = 0;
     // The match agreed with a friend under its id.
     virtual void StartFriendMatch(const std::string& matchId) = 0;
     virtual bool IsMatchActive() const = 0;
