@@ -183,6 +183,29 @@ TEST_F(OnlineRunTest, APlayerWhoStopsPlayingTimesOut) {
     EXPECT_EQ(Count(b->Log(), "Timeout -> game end"), 1);
 }
 
+// Two players who know each other's ids meet under the friend match id "A:B".
+TEST_F(OnlineRunTest, AFriendMatchStartsFromItsKnownId) {
+    const std::string url = StartServer();
+    std::string ids[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string name = i == 0 ? "a" : "b";
+        Process login(CHECKERS_BINARY,
+                      {"--headless", "--server", url, "--data-dir", (dir_ / name).string()},
+                      dir_ / (name + "-login.log"));
+        ASSERT_EQ(login.Wait(std::chrono::seconds(20)), 0);
+        ids[i] = PlayFabId(login.Log());
+        ASSERT_FALSE(ids[i].empty()) << login.Log();
+    }
+    const std::string match = ids[0] + ":" + ids[1];
+    auto a = StartClient("a", url, {"--time-scale", "10", "--friend-match", match});
+    auto b = StartClient("b", url, {"--time-scale", "10", "--friend-match", match,
+                                    "--leave-after", "2"});
+    const auto lines = Finish(*a, *b);
+    ExpectOpponents(*a, *b, lines);
+    EXPECT_EQ(lines.first.outcome, "win");
+    EXPECT_EQ(lines.second.outcome, "loss");
+}
+
 TEST_F(OnlineRunTest, AServerRestartInTheMiddleOfAMatchIsCarriedOverByTheRetries) {
     const std::string url = StartServer();
     ASSERT_FALSE(url.empty());
