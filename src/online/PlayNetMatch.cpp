@@ -162,14 +162,18 @@ void PlayNetService::EnemyProfile(const Result& result) {
     DelayedRequesting(kDataPoll);
 }
 
-void PlayNetService::MatchDataFailed(const backend::PlayFabError&, bool retry) {
+void PlayNetService::MatchFailed(bool retry, const char* retryLine, const char* errorLine) {
     if (retry) {
-        engine::Log::Info("MatchData request failed -> retry");
+        engine::Log::Info(retryLine);
         return;
     }
-    engine::Log::Error("MatchData request failed -> aboard");
+    engine::Log::Error(errorLine);
     Reset();
     OnMatchStateChanged.Raise(MatchStates::Failed);
+}
+
+void PlayNetService::MatchDataFailed(const backend::PlayFabError&, bool retry) {
+    MatchFailed(retry, "MatchData request failed -> retry", "MatchData request failed -> aboard");
 }
 
 void PlayNetService::SendAction(const std::string& targetLine, const std::string& sourceLine,
@@ -206,15 +210,9 @@ void PlayNetService::ActionAnswered(const Result& result) {
         Reset();
 }
 
+// The turn never reached the server: the match cannot go on, but nobody won it.
 void PlayNetService::ActionFailed(const backend::PlayFabError&, bool retry) {
-    if (retry) {
-        engine::Log::Info("Failed to submit action -> retry");
-        return;
-    }
-    // The turn never reached the server: the match cannot go on, but nobody won it.
-    engine::Log::Error("Failed to submit action -> aboard");
-    Reset();
-    OnMatchStateChanged.Raise(MatchStates::Failed);
+    MatchFailed(retry, "Failed to submit action -> retry", "Failed to submit action -> aboard");
 }
 
 void PlayNetService::SendTimeout() {

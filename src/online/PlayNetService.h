@@ -115,6 +115,8 @@ class PlayNetService {
     void MatchData(const Result& result);
     bool WaitedTooLong();
     void EnemyProfile(const Result& result);
+    // A retry only logs its line; a final failure logs its error line and fails the match.
+    void MatchFailed(bool retry, const char* retryLine, const char* errorLine);
     void MatchDataFailed(const backend::PlayFabError& error, bool retry);
     void Canceled(const Result& result);
     void CancelFailed(const backend::PlayFabError& error, bool retry);

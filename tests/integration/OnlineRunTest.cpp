@@ -198,8 +198,8 @@ TEST_F(OnlineRunTest, AFriendMatchStartsFromItsKnownId) {
     }
     const std::string match = ids[0] + ":" + ids[1];
     auto a = StartClient("a", url, {"--time-scale", "10", "--friend-match", match});
-    auto b = StartClient("b", url, {"--time-scale", "10", "--friend-match", match,
-                                    "--leave-after", "2"});
+    auto b = StartClient("b", url,
+                         {"--time-scale", "10", "--friend-match", match, "--leave-after", "2"});
     const auto lines = Finish(*a, *b);
     ExpectOpponents(*a, *b, lines);
     EXPECT_EQ(lines.first.outcome, "win");
