@@ -15,18 +15,18 @@ set(CPACK_DEBIAN_GAME_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "fonts-dejavu-core")
 set(CPACK_DEBIAN_GAME_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_COMPONENT_GAME_DESCRIPTION
-  "checkers game under Brazilian and English rules\n"
-  "Checkers (draughts) on an 8x8 board against the computer at three levels or\n"
-  "online against other players, with its own backend built in.")
+  "board game of draughts under Brazilian and English rules\n\
+Checkers (draughts) on an 8x8 board against the computer at three levels or\n\
+online against other players, with its own backend built in.")
 
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME checkers-server)
-set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "adduser")
 set(CPACK_COMPONENT_SERVER_DESCRIPTION
-  "backend server of the checkers game\n"
-  "Accounts, storage objects, scores and match history, change streams,\n"
-  "matchmaking and the referee of online checkers matches, run as a systemd\n"
-  "service with its own user and its database under /var/lib/checkers-server.")
+  "backend server of the checkers game\n\
+Accounts, storage objects, scores and match history, change streams,\n\
+matchmaking and the referee of online checkers matches, run as a systemd\n\
+service with its own user and its database under /var/lib/checkers-server.")
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA
   ${CMAKE_CURRENT_SOURCE_DIR}/debian/postinst
   ${CMAKE_CURRENT_SOURCE_DIR}/debian/prerm

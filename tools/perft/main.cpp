@@ -66,8 +66,10 @@ int main(int argc, char** argv) {
             positionText = argv[++i];
         } else if (arg == "--divide") {
             divide = true;
+        } else if (arg == "--rules" || arg == "--depth" || arg == "--position") {
+            return Refuse(std::string(arg) + " needs a value");
         } else {
-            return Refuse("unknown or incomplete argument \"" + std::string(arg) + "\"");
+            return Refuse("unknown option \"" + std::string(arg) + "\"");
         }
     }
     if (!ruleSet)
