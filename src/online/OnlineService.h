@@ -7,12 +7,7 @@
 #include "engine/Event.h"
 #include "engine/SceneSingleton.h"
 #include "online/Versions.h"
-
-namespace progression {
-class DatabaseListener;
-class FirebaseDatabase;
-struct DatabaseResult;
-}  // namespace progression
+#include "progression/FirebaseDatabase.h"
 
 namespace online {
 
