@@ -58,7 +58,7 @@ std::vector<BenchPosition> ReadPositions(const std::string& file) {
         std::istringstream fields(line);
         std::string name, rules, rows, side;
         fields >> name >> rules >> rows >> side;
-        const auto ruleSet = rules::ParseRuleSet(rules == "english" ? "English" : "Brazilian");
+        const auto ruleSet = rules::FindRuleSet(rules).value_or(rules::RuleSetRows[0]).ruleSet;
         auto parsed = perft::ParsePosition(rows + " " + side);
         if (auto* error = std::get_if<std::string>(&parsed)) {
             std::cerr << file << ": " << name << ": " << *error << "\n";
@@ -67,9 +67,9 @@ std::vector<BenchPosition> ReadPositions(const std::string& file) {
         std::string group = "opening+middle";
         if (name.starts_with("ending")) {
             group = "ending ";
-            group.append(rules::RuleSetName(*ruleSet));
+            group.append(rules::RuleSetName(ruleSet));
         }
-        positions.push_back({name, group, *ruleSet, std::get<perft::Position>(parsed)});
+        positions.push_back({name, group, ruleSet, std::get<perft::Position>(parsed)});
     }
     return positions;
 }

@@ -79,19 +79,18 @@ std::vector<BenchPosition> ReadPositions(const std::string& file) {
             std::cerr << file << ": bad line \"" << line << "\": " << *error << "\n";
             std::exit(2);
         }
-        positions.push_back(
-            {fields[0],
-             fields[1] == "english" ? rules::RuleSet::English : rules::RuleSet::Brazilian,
-             std::stoi(fields[2]), std::get<perft::Position>(parsed)});
+        positions.push_back({fields[0],
+                             rules::FindRuleSet(fields[1]).value_or(rules::RuleSetRows[0]).ruleSet,
+                             std::stoi(fields[2]), std::get<perft::Position>(parsed)});
     }
     return positions;
 }
 
 // The position as a turn starts: obligations of the side to move marked.
-Board Prepared(const BenchPosition& p, bool& mandatory) {
+Board Prepared(const BenchPosition& p, bool& mandatory, const rules::probe::Limits& limits) {
     Board board = p.position.board;
     rules::CoordsList between;
-    Checkers::CheckForWinner(0, board, p.position.toMove, mandatory, &between);
+    Checkers::CheckForWinner(0, board, p.position.toMove, mandatory, &between, limits);
     return board;
 }
 
@@ -101,9 +100,9 @@ void ReportAllocations(benchmark::State& state, uint64_t before) {
 }
 
 void ValidateMovesBench(benchmark::State& state, const BenchPosition& p) {
-    rules::RulesData::Instance().activeRuleSet = p.ruleSet;
+    const rules::probe::Limits limits = rules::probe::Limits::Of(rules::RuleSetOf(p.ruleSet));
     bool mandatory = false;
-    const Board board = Prepared(p, mandatory);
+    const Board board = Prepared(p, mandatory, limits);
     const Players side = p.position.toMove;
     const uint64_t before = allocations.load();
     for (auto _ : state) {
@@ -113,7 +112,7 @@ void ValidateMovesBench(benchmark::State& state, const BenchPosition& p) {
                 if (board.OwnerAt(x, y) != side)
                     continue;
                 const auto rank = board.RankAt(x, y);
-                valid += Checkers::ValidateMoves({board, side, x, y}, rank, false, 0).Valid;
+                valid += Checkers::ValidateMoves({board, side, x, y}, rank, false, 0, limits).Valid;
             }
         }
         benchmark::DoNotOptimize(valid);
@@ -122,26 +121,26 @@ void ValidateMovesBench(benchmark::State& state, const BenchPosition& p) {
 }
 
 void CheckForWinnerBench(benchmark::State& state, const BenchPosition& p) {
-    rules::RulesData::Instance().activeRuleSet = p.ruleSet;
+    const rules::probe::Limits limits = rules::probe::Limits::Of(rules::RuleSetOf(p.ruleSet));
     const uint64_t before = allocations.load();
     rules::CoordsList between;
     for (auto _ : state) {
         Board board = p.position.board;
         bool mandatory = false;
         benchmark::DoNotOptimize(
-            Checkers::CheckForWinner(0, board, p.position.toMove, mandatory, &between));
+            Checkers::CheckForWinner(0, board, p.position.toMove, mandatory, &between, limits));
         benchmark::DoNotOptimize(board);
     }
     ReportAllocations(state, before);
 }
 
 void PerftBench(benchmark::State& state, const BenchPosition& p) {
-    rules::RulesData::Instance().activeRuleSet = p.ruleSet;
+    const rules::probe::Limits limits = rules::probe::Limits::Of(rules::RuleSetOf(p.ruleSet));
     uint64_t nodes = 0;
     uint64_t allocationsInCount = 0;
     for (auto _ : state) {
         const uint64_t before = allocations.load();
-        const perft::PerftResult result = perft::Count(p.position, p.depth, false);
+        const perft::PerftResult result = perft::Count(p.position, p.depth, false, limits);
         // The result's own vector is the one allocation a count makes.
         allocationsInCount += allocations.load() - before;
         nodes += result.nodes.back();
@@ -155,7 +154,6 @@ void PerftBench(benchmark::State& state, const BenchPosition& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    rules::Checkers::EmptyMoveCounterLimit = 15;
     static const std::vector<BenchPosition> positions = ReadPositions(CHECKERS_BENCH_POSITIONS);
     for (const BenchPosition& p : positions) {
         benchmark::RegisterBenchmark(("ValidateMoves/" + p.name).c_str(), ValidateMovesBench, p);

@@ -39,16 +39,18 @@ std::optional<Step> PlayStep(const Board& board, const CoordsList& between, bool
     rules::ActionConfig action;
     action.ActiveSelection = piece.clone();
     action.ActivePlayer = active;
+    // The computer plays the game's own match, under its rules.
+    const rules::probe::Limits limits = rules::probe::Limits::Active();
     // The captured squares a clean list would collect are of no use on a copy.
     if (!Checkers::DoAction(target, step.board, nullptr, mandatoryCapture, action, &step.between,
-                            true)) {
+                            true, limits)) {
         return std::nullopt;
     }
     step.selection = action.ActiveSelection;
     step.active = action.ActivePlayer;
     if (!step.selection) {
         step.winner = Checkers::CheckForWinner(0, step.board, step.active, step.mandatoryCapture,
-                                               &step.between);
+                                               &step.between, limits);
     }
     return step;
 }
@@ -212,13 +214,12 @@ void AIController::CalculateNode(TreeNode& Target, bool LastNode,
 bool AIController::CalculateToken(const TokenData& Token, const CalcData& Data, TreeNode& Target,
                                   bool LastNode, const settings::AIConfig& profile) {
     const Board& board = *Target.Data.board;
-    const rules::ValidationResult result =
-        Checkers::ValidateMoves({board, Token.Owner, Token.PosX, Token.PosY}, Token.Rank, false, 0);
+    const rules::probe::Limits limits = rules::probe::Limits::Active();
+    const rules::ValidationResult result = Checkers::ValidateMoves(
+        {board, Token.Owner, Token.PosX, Token.PosY}, Token.Rank, false, 0, limits);
     if (result.Valid == 0 || !result.Options)
         return false;
-    const int32_t range = Token.Rank == Promotions::King
-                              ? rules::RulesData::Instance().GetMaximumKingJumpsForActiveRuleSet()
-                              : 1;
+    const int32_t range = Token.Rank == Promotions::King ? limits.kingRange : 1;
     const rules::OptionGrid& options = *result.Options;
     for (int d = 0; d < rules::OptionGrid::Rows; ++d) {
         for (int k = 0; k < range && k < options.Columns(); ++k) {

@@ -9,7 +9,7 @@ using rules::Players;
 double AIController::CalculateBoardScore(const Board& BoardData, Players TargetPlayer,
                                          int32_t NextKillerTargetsCount,
                                          const settings::AIConfig& profile) {
-    const int32_t centreEnd = rules::RulesData::Instance().GetMaximumKingJumpsForActiveRuleSet();
+    const int32_t centreEnd = rules::RulesData::Instance().Active().kingRange;
     const int32_t edgeLine = TargetPlayer == Players::Player1 ? 8 : 1;
     const uint64_t own = BoardData.Of(TargetPlayer);
     const uint64_t occupied = BoardData.Tokens();

@@ -34,10 +34,6 @@ const char* WinnerName(rules::GameEnd result) {
     return "None";
 }
 
-const char* RulesName(rules::RuleSet ruleSet) {
-    return ruleSet == rules::RuleSet::English ? "english" : "brazilian";
-}
-
 }  // namespace
 
 AutoPlayer::AutoPlayer(AutoPlaySettings settings, bool holdClockForSearch)
@@ -128,8 +124,9 @@ void AutoPlayer::Update(float) {
 
 void AutoPlayer::StartMatch() {
     session::GameMode* mode = session::GameMode::Instance();
+    // Without a choice the matches take the rule sets in turn.
     const rules::RuleSet ruleSet = settings_.rules.value_or(
-        played_ % 2 == 0 ? rules::RuleSet::Brazilian : rules::RuleSet::English);
+        rules::RuleSetRows[static_cast<std::size_t>(played_) % rules::RuleSetRows.size()].ruleSet);
     rules::RulesSetConfig::SetRuleSet(ruleSet);
     auto& prefs = engine::PreferenceStore::Get();
     prefs.SetInt(settings::SessionPrefKeys::DIFFICULTY, settings_.difficulty);
@@ -143,7 +140,7 @@ void AutoPlayer::Report() {
     ++played_;
     const double seconds = engine::Runtime::Current().Time() - matchStartedAt_;
     std::printf("match %d rules=%s difficulty=%d winner=%s turns=%d seconds=%d\n", played_,
-                RulesName(rules::RulesData::Instance().activeRuleSet), mode->AIDifficulty,
+                rules::RulesData::Instance().Active().optionName, mode->AIDifficulty,
                 WinnerName(mode->persistentWinner), mode->persistentStatsRoundsCountPlayer,
                 static_cast<int>(std::lround(seconds)));
     std::fflush(stdout);

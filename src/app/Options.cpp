@@ -111,10 +111,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         } else if (flag == "--rules") {
             if (!needValue(v))
                 return std::nullopt;
-            if (v == "brazilian") {
-                o.autoplay.rules = rules::RuleSet::Brazilian;
-            } else if (v == "english") {
-                o.autoplay.rules = rules::RuleSet::English;
+            if (const auto row = rules::FindRuleSet(v)) {
+                o.autoplay.rules = row->ruleSet;
             } else {
                 error = "--rules must be brazilian or english, not \"" + v + "\"";
                 return std::nullopt;

@@ -35,7 +35,7 @@ void PlayFabService::Install(std::unique_ptr<PlayFabService> service) {
 }
 
 std::string PlayFabService::GetQueueName() const {
-    return rules::RulesData::Instance().GetMatchMakingQueueName();
+    return rules::RulesData::Instance().Active().queueName;
 }
 
 bool PlayFabService::IsInvalidCode(PlayFabErrorCode code) {

@@ -7,7 +7,7 @@ void Checkers::SetMatchLink(MatchLink* link) {
 }
 
 Checkers::Checkers(Players startPlayer, const std::vector<BoardSlot>& tokenSlots, bool clean,
-                   std::optional<TokenData> selectedToken)
+                   std::optional<TokenData> selectedToken, const probe::Limits& limits)
     : Checkers(
           startPlayer,
           [&] {
@@ -20,15 +20,18 @@ Checkers::Checkers(Players startPlayer, const std::vector<BoardSlot>& tokenSlots
               }
               return board;
           }(),
-          clean, selectedToken) {}
+          clean, selectedToken, limits) {}
 
 Checkers::Checkers(Players startPlayer, const Board& board, bool clean,
-                   std::optional<TokenData> selectedToken)
-    : ActivePlayer(startPlayer), ActiveSelection(selectedToken), GameField(board) {
+                   std::optional<TokenData> selectedToken, const probe::Limits& limits)
+    : RuleLimits(limits),
+      ActivePlayer(startPlayer),
+      ActiveSelection(selectedToken),
+      GameField(board) {
     GameField.ClearMarks(Board::AllSquares);
     if (!clean) {
         CheckForWinner(EmptyMoveCounter, GameField, ActivePlayer, MandatoryCapture,
-                       &KingPositionBetween);
+                       &KingPositionBetween, RuleLimits);
     }
 }
 

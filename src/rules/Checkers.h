@@ -7,6 +7,7 @@
 #include "engine/Event.h"
 #include "rules/Board.h"
 #include "rules/CoordsList.h"
+#include "rules/Limits.h"
 #include "rules/MatchLink.h"
 #include "rules/Types.h"
 #include "rules/Validation.h"
@@ -31,7 +32,9 @@ struct BoardSlot {
 
 // The rules engine of one match. Every operation exists on the live match (raising the
 // class-wide events) and as a static operation on a grid passed in, which the computer uses on
-// copies; Virtual marks such probing and silences the step's log lines.
+// copies; Virtual marks such probing and silences the step's log lines. The static operations
+// take the rule set as limits and touch no shared state, so threads may run them side by side
+// on different grids.
 class Checkers {
   public:
     using Players = rules::Players;
@@ -47,8 +50,8 @@ class Checkers {
     using ActionConfig = rules::ActionConfig;
 
     static constexpr const std::array<std::array<int32_t, 2>, 4>& Offsets = rules::Offsets;
-    // Completed steps without capture or crowning that draw the game; the session sets it from
-    // the settings store when a match starts.
+    // Completed steps without capture or crowning that draw the game's own match; the session
+    // sets it from the settings store when a match starts (see probe::Limits::Active).
     static inline int32_t EmptyMoveCounterLimit = settings::Storage::DEFAULT_EMPTY_MOVE_LIMIT;
 
     // After every successful step, including those in the middle of a multiple capture.
@@ -61,17 +64,20 @@ class Checkers {
     // The online match told of the local player's winning step; none when offline.
     static void SetMatchLink(MatchLink* link);
 
-    // A match from the board view's slots. clean = false resumes a game: the side to move's
-    // obligations are marked as after a completed turn.
+    // A match from the board view's slots under the given rules. clean = false resumes a game:
+    // the side to move's obligations are marked as after a completed turn.
     Checkers(Players startPlayer, const std::vector<BoardSlot>& tokenSlots, bool clean,
-             std::optional<TokenData> selectedToken);
+             std::optional<TokenData> selectedToken,
+             const probe::Limits& limits = probe::Limits::Active());
     Checkers(Players startPlayer, const Board& board, bool clean,
-             std::optional<TokenData> selectedToken);
+             std::optional<TokenData> selectedToken,
+             const probe::Limits& limits = probe::Limits::Active());
 
     // A turn saved in the middle of a multiple capture: the tokens taken so far keep their Used
     // mark and only the selected token's continuation is marked. When the selection cannot go
     // on capturing, the match resumes as after a completed step (clean = false, no selection).
-    static Checkers ResumeCapture(Players activePlayer, const Board& board, TokenData selection);
+    static Checkers ResumeCapture(Players activePlayer, const Board& board, TokenData selection,
+                                  const probe::Limits& limits);
 
     Players GetActivePlayer() const { return ActivePlayer; }
     std::optional<TokenData> GetSelection() const { return ActiveSelection; }
@@ -80,6 +86,8 @@ class Checkers {
     bool HasMandatoryCapture() const { return MandatoryCapture; }
     GameEnd GetWinner() const;
     const Board& GetBoard() const { return GameField; }
+    // The rules this match is played under.
+    const probe::Limits& GetLimits() const { return RuleLimits; }
     std::vector<TokenData> GetTokenList() const;
     void SetActiveP2() { ActivePlayer = Players::Player2; }
     // Ends the turn of the side to move where it stands and gives the move to `next`, as a
@@ -124,16 +132,18 @@ class Checkers {
     // A copy of the record at the square when the side to move may select it, else none.
     static std::optional<TokenData> DoSelect(Coords targetPosition, const Board& gameField,
                                              bool MandatoryCapture, Players ActivePlayer,
-                                             bool Virtual, bool validate);
+                                             bool Virtual, bool validate,
+                                             const probe::Limits& limits);
     // All steps of one token; validate = quick mode (only whether any step exists).
     static ValidationResult ValidateMoves(const ValidationConfig& validationConfig,
-                                          Promotions State, bool validate, int32_t depth);
+                                          Promotions State, bool validate, int32_t depth,
+                                          const probe::Limits& limits);
     // One step along (offsetX, offsetY): the square at distance offset examined, landing
     // offset2 beyond it.
     static ValidationResult ValidateMove(int32_t offsetX, int32_t offsetY,
                                          const ValidationConfig& validationConfig, Promotions State,
                                          bool validate, int32_t depth, int32_t offset,
-                                         int32_t offset2);
+                                         int32_t offset2, const probe::Limits& limits);
     // Landings after a first capture from which a king's longest sequence goes on.
     static CoordsList FilterOptions(const TokenData& Source,
                                     const std::optional<OptionGrid>& Options);
@@ -146,15 +156,19 @@ class Checkers {
                                              std::vector<int32_t>* CleanList, bool MandatoryCapture,
                                              ActionConfig& actionConfig,
                                              CoordsList* BetweenPositions, bool Virtual,
+                                             const probe::Limits& limits,
                                              const OptionGrid* offeredBy = nullptr);
     // Marks the obligations of the side to move and reports Undefined (play on), the winner, or
-    // None for a draw. BetweenPositions may be null.
+    // None for a draw (emptyMoveCounter reached limits.emptyMoveLimit). BetweenPositions may be
+    // null.
     static Players CheckForWinner(int32_t emptyMoveCounter, Board& gameField, Players activePlayer,
-                                  bool& MandatoryCapture, CoordsList* BetweenPositions);
+                                  bool& MandatoryCapture, CoordsList* BetweenPositions,
+                                  const probe::Limits& limits);
 
   private:
     static inline MatchLink* matchLink_ = nullptr;
 
+    probe::Limits RuleLimits;
     Players ActivePlayer = Players::Undefined;
     std::optional<TokenData> ActiveSelection;
     std::vector<int32_t> CleanList;

@@ -126,15 +126,16 @@ std::optional<TokenData> Checkers::DoAction(Coords tokenPosition, Board& gameFie
                                             std::vector<int32_t>* CleanList, bool MandatoryCapture,
                                             ActionConfig& actionConfig,
                                             CoordsList* BetweenPositions, bool Virtual,
+                                            const probe::Limits& limits,
                                             const OptionGrid* offeredBy) {
     if (!actionConfig.ActiveSelection)
-        return Refuse("INVALID action - no selection");
+        return Virtual ? std::nullopt : Refuse("INVALID action - no selection");
     const TokenData s = *actionConfig.ActiveSelection;
     const Coords t = tokenPosition;
     if (!t.ValidPosition())
-        return Refuse("INVALID action - invalid target position");
+        return Virtual ? std::nullopt : Refuse("INVALID action - invalid target position");
     if (gameField.Occupied(t.X, t.Y))
-        return Refuse("INVALID action - target field is not empty");
+        return Virtual ? std::nullopt : Refuse("INVALID action - target field is not empty");
     if (!Board::OnBoard(s.PosX, s.PosY) || !gameField.HasRecord(s.PosX, s.PosY) ||
         gameField.OwnerAt(s.PosX, s.PosY) != s.Owner) {
         return Desync();
@@ -158,24 +159,21 @@ std::optional<TokenData> Checkers::DoAction(Coords tokenPosition, Board& gameFie
     const int32_t ady = std::abs(s.PosY - t.Y);
     if (s.Rank == Promotions::Normal) {
         if (adx != expected || ady != expected)
-            return Refuse("INVALID action - target is not directional");
+            return Virtual ? std::nullopt : Refuse("INVALID action - target is not directional");
         const int32_t forward = s.Owner == Players::Player1 ? 1 : -1;
         if (expected == 1 && s.PosY - t.Y != forward)
-            return Refuse("INVALID action - cant move backward with man");
+            return Virtual ? std::nullopt : Refuse("INVALID action - cant move backward with man");
     } else if (adx != ady || adx < 1) {
-        return Refuse("INVALID action - target is not directional");
+        return Virtual ? std::nullopt : Refuse("INVALID action - target is not directional");
     }
 
     // Only a step the token's own options offer is played: within a king's range, over empty
     // squares, and under compulsory capture only one that continues a longest sequence.
-    // Men's plain moves do not depend on the rule set.
-    const probe::Limits limits =
-        MandatoryCapture || s.Rank == Promotions::King ? probe::Limits::Active() : probe::Limits{};
     if (MandatoryCapture) {
         if (!ContinuesLongest(gameField, s, t, adx, offeredBy, limits))
             return Virtual ? std::nullopt : Refuse("INVALID action - target");
     } else if (s.Rank == Promotions::King && !KingPathIsFree(gameField, s, t, limits)) {
-        return Refuse("INVALID action - target is not directional");
+        return Virtual ? std::nullopt : Refuse("INVALID action - target is not directional");
     }
 
     const uint64_t nextTargets =
@@ -242,17 +240,17 @@ std::optional<TokenData> Checkers::DoAction(int32_t PosX, int32_t PosY) {
     OwnWin = ActivePlayer == Players::Player2;
     const Coords target{PosX, PosY};
     const auto moved = DoAction(target, GameField, &CleanList, MandatoryCapture, config,
-                                &KingPositionBetween, false);
+                                &KingPositionBetween, false, RuleLimits);
     if (moved) {
         if (!config.ActiveSelection) {
             config.Winner = CheckForWinner(config.EmptyMoveCounter, GameField, config.ActivePlayer,
-                                           MandatoryCapture, &KingPositionBetween);
+                                           MandatoryCapture, &KingPositionBetween, RuleLimits);
         }
         if (ActivePlayer == Players::Player1) {
             const uint64_t own = GameField.Of(Players::Player1);
             const int kings = std::popcount(own & GameField.Kings());
             const int men = std::popcount(own & ~GameField.Kings());
-            if (kings >= 1 && men <= settings::Storage::Instance().MaxManCounterForDraw) {
+            if (kings >= 1 && men <= RuleLimits.maxMenForDraw) {
                 if (config.EmptyMoveCounter == 0) {
                     EmptyDrawMoveCounter = 0;
                     LastDrawSelection.reset();

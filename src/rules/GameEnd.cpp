@@ -4,26 +4,23 @@
 #include "rules/BoardScan.h"
 #include "rules/Checkers.h"
 #include "rules/Probe.h"
-#include "rules/RuleSet.h"
 
 namespace rules {
 
 Players Checkers::CheckForWinner(int32_t emptyMoveCounter, Board& gameField, Players activePlayer,
-                                 bool& MandatoryCapture, CoordsList* BetweenPositions) {
-    if (emptyMoveCounter >= EmptyMoveCounterLimit)
+                                 bool& MandatoryCapture, CoordsList* BetweenPositions,
+                                 const probe::Limits& limits) {
+    if (emptyMoveCounter >= limits.emptyMoveLimit)
         return Players::None;
 
-    const RulesData& rules = RulesData::Instance();
-    const int32_t kingRange = rules.GetMaximumKingJumpsForActiveRuleSet();
     const uint64_t capturers =
-        scan::Capturers(gameField, activePlayer, kingRange, rules.CanManCaptureBackwards());
+        scan::Capturers(gameField, activePlayer, limits.kingRange, limits.menBackwards);
     if (capturers == 0) {
         // Without a capture nothing is marked; only whether a plain move exists matters.
         MandatoryCapture = false;
         return scan::Movers(gameField, activePlayer) ? Players::Undefined : Opponent(activePlayer);
     }
 
-    const probe::Limits limits{kingRange, rules.CanManCaptureBackwards()};
     int32_t best = 0;
     uint64_t targets = 0;
     uint64_t sources = 0;

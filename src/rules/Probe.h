@@ -6,23 +6,13 @@
 #include "rules/Board.h"
 #include "rules/BoardScan.h"
 #include "rules/CoordsList.h"
-#include "rules/RuleSet.h"
+#include "rules/Limits.h"
 #include "rules/Types.h"
 #include "rules/Validation.h"
 
 // The arithmetic of one token's steps without any lists or grids: what the validation records
 // are built from, and what the step and the winner check ask when they only need lengths.
 namespace rules::probe {
-
-// The two values of the active rule set the steps depend on, read once per question.
-struct Limits {
-    int32_t kingRange = 7;
-    bool menBackwards = true;
-    static Limits Active() {
-        const RulesData& rules = RulesData::Instance();
-        return {rules.GetMaximumKingJumpsForActiveRuleSet(), rules.CanManCaptureBackwards()};
-    }
-};
 
 struct Step {
     int32_t valid = 0;     // 1 when the step is legal

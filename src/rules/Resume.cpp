@@ -4,22 +4,22 @@
 
 namespace rules {
 
-Checkers Checkers::ResumeCapture(Players activePlayer, const Board& board, TokenData selection) {
+Checkers Checkers::ResumeCapture(Players activePlayer, const Board& board, TokenData selection,
+                                 const probe::Limits& limits) {
     const uint64_t taken = board.UsedMarks() & board.Tokens();
-    Checkers match(activePlayer, board, true, selection);
+    Checkers match(activePlayer, board, true, selection, limits);
     match.GameField.MarkAll(taken, Specials::Used);
     const Coords at = selection.Position();
     const bool own = board.Occupied(at.X, at.Y) && board.OwnerAt(at.X, at.Y) == activePlayer;
     const Promotions rank = own ? board.RankAt(at.X, at.Y) : Promotions::Normal;
     const probe::CaptureSummary continuation =
-        own ? probe::Summarize(match.GameField, activePlayer, at.X, at.Y, rank,
-                               probe::Limits::Active())
+        own ? probe::Summarize(match.GameField, activePlayer, at.X, at.Y, rank, limits)
             : probe::CaptureSummary{};
     if (continuation.targets == 0) {
         // Nothing left to capture from there: the saved marks cannot be trusted.
         Board plain = board;
         plain.ClearMarks(Board::AllSquares);
-        return Checkers(activePlayer, plain, false, std::nullopt);
+        return Checkers(activePlayer, plain, false, std::nullopt, limits);
     }
     match.GameField.MarkAll(continuation.targets, Specials::Target);
     match.GameField.SetState(at.X, at.Y, Specials::Source);
@@ -38,8 +38,8 @@ void Checkers::PassTurn(Players next) {
     ActiveSelection.reset();
     KingPositionBetween.clear();
     const Players previous = ActivePlayer;
-    const Players winner =
-        CheckForWinner(EmptyMoveCounter, GameField, next, MandatoryCapture, &KingPositionBetween);
+    const Players winner = CheckForWinner(EmptyMoveCounter, GameField, next, MandatoryCapture,
+                                          &KingPositionBetween, RuleLimits);
     ActivePlayer = next;
     if (winner != Winner) {
         Winner = winner;

@@ -10,57 +10,37 @@ void NoRuleSet(RuleSet ruleSet) {
                             " is not a rule set");
 }
 
-std::string RuleSetName(RuleSet ruleSet) {
-    switch (ruleSet) {
-        case RuleSet::Brazilian:
-            return "Brazilian";
-        case RuleSet::English:
-            return "English";
+const RuleSetRow& RuleSetOf(RuleSet ruleSet) {
+    for (const RuleSetRow& row : RuleSetRows) {
+        if (row.ruleSet == ruleSet)
+            return row;
     }
     NoRuleSet(ruleSet);
 }
 
+std::optional<RuleSetRow> FindRuleSet(std::string_view name) {
+    for (const RuleSetRow& row : RuleSetRows) {
+        if (name == row.name || name == row.optionName)
+            return row;
+    }
+    return std::nullopt;
+}
+
+std::string RuleSetName(RuleSet ruleSet) {
+    return RuleSetOf(ruleSet).name;
+}
+
 std::optional<RuleSet> ParseRuleSet(std::string_view name) {
-    if (name == "Brazilian")
-        return RuleSet::Brazilian;
-    if (name == "English")
-        return RuleSet::English;
+    for (const RuleSetRow& row : RuleSetRows) {
+        if (name == row.name)
+            return row.ruleSet;
+    }
     return std::nullopt;
 }
 
 void RulesData::UpdateToCurrentRuleSet() {
     activeRuleSet = RulesSetConfig::GetRuleSet();
     engine::Log::Info("[RuleSets] Active Rule Set set to: " + RuleSetName(activeRuleSet));
-}
-
-std::string RulesData::GetMatchMakingQueueName() const {
-    switch (activeRuleSet) {
-        case RuleSet::Brazilian:
-            return QUEUE_NAME_BRAZILIAN;
-        case RuleSet::English:
-            return QUEUE_NAME_ENGLISH;
-    }
-    NoRuleSet(activeRuleSet);
-}
-
-std::string RulesData::GetLocaKeyForActiveRuleSet() const {
-    switch (activeRuleSet) {
-        case RuleSet::Brazilian:
-            return LOCAKEY_BRAZILIAN;
-        case RuleSet::English:
-            return LOCAKEY_ENGLISH;
-    }
-    NoRuleSet(activeRuleSet);
-}
-
-std::string RulesData::GetIconPathForActiveRuleSet() const {
-    switch (activeRuleSet) {
-        case RuleSet::Brazilian:
-            return ICON_BRAZILIAN;
-        case RuleSet::English:
-            return ICON_ENGLISH;
-    }
-    NoRuleSet(activeRuleSet);
 }
 
 RuleSet RulesSetConfig::GetRuleSet() {

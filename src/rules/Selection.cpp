@@ -2,7 +2,6 @@
 
 #include "engine/Log.h"
 #include "rules/Checkers.h"
-#include "rules/RuleSet.h"
 
 namespace rules {
 
@@ -10,18 +9,22 @@ using engine::Log;
 
 std::optional<TokenData> Checkers::DoSelect(Coords targetPosition, const Board& gameField,
                                             bool MandatoryCapture, Players ActivePlayer,
-                                            bool Virtual, bool validate) {
+                                            bool Virtual, bool validate,
+                                            const probe::Limits& limits) {
     const auto token = GetTokenData(targetPosition, gameField);
     if (!token) {
-        Log::Info("INVALID selection - outside of game field");
+        if (!Virtual)
+            Log::Info("INVALID selection - outside of game field");
         return std::nullopt;
     }
     if (token->Owner == Players::None) {
-        Log::Info("INVALID select - none is not a valid player");
+        if (!Virtual)
+            Log::Info("INVALID select - none is not a valid player");
         return std::nullopt;
     }
     if (token->Owner != ActivePlayer) {
-        Log::Info("INVALID select - this player is not active");
+        if (!Virtual)
+            Log::Info("INVALID select - this player is not active");
         return std::nullopt;
     }
     if (MandatoryCapture && token->State != Specials::Source) {
@@ -30,7 +33,7 @@ std::optional<TokenData> Checkers::DoSelect(Coords targetPosition, const Board& 
         return std::nullopt;
     }
     const ValidationConfig config{gameField, token->Owner, token->PosX, token->PosY};
-    if (ValidateMoves(config, token->Rank, validate, 0).Valid == 0) {
+    if (ValidateMoves(config, token->Rank, validate, 0, limits).Valid == 0) {
         if (!Virtual)
             Log::Info("INVALID select - no move possible");
         return std::nullopt;
@@ -46,7 +49,7 @@ bool Checkers::DoSelect(const BoardToken& token) {
 
 bool Checkers::DoSelect(Coords position) {
     const auto selected =
-        DoSelect(position, GameField, MandatoryCapture, ActivePlayer, false, false);
+        DoSelect(position, GameField, MandatoryCapture, ActivePlayer, false, false, RuleLimits);
     if (!selected)
         return false;
     ActiveSelection = selected;
@@ -63,7 +66,7 @@ std::vector<TokenInfo> Checkers::GetTokensValidForSelection() const {
                 }
             } else if (GameField.Occupied(x, y) && GameField.OwnerAt(x, y) == ActivePlayer) {
                 const ValidationConfig config{GameField, ActivePlayer, x, y};
-                if (ValidateMoves(config, GameField.RankAt(x, y), true, 0).Valid > 0)
+                if (ValidateMoves(config, GameField.RankAt(x, y), true, 0, RuleLimits).Valid > 0)
                     tokens.push_back({x, y});
             }
         }
@@ -74,7 +77,7 @@ std::vector<TokenInfo> Checkers::GetTokensValidForSelection() const {
 std::vector<TokenInfo> Checkers::GetTargetsValidForNextMove(const BoardToken& token) const {
     std::vector<TokenInfo> moves;
     const ValidationConfig config{GameField, token.Owner, token.PosX, token.PosY};
-    const ValidationResult result = ValidateMoves(config, token.State, false, 0);
+    const ValidationResult result = ValidateMoves(config, token.State, false, 0, RuleLimits);
     const bool king = token.State == Promotions::King;
     if (result.Captures == 0) {
         const OptionGrid& grid = *result.Options;
@@ -103,7 +106,7 @@ std::vector<TokenInfo> Checkers::GetTargetsValidForNextMove(const BoardToken& to
 bool Checkers::IterateCapture(std::vector<TokenInfo>& moves, int32_t depth, int32_t maxDepth,
                               const OptionGrid& paths, int32_t X, int32_t Y, bool IsKing,
                               Players Owner) const {
-    const int32_t kingRange = RulesData::Instance().GetMaximumKingJumpsForActiveRuleSet();
+    const int32_t kingRange = RuleLimits.kingRange;
     const int32_t range = IsKing ? kingRange : 1;
     const bool deepest = depth == maxDepth;
     const bool multi = depth != 1;

@@ -23,17 +23,17 @@ std::optional<OptionGrid> OptionGrid::Array(int i, int j) const {
     const ValidationConfig next{
         probe::AfterJump(field_, owner_, rank_, {x_, y_}, {cx, cy}, landing), owner_, landing.X,
         landing.Y};
-    return Checkers::ValidateMoves(next, rank_, false, depth_ + 1).Options;
+    const probe::Limits limits{kingRange_, menBackwards_};
+    return Checkers::ValidateMoves(next, rank_, false, depth_ + 1, limits).Options;
 }
 
 ValidationResult Checkers::ValidateMove(int32_t offsetX, int32_t offsetY,
                                         const ValidationConfig& validationConfig, Promotions State,
                                         bool validate, int32_t depth, int32_t offset,
-                                        int32_t offset2) {
+                                        int32_t offset2, const probe::Limits& limits) {
     const ValidationConfig& c = validationConfig;
-    const probe::Step step =
-        probe::Move(c.GameField, c.Owner, c.PosX, c.PosY, State, validate, offsetX, offsetY, offset,
-                    offset2, probe::Limits::Active());
+    const probe::Step step = probe::Move(c.GameField, c.Owner, c.PosX, c.PosY, State, validate,
+                                         offsetX, offsetY, offset, offset2, limits);
     ValidationResult result;
     result.Valid = step.valid;
     if (!step.capture)
@@ -47,14 +47,14 @@ ValidationResult Checkers::ValidateMove(int32_t offsetX, int32_t offsetY,
         const ValidationConfig next{probe::AfterJump(c.GameField, c.Owner, State, {c.PosX, c.PosY},
                                                      result.Targets[0], landing),
                                     c.Owner, landing.X, landing.Y};
-        result.Options = ValidateMoves(next, State, false, depth + 1).Options;
+        result.Options = ValidateMoves(next, State, false, depth + 1, limits).Options;
     }
     return result;
 }
 
 ValidationResult Checkers::ValidateMoves(const ValidationConfig& validationConfig, Promotions State,
-                                         bool validate, int32_t depth) {
-    const probe::Limits limits = probe::Limits::Active();
+                                         bool validate, int32_t depth,
+                                         const probe::Limits& limits) {
     const ValidationConfig& c = validationConfig;
     const int32_t range = State == Promotions::King ? limits.kingRange : 1;
     ValidationResult result;

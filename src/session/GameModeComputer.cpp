@@ -50,9 +50,10 @@ rules::Checkers TurnedMatch(const rules::Checkers& match) {
         const Coords at = Turned(selection->Position());
         return rules::Checkers::ResumeCapture(
             Players::Player1, board,
-            rules::TokenData(at.X, at.Y, Players::Player1, selection->Rank, selection->State));
+            rules::TokenData(at.X, at.Y, Players::Player1, selection->Rank, selection->State),
+            match.GetLimits());
     }
-    return rules::Checkers(Players::Player1, board, false, std::nullopt);
+    return rules::Checkers(Players::Player1, board, false, std::nullopt, match.GetLimits());
 }
 
 }  // namespace

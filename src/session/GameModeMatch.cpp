@@ -226,20 +226,18 @@ void GameMode::InitiateNewGameInstance() {
         }
     } else {
         Players start = Players::Player2;
+        const bool whiteFirst = rules::RulesData::Instance().Active().whiteMovesFirst;
         if (IsMultiplayer) {
             start = ForcedStarter == Players::None ? Players::Player2 : ForcedStarter;
+            // The opponent starts, so the local player has the colour that moves second.
             if (ForcedStarter == Players::Player1)
                 settings::Storage::SetColorSelectionCurrent(
-                    rules::RulesData::Instance().activeRuleSet == rules::RuleSet::English
-                        ? ColorSelectionTypes::White
-                        : ColorSelectionTypes::Black);
+                    whiteFirst ? ColorSelectionTypes::Black : ColorSelectionTypes::White);
             ForcedStarter = Players::None;
         } else {
-            // Black moves first under English rules, white under Brazilian rules.
+            // The local player (Player2) starts when playing the colour that moves first.
             const bool white = GetColorSelection() == ColorSelectionTypes::White;
-            const bool english =
-                rules::RulesData::Instance().activeRuleSet == rules::RuleSet::English;
-            start = (english == white) ? Players::Player1 : Players::Player2;
+            start = (white == whiteFirst) ? Players::Player2 : Players::Player1;
         }
         ApplyTokenColors(GetColorSelection());
         const std::vector<rules::BoardSlot> slots = LinkTokensToSlots();

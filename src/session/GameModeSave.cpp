@@ -62,8 +62,8 @@ bool GameMode::LoadGameState() {
         (token.Owner == Players::Player1 ? player1 : player2) += 1;
     }
     if (store.Selection)
-        GameInstance = std::make_unique<rules::Checkers>(
-            rules::Checkers::ResumeCapture(store.ActivePlayer, board, *store.Selection));
+        GameInstance = std::make_unique<rules::Checkers>(rules::Checkers::ResumeCapture(
+            store.ActivePlayer, board, *store.Selection, rules::probe::Limits::Active()));
     else
         GameInstance =
             std::make_unique<rules::Checkers>(store.ActivePlayer, board, false, std::nullopt);

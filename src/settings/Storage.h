@@ -24,6 +24,7 @@ class Storage {
     // The avatar shown when no difficulty matches; the avatar service owns this id later.
     static constexpr int32_t DEFAULT_AVATAR_SELECTION_ID = 2;
     static constexpr int32_t DEFAULT_EMPTY_MOVE_LIMIT = 15;
+    static constexpr int32_t DEFAULT_MAX_MEN_FOR_DRAW = 3;
 
     // Every field at its default.
     Storage() = default;
@@ -63,7 +64,7 @@ class Storage {
     int32_t emptyMoveLimit = DEFAULT_EMPTY_MOVE_LIMIT;
     int32_t emptyMoveLimitWarning = 10;
     int32_t emptyMoveDrawLimit = 3;
-    int32_t MaxManCounterForDraw = 3;
+    int32_t MaxManCounterForDraw = DEFAULT_MAX_MEN_FOR_DRAW;
     int32_t scoreForWin = 2;
     int32_t scoreForDraw = 1;
     int32_t scoreForDefeat = 0;

@@ -173,7 +173,8 @@ TEST_F(RulesTest, StepLogLinesAndProbingSilence) {
     bool mandatory = false;
     CoordsList between;
     ActionConfig config{Players::Player2, board.At(Sq("C3")), 4, Players::Undefined};
-    ASSERT_TRUE(Checkers::DoAction(Sq("D4"), board, &clean, mandatory, config, &between, true));
+    ASSERT_TRUE(Checkers::DoAction(Sq("D4"), board, &clean, mandatory, config, &between, true,
+                                   probe::Limits::Active()));
     EXPECT_TRUE(log.lines.empty());
     EXPECT_EQ(config.EmptyMoveCounter, 4);
     EXPECT_EQ(config.ActivePlayer, Players::Player1);
@@ -185,7 +186,8 @@ TEST_F(RulesTest, DesyncedSelectionIsRefused) {
                         TokenData(5, 3, Players::Player2, Promotions::Normal, Specials::None), 0,
                         Players::Undefined};
     LogCapture log;
-    EXPECT_FALSE(Checkers::DoAction(Sq("F4"), board, nullptr, false, config, nullptr, false));
+    EXPECT_FALSE(Checkers::DoAction(Sq("F4"), board, nullptr, false, config, nullptr, false,
+                                    probe::Limits::Active()));
     EXPECT_TRUE(log.Has("DESYNC detected!!"));
 }
 

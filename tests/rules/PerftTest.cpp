@@ -10,18 +10,21 @@ namespace rules::testing {
 namespace {
 
 TEST_F(RulesTest, StartPositionCountsBrazilian) {
-    const auto result = perft::Count({Board::Initial(), Players::Player2}, 6, false);
+    const auto result =
+        perft::Count({Board::Initial(), Players::Player2}, 6, false, probe::Limits::Active());
     EXPECT_EQ(result.nodes, (std::vector<uint64_t>{7, 49, 302, 1469, 7473, 37628}));
 }
 
 TEST_F(RulesTest, StartPositionCountsEnglish) {
     UseRules(RuleSet::English);
-    const auto result = perft::Count({Board::Initial(), Players::Player2}, 6, false);
+    const auto result =
+        perft::Count({Board::Initial(), Players::Player2}, 6, false, probe::Limits::Active());
     EXPECT_EQ(result.nodes, (std::vector<uint64_t>{7, 49, 302, 1469, 7361, 36473}));
 }
 
 TEST_F(RulesTest, DivideSumsToTheTotal) {
-    const auto result = perft::Count({Board::Initial(), Players::Player2}, 3, true);
+    const auto result =
+        perft::Count({Board::Initial(), Players::Player2}, 3, true, probe::Limits::Active());
     ASSERT_EQ(result.divide.size(), 7u);
     uint64_t sum = 0;
     for (const auto& entry : result.divide)
@@ -33,7 +36,8 @@ TEST_F(RulesTest, DivideSumsToTheTotal) {
 TEST_F(RulesTest, DecidedPositionHasNoTurns) {
     // Player2 to move with nothing left that can move.
     const auto result =
-        perft::Count({Pieces({{"A1", 'm'}, {"B2", 'M'}, {"C3", 'M'}}), Players::Player2}, 3, false);
+        perft::Count({Pieces({{"A1", 'm'}, {"B2", 'M'}, {"C3", 'M'}}), Players::Player2}, 3, false,
+                     probe::Limits::Active());
     EXPECT_EQ(result.nodes, (std::vector<uint64_t>{0, 0, 0}));
 }
 

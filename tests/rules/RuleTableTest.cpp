@@ -113,12 +113,13 @@ TEST_F(RulesTest, OfferingGridStandsInOnlyForItsOwnTokenAndPosition) {
     Board board = Pieces({{"C3", 'm'}, {"E3", 'm'}, {"D4", 'M'}, {"F4", 'M'}, {"F6", 'M'}});
     bool mandatory = false;
     CoordsList between;
-    Checkers::CheckForWinner(0, board, Players::Player2, mandatory, &between);
+    Checkers::CheckForWinner(0, board, Players::Player2, mandatory, &between,
+                             probe::Limits::Active());
     ASSERT_TRUE(mandatory);
     const auto gridOf = [](const Board& field, const char* square) {
         const Coords c = Sq(square);
         return *Checkers::ValidateMoves({field, Players::Player2, c.X, c.Y}, Promotions::Normal,
-                                        false, 0)
+                                        false, 0, probe::Limits::Active())
                     .Options;
     };
     // Without F6 the capture over D4 is one of E3's longest.
@@ -130,7 +131,8 @@ TEST_F(RulesTest, OfferingGridStandsInOnlyForItsOwnTokenAndPosition) {
     const auto step = [&](const char* to, const OptionGrid& grid, ActionConfig& config) {
         Board copy = board;
         CoordsList landings = between;
-        return Checkers::DoAction(Sq(to), copy, nullptr, true, config, &landings, false, &grid);
+        return Checkers::DoAction(Sq(to), copy, nullptr, true, config, &landings, false,
+                                  probe::Limits::Active(), &grid);
     };
     for (const OptionGrid* grid : {&own, &elsewhere, &otherToken}) {
         ActionConfig config{Players::Player2, board.At(Sq("E3")), 0, Players::Undefined};
@@ -304,8 +306,8 @@ TEST(AddToken, KeepsTheWeightierFlags) {
 
 TEST_F(RulesTest, FilterOptionsOfAManIsEmpty) {
     const Board board = Pieces({{"C3", 'm'}, {"D4", 'M'}, {"F6", 'M'}});
-    const auto result =
-        Checkers::ValidateMoves({board, Players::Player2, 3, 3}, Promotions::Normal, false, 0);
+    const auto result = Checkers::ValidateMoves({board, Players::Player2, 3, 3}, Promotions::Normal,
+                                                false, 0, probe::Limits::Active());
     EXPECT_EQ(result.Captures, 2);
     EXPECT_EQ(result.Targets.size(), 1);
     EXPECT_EQ(result.Targets[0], Sq("D4"));
@@ -313,8 +315,8 @@ TEST_F(RulesTest, FilterOptionsOfAManIsEmpty) {
                     {3, 3, Players::Player2, Promotions::Normal, Specials::None}, result.Options)
                     .empty());
     // Quick mode only tells that a step exists.
-    const auto quick =
-        Checkers::ValidateMoves({board, Players::Player2, 3, 3}, Promotions::Normal, true, 0);
+    const auto quick = Checkers::ValidateMoves({board, Players::Player2, 3, 3}, Promotions::Normal,
+                                               true, 0, probe::Limits::Active());
     EXPECT_EQ(quick.Captures, 0);
     EXPECT_GT(quick.Valid, 0);
 }

@@ -58,7 +58,8 @@ inline Board Pieces(std::initializer_list<std::pair<const char*, char>> pieces) 
 // Every complete turn the side to move has, written as its squares ("C3-E5-G7").
 inline std::set<std::string> Turns(const Board& board, Players toMove) {
     std::set<std::string> turns;
-    for (const auto& entry : perft::Count({board, toMove}, 1, true).divide) {
+    for (const auto& entry :
+         perft::Count({board, toMove}, 1, true, probe::Limits::Active()).divide) {
         turns.insert(entry.turn);
     }
     return turns;

@@ -12,7 +12,8 @@ TEST_F(TurnRepairTest, ResumedCaptureMarksOnlyTheSelectedTokensContinuation) {
     // take G3 in a fresh turn.
     Board board = Pieces({{"E5", 'm'}, {"F2", 'm'}, {"D4", 'M'}, {"F6", 'M'}, {"G3", 'M'}});
     board.SetState(4, 4, Specials::Used);
-    Checkers match = Checkers::ResumeCapture(Players::Player2, board, TokenData(5, 5));
+    Checkers match =
+        Checkers::ResumeCapture(Players::Player2, board, TokenData(5, 5), probe::Limits::Active());
     EXPECT_TRUE(match.HasMandatoryCapture());
     EXPECT_EQ(match.GetBoard().UsedMarks(), Board::Mask(4, 4));
     EXPECT_EQ(match.GetBoard().SourceMarks(), Board::Mask(5, 5));
@@ -27,7 +28,7 @@ TEST_F(TurnRepairTest, ResumedCaptureMarksOnlyTheSelectedTokensContinuation) {
 
     // A selection that cannot go on capturing resumes as a plain turn.
     Checkers plain = Checkers::ResumeCapture(Players::Player2, Pieces({{"A1", 'm'}, {"H8", 'M'}}),
-                                             TokenData(1, 1));
+                                             TokenData(1, 1), probe::Limits::Active());
     EXPECT_FALSE(plain.GetSelection());
     EXPECT_EQ(plain.GetBoard().UsedMarks(), 0u);
 }
@@ -37,7 +38,8 @@ TEST_F(TurnRepairTest, PassTurnEndsTheTurnAsACompletedStepWould) {
     // Player1 went E7 over D6 to C5 and is stuck in the middle of its capture.
     Board board = Pieces({{"C5", 'M'}, {"D6", 'm'}, {"B4", 'm'}});
     board.SetState(4, 6, Specials::Used);
-    Checkers match = Checkers::ResumeCapture(Players::Player1, board, TokenData(3, 5));
+    Checkers match =
+        Checkers::ResumeCapture(Players::Player1, board, TokenData(3, 5), probe::Limits::Active());
     std::vector<Players> switched;
     engine::Subscription s =
         Checkers::OnPlayerSwitch.Subscribe([&](Players p) { switched.push_back(p); });

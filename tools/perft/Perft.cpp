@@ -27,7 +27,8 @@ struct Node {
 
 class Counter {
   public:
-    Counter(int depth, bool divide) : depth_(depth), divide_(divide), nodes_(depth, 0) {}
+    Counter(int depth, bool divide, const rules::probe::Limits& limits)
+        : depth_(depth), divide_(divide), limits_(limits), nodes_(depth, 0) {}
 
     void Turns(const Node& node, int level) {
         const Board& board = node.board;
@@ -50,7 +51,7 @@ class Counter {
     void Steps(const Node& node, const TokenData& selection, int level) {
         const auto result =
             Checkers::ValidateMoves({node.board, selection.Owner, selection.PosX, selection.PosY},
-                                    selection.Rank, false, 0);
+                                    selection.Rank, false, 0, limits_);
         const OptionGrid& grid = *result.Options;
         for (uint32_t cells = grid.Present(); cells; cells &= cells - 1) {
             const int cell = std::countr_zero(cells);
@@ -60,7 +61,7 @@ class Counter {
             Node next = node;
             ActionConfig config{node.toMove, selection, 0, Players::Undefined};
             if (!Checkers::DoAction(landing, next.board, nullptr, node.mandatoryCapture, config,
-                                    &next.between, true, &grid)) {
+                                    &next.between, true, limits_, &grid)) {
                 continue;
             }
             const bool recordPath = level == 1 && divide_;
@@ -77,7 +78,7 @@ class Counter {
                 if (level < depth_) {
                     next.toMove = config.ActivePlayer;
                     const Players winner = Checkers::CheckForWinner(
-                        0, next.board, next.toMove, next.mandatoryCapture, &next.between);
+                        0, next.board, next.toMove, next.mandatoryCapture, &next.between, limits_);
                     if (winner == Players::Undefined)
                         Turns(next, level + 1);
                 }
@@ -92,6 +93,7 @@ class Counter {
 
     int depth_;
     bool divide_;
+    rules::probe::Limits limits_;
     std::vector<uint64_t> nodes_;
     std::vector<DivideEntry> divideEntries_;
     std::string path_;
@@ -99,18 +101,19 @@ class Counter {
 
 }  // namespace
 
-PerftResult Count(const Position& position, int depth, bool divide) {
+PerftResult Count(const Position& position, int depth, bool divide,
+                  const rules::probe::Limits& limits) {
     PerftResult result;
     result.nodes.assign(depth, 0);
     if (depth < 1)
         return result;
     Node root{position.board, position.toMove, false, {}};
     root.board.ClearMarks(Board::AllSquares);
-    const Players winner =
-        Checkers::CheckForWinner(0, root.board, root.toMove, root.mandatoryCapture, &root.between);
+    const Players winner = Checkers::CheckForWinner(0, root.board, root.toMove,
+                                                    root.mandatoryCapture, &root.between, limits);
     if (winner != Players::Undefined)
         return result;
-    Counter counter(depth, divide);
+    Counter counter(depth, divide, limits);
     counter.Turns(root, 1);
     result.nodes = std::move(counter.Nodes());
     result.divide = std::move(counter.Divide());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "PositionText.h"
+#include "rules/Limits.h"
 
 namespace perft {
 
@@ -25,7 +26,8 @@ struct PerftResult {
 // must capture when capture is compulsory), every option of its move grid, each played on a copy
 // with the rules engine's own step; a capture that goes on continues with the same token, and
 // the end of a turn runs the winner check for the new side (a decided game has no further
-// turns). The winner check for the side to move runs first. Uses the active rule set.
-PerftResult Count(const Position& position, int depth, bool divide);
+// turns). The winner check for the side to move runs first.
+PerftResult Count(const Position& position, int depth, bool divide,
+                  const rules::probe::Limits& limits);
 
 }  // namespace perft

@@ -26,7 +26,7 @@ int Refuse(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::optional<rules::RuleSet> ruleSet;
+    std::optional<rules::RuleSetRow> ruleSet;
     int depth = 0;
     bool divide = false;
     std::string positionText;
@@ -35,11 +35,8 @@ int main(int argc, char** argv) {
         const bool hasValue = i + 1 < argc;
         if (arg == "--rules" && hasValue) {
             const std::string_view value = argv[++i];
-            if (value == "brazilian") {
-                ruleSet = rules::RuleSet::Brazilian;
-            } else if (value == "english") {
-                ruleSet = rules::RuleSet::English;
-            } else {
+            ruleSet = rules::FindRuleSet(value);
+            if (!ruleSet) {
                 return Refuse("unknown rule set \"" + std::string(value) +
                               "\" (brazilian or english)");
             }
@@ -74,11 +71,11 @@ int main(int argc, char** argv) {
         position = std::get<perft::Position>(parsed);
     }
 
-    rules::RulesSetConfig::SetRuleSet(*ruleSet);
-    rules::Checkers::EmptyMoveCounterLimit = settings::Storage::Instance().EmptyMoveLimit();
+    rules::probe::Limits limits = rules::probe::Limits::Of(*ruleSet);
+    limits.emptyMoveLimit = settings::Storage::Instance().EmptyMoveLimit();
 
     const auto start = std::chrono::steady_clock::now();
-    const perft::PerftResult result = perft::Count(position, depth, divide);
+    const perft::PerftResult result = perft::Count(position, depth, divide, limits);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 

@@ -21,10 +21,10 @@ void ActiveRuleSet::Start() {
     engine::SceneObject& self = Object();
     if (engine::SceneObject* text = self.FindChild(localizedTextRuleSet);
         text && text->GetComponent<engine::Text>())
-        SetTextKey(self, localizedTextRuleSet, data.GetLocaKeyForActiveRuleSet());
+        SetTextKey(self, localizedTextRuleSet, data.Active().locaKey);
     if (engine::SceneObject* icon = self.FindChild(imageRuleSetIcon))
         if (auto* image = icon->GetComponent<engine::Image>())
-            image->SetSprite(data.GetIconPathForActiveRuleSet());
+            image->SetSprite(data.Active().iconPath);
 }
 
 void RuleSetSelector::Configure(const nlohmann::json& s) {
@@ -49,9 +49,10 @@ void RuleSetSelector::OnClickEnglish() {
 }
 
 void RuleSetSelector::UpdateButtons() {
-    const bool english = rules::RulesSetConfig::GetRuleSet() == rules::RuleSet::English;
-    SetInteractable(Object(), button_brazilian, english);
-    SetInteractable(Object(), button_english, !english);
+    // The button of the stored choice is the one that cannot be pressed.
+    const rules::RuleSet chosen = rules::RulesSetConfig::GetRuleSet();
+    SetInteractable(Object(), button_brazilian, chosen != rules::RuleSet::Brazilian);
+    SetInteractable(Object(), button_english, chosen != rules::RuleSet::English);
 }
 
 }  // namespace ui
