@@ -252,16 +252,22 @@ TEST_F(ScreensTest, SettingsTogglesRaiseTheMenuActionsAndStoreTheColour) {
     EXPECT_EQ(engine::PreferenceStore::Get().GetInt(settings::SessionPrefKeys::COLOR_SELECTION), 1);
 }
 
-// A logged-in player without a display name.
-class NamelessAccount : public session::AccountService {
+constexpr bool kLoggedIn = true;
+
+// An account whose login and display name the test decides.
+class SetAccount : public session::AccountService {
   public:
-    bool IsLoggedIn() const override { return true; }
+    SetAccount(const bool& loggedIn, std::string name)
+        : loggedIn_(loggedIn), name_(std::move(name)) {}
+    bool IsLoggedIn() const override { return loggedIn_; }
     void Login() override {}
-    bool AnyLinked() const override { return false; }
-    std::string DisplayName() const override { return ""; }
+    bool AnyLinked() const override { return true; }
+    std::string DisplayName() const override { return name_; }
     engine::Event<bool>& OnLogin() override { return onLogin_; }
 
   private:
+    const bool& loggedIn_;
+    std::string name_;
     engine::Event<bool> onLogin_;
 };
 
@@ -278,7 +284,7 @@ class CountingAvatars : public ProgressFeed {
 TEST_F(ScreensTest, ANamelessPlayerGetsARandomAvatarOnlyWhileTheAvatarIsTheDefault) {
     auto& mode = NewObject("GameController").AddComponent<session::GameMode>();
     session::SessionServices services;
-    services.account = std::make_unique<NamelessAccount>();
+    services.account = std::make_unique<SetAccount>(kLoggedIn, "");  // without a name
     mode.SetServices(std::move(services));
     int picks = 0;
     ScreenFeeds::Instance().SetProgress(std::make_unique<CountingAvatars>(picks));
@@ -316,21 +322,6 @@ class SetOnlineFeed : public OnlineFeed {
     engine::Event<bool> validation;
 };
 
-// An account whose login the test decides.
-class SetAccount : public session::AccountService {
-  public:
-    explicit SetAccount(bool& loggedIn) : loggedIn_(loggedIn) {}
-    bool IsLoggedIn() const override { return loggedIn_; }
-    void Login() override {}
-    bool AnyLinked() const override { return true; }
-    std::string DisplayName() const override { return "Ada"; }
-    engine::Event<bool>& OnLogin() override { return onLogin_; }
-
-  private:
-    bool& loggedIn_;
-    engine::Event<bool> onLogin_;
-};
-
 // The main menu with the online tile centred, a popup manager for the update notice and a
 // match controller holding the account.
 class MainMenuOnlineTest : public ScreensTest {
@@ -340,7 +331,7 @@ class MainMenuOnlineTest : public ScreensTest {
         NewObject("PopupManager").AddComponent<PopupManager>();
         auto& mode = NewObject("GameController").AddComponent<session::GameMode>();
         session::SessionServices services;
-        services.account = std::make_unique<SetAccount>(loggedIn);
+        services.account = std::make_unique<SetAccount>(loggedIn, "Ada");
         mode.SetServices(std::move(services));
         runtime_.Scenes().DontDestroyOnLoad(mode.Object());
         auto feed = std::make_unique<SetOnlineFeed>();
