@@ -17,7 +17,7 @@ LiveOnlineFeed::LiveOnlineFeed(Sources sources)
 }
 
 void LiveOnlineFeed::CheckReachability() {
-    if (checking_)
+    if (checking_ || !ping_)
         return;
     checking_ = true;
     ping_([self = std::weak_ptr<LiveOnlineFeed*>(self_)](bool reachable) {
@@ -30,7 +30,7 @@ void LiveOnlineFeed::CheckReachability() {
 }
 
 void LiveOnlineFeed::Update() {
-    const bool online = reachable_ && loggedIn_();
+    const bool online = reachable_ && loggedIn_ && loggedIn_();
     if (online == online_)
         return;
     online_ = online;
