@@ -17,10 +17,11 @@ using progression::DatabaseResult;
 // A database whose reads and change streams answer when the test says so.
 class FakeDatabase : public progression::FirebaseDatabase {
   public:
+    // May outlive the database when the test ends: its mark is shared.
     struct Stream : progression::DatabaseListener {
-        explicit Stream(bool& open) : open_(open) { open_ = true; }
-        ~Stream() override { open_ = false; }
-        bool& open_;
+        explicit Stream(std::shared_ptr<bool> open) : open_(std::move(open)) { *open_ = true; }
+        ~Stream() override { *open_ = false; }
+        std::shared_ptr<bool> open_;
     };
 
     void Read(const std::string& path, const progression::DatabaseQuery&,
@@ -41,7 +42,7 @@ class FakeDatabase : public progression::FirebaseDatabase {
 
     std::vector<std::string> reads, listened;
     ResultHandler readDone, onChange;
-    bool streamOpen = false;
+    std::shared_ptr<bool> streamOpen = std::make_shared<bool>(false);
 };
 
 json Stored(const char* multiplayer, const char* available) {
@@ -201,11 +202,11 @@ TEST_F(OnlineServiceTest, TheReadWaitsForTheDatabaseAndAnAnswerAfterTheEndIsDrop
     InitDatabase();
     ASSERT_EQ(db_->reads, std::vector<std::string>{"meta/versions"});
     AnswerRead({true, Stored("1.0.0", "1.0.0"), {}});
-    EXPECT_TRUE(db_->streamOpen);
+    EXPECT_TRUE(*db_->streamOpen);
     db_->onChange({true, Stored("2.0.0", "2.0.0"), {}});
     runtime_.Scenes().DestroyImmediate(gate.Object());
     Frames(1);
-    EXPECT_FALSE(db_->streamOpen);
+    EXPECT_FALSE(*db_->streamOpen);
     EXPECT_EQ(reports_, std::vector<bool>{true});
 }
 
