@@ -1,11 +1,25 @@
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <optional>
 
 #include "rules/Types.h"
 
 namespace rules {
+
+// A board's bit masks as they stand, for storing a board and for checking one read from
+// elsewhere (Board::FromMasks, Board::IsConsistent).
+struct BoardMasks {
+    uint64_t player1 = 0;
+    uint64_t player2 = 0;
+    uint64_t placeholders = 0;
+    uint64_t kings = 0;
+    uint64_t used = 0;
+    uint64_t source = 0;
+    uint64_t target = 0;
+    bool operator==(const BoardMasks&) const = default;
+};
 
 // The 8×8 grid of token records as a handful of bit masks, one bit per square (bit
 // (X − 1) + 8 × (Y − 1)). Copying it is a few words and never allocates, which is what lets the
@@ -14,11 +28,28 @@ namespace rules {
 class Board {
   public:
     static constexpr uint64_t AllSquares = ~uint64_t{0};
+    // The squares play uses: the dark ones, X + Y even (A1 is dark).
+    static constexpr uint64_t DarkSquares = 0xAA55AA55AA55AA55;
 
     constexpr Board() = default;
 
     // The start of a match: Player2's 12 men on rows 1 to 3, Player1's on rows 6 to 8.
     static Board Initial();
+    // The board of exactly these masks, consistent or not.
+    static constexpr Board FromMasks(const BoardMasks& m) {
+        Board board;
+        board.player1_ = m.player1;
+        board.player2_ = m.player2;
+        board.placeholders_ = m.placeholders;
+        board.kings_ = m.kings;
+        board.used_ = m.used;
+        board.source_ = m.source;
+        board.target_ = m.target;
+        return board;
+    }
+    BoardMasks Masks() const {
+        return {player1_, player2_, placeholders_, kings_, used_, source_, target_};
+    }
 
     static constexpr bool OnBoard(int32_t x, int32_t y) {
         return x >= 1 && x <= 8 && y >= 1 && y <= 8;
@@ -122,6 +153,19 @@ class Board {
         ClearMarks(squares);
     }
 
+    // Whether the masks describe a board play can reach: the sides disjoint, placeholders on
+    // no token, kings only on tokens, marks only on records and at most one per square, and
+    // nothing on a light square. Every step asserts it in builds that check (see
+    // CHECKERS_ASSERT_CONSISTENT).
+    bool IsConsistent() const {
+        const uint64_t marks = used_ | source_ | target_;
+        const uint64_t twoMarks = (used_ & source_) | (used_ & target_) | (source_ & target_);
+        const uint64_t anything = Records() | kings_ | marks;
+        return (player1_ & player2_) == 0 && (placeholders_ & Tokens()) == 0 &&
+               (kings_ & ~Tokens()) == 0 && (marks & ~Records()) == 0 && twoMarks == 0 &&
+               (anything & ~DarkSquares) == 0;
+    }
+
     bool operator==(const Board&) const = default;
 
   private:
@@ -144,3 +188,7 @@ class Board {
 };
 
 }  // namespace rules
+
+// Checks a board after a step in debug and sanitizer builds; like assert, it is compiled out
+// under NDEBUG, so release builds pay nothing.
+#define CHECKERS_ASSERT_CONSISTENT(board) assert((board).IsConsistent())
