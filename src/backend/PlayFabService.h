@@ -38,11 +38,14 @@ class PlayFabService {
     void Request(std::shared_ptr<PlayFabCommand> command);
     void Cancel(const std::shared_ptr<PlayFabCommand>& command);
 
-    // The matchmaking queue of the active rule set.
+    // The matchmaking queue of the active rule set (the game's own; the row knows it).
     std::string GetQueueName() const;
     bool GetOnlineState() const { return LastOnlineState; }
-    static bool IsInvalidCode(PlayFabErrorCode code);
-    static bool IsValidCode(PlayFabErrorCode code);
+    // Failures a retry cannot mend (the request, the account or the title is at fault).
+    static bool IsPermanent(PlayFabErrorCode code);
+    // Failures that go away by themselves: only these are retried; the permanent ones and
+    // every unlisted code are not.
+    static bool IsRetryable(PlayFabErrorCode code);
 
     PlayFabApi& Api() const { return api_; }
     FrameTimers& Timers() const { return timers_; }
