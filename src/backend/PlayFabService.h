@@ -38,7 +38,7 @@ class PlayFabService {
     void Request(std::shared_ptr<PlayFabCommand> command);
     void Cancel(const std::shared_ptr<PlayFabCommand>& command);
 
-    // The matchmaking queue of the active rule set (the game's own; the row knows it).
+    // The matchmaking queue of the active rule set.
     std::string GetQueueName() const;
     bool GetOnlineState() const { return LastOnlineState; }
     // Failures a retry cannot mend (the request, the account or the title is at fault).
