@@ -5,17 +5,22 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <thread>
 
 #include "db/DbApi.h"
+#include "db/Versions.h"
 #include "engine/Log.h"
 #include "http/FaultSwitch.h"
 #include "http/Router.h"
 #include "http/StaticFiles.h"
 #include "http/Transport.h"
+#include "match/Matches.h"
+#include "match/Matchmaker.h"
 #include "store/Store.h"
+#include "title/MatchFunctions.h"
 #include "title/TitleApi.h"
 #include "title/TitleError.h"
 
@@ -48,6 +53,10 @@ const char* const kDatabaseFunctions[] = {"UpdateScore",
                                           "UpdateBadge",
                                           "Wipe",
                                           "ResetTime"};
+
+constexpr store::UnixMs kKeepEndedMatchesMs = 3600 * 1000;
+const char* const kMatchFunctions[] = {"PrepareMatchSafe", "MatchAction", "MatchTimeout",
+                                       "MatchLeave"};
 
 bool StartsWith(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;
@@ -119,21 +128,34 @@ struct Server::Impl : http::Service {
         return http::Response::Json(fault.status, body.dump());
     }
 
-    void CleanUpLater() {
-        timer->expires_after(std::chrono::hours(1));
-        timer->async_wait([this](boost::system::error_code ec) {
+    // Runs work on a worker every period until the timer is canceled; a failure is logged.
+    void Repeat(net::steady_timer& timer, std::chrono::seconds period, const char* what,
+                std::function<void()> work) {
+        timer.expires_after(period);
+        timer.async_wait([this, &timer, period, what, work](boost::system::error_code ec) {
             if (ec)
                 return;
-            net::post(*workers, [this] {
+            net::post(*workers, [what, work] {
                 try {
-                    store->DeleteExpiredSessions(http::Now());
+                    work();
                 } catch (const std::exception& e) {
-                    engine::Log::Warning(std::string("[Server] session clean-up failed: ") +
-                                         e.what());
+                    engine::Log::Warning(std::string("[Server] ") + what + " failed: " + e.what());
                 }
             });
-            CleanUpLater();
+            Repeat(timer, period, what, work);
         });
+    }
+
+    void StartHousekeeping() {
+        Repeat(*timer, std::chrono::hours(1), "session clean-up", [this] {
+            store->DeleteExpiredSessions(http::Now());
+            // Ended matches stay readable for a while, so both players see the last turn.
+            store->PurgeMatches(match::SystemMs() - kKeepEndedMatchesMs);
+        });
+        // The operator changes "meta/versions" from another process; the open streams hear of
+        // it within about a second.
+        Repeat(*versionTimer, std::chrono::seconds(1), "version check",
+               [this] { versionWatch->Check(); });
     }
 
     ServerOptions options;
@@ -145,6 +167,8 @@ struct Server::Impl : http::Service {
     std::unique_ptr<store::Store> store;
     std::unique_ptr<http::Authenticator> auth;
     std::unique_ptr<db::ChangeHub> hub;
+    std::unique_ptr<match::Matchmaker> matchmaker;
+    std::unique_ptr<match::Matches> matches;
     std::unique_ptr<title::TitleApi> titleApi;
     std::unique_ptr<db::DbApi> dbApi;
     std::unique_ptr<http::StaticFiles> assets;
@@ -155,6 +179,8 @@ struct Server::Impl : http::Service {
     std::unique_ptr<net::thread_pool> workers;
     std::unique_ptr<http::Transport> transport;
     std::unique_ptr<net::steady_timer> timer;
+    std::unique_ptr<net::steady_timer> versionTimer;
+    std::unique_ptr<db::VersionWatch> versionWatch;
     std::vector<std::thread> threads;
     unsigned short port = 0;
     bool running = false;
@@ -181,13 +207,23 @@ unsigned short Server::Start() {
     }
     m.auth = std::make_unique<http::Authenticator>(*m.store, m.options.callsPerSecond);
     m.hub = std::make_unique<db::ChangeHub>(*m.store);
+    db::EnsureVersions(*m.store, CHECKERS_VERSION);
+    m.versionWatch = std::make_unique<db::VersionWatch>(*m.store, *m.hub);
     title::TitleSettings settings;
     settings.titleId = m.options.titleId;
     settings.hashStrength = m.options.fastPasswordHashes ? http::HashStrength::Minimal
                                                          : http::HashStrength::Interactive;
     settings.dataDir = m.options.dataDir;
     settings.passwordCallsPerSecond = m.options.passwordCallsPerSecond;
-    m.titleApi = std::make_unique<title::TitleApi>(*m.store, *m.auth, m.scripts, settings);
+    m.matchmaker = std::make_unique<match::Matchmaker>(*m.store, match::SystemMs);
+    match::MatchSettings matchSettings;
+    matchSettings.turnSeconds = m.options.turnSeconds;
+    matchSettings.turnGraceSeconds = m.options.turnGraceSeconds;
+    matchSettings.emptyTurnLimit = m.options.emptyMoveLimit;
+    m.matches = std::make_unique<match::Matches>(*m.store, matchSettings, match::SystemMs);
+    title::RegisterMatchFunctions(m.scripts, *m.matches);
+    m.titleApi = std::make_unique<title::TitleApi>(
+        title::TitleServices{*m.store, *m.auth, m.scripts, *m.matchmaker, *m.matches}, settings);
     m.dbApi = std::make_unique<db::DbApi>(*m.store, *m.auth, *m.hub, m.functions);
     m.router = http::Router();
     for (auto* prefix : {"/Client/", "/Match/", "/Object/", "/CloudScript/"})
@@ -221,7 +257,8 @@ unsigned short Server::Start() {
                                  std::to_string(m.options.port) + ": " + e.what());
     }
     m.timer = std::make_unique<net::steady_timer>(*m.contexts.front());
-    m.CleanUpLater();
+    m.versionTimer = std::make_unique<net::steady_timer>(*m.contexts.front());
+    m.StartHousekeeping();
     for (int i = 0; i < threads; ++i)
         m.threads.emplace_back([io = m.contexts[static_cast<size_t>(i)].get()] { io->run(); });
     m.running = true;
@@ -242,9 +279,12 @@ void Server::Stop() {
     m.threads.clear();
     m.transport->Close();
     m.timer->cancel();
+    m.versionTimer->cancel();
     m.workers->join();
     m.transport.reset();
     m.timer.reset();
+    m.versionTimer.reset();
+    m.versionWatch.reset();
     m.guards.clear();
     m.contexts.clear();  // drops the connections
     m.workers.reset();
@@ -252,6 +292,10 @@ void Server::Stop() {
     m.assets.reset();
     m.dbApi.reset();
     m.titleApi.reset();
+    for (auto* name : kMatchFunctions)
+        m.scripts.Register(name, nullptr);
+    m.matches.reset();
+    m.matchmaker.reset();
     m.hub.reset();
     m.auth.reset();
     m.store.reset();

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "settings/Storage.h"
+
 namespace server {
 
 namespace title {
@@ -26,6 +28,10 @@ struct ServerOptions {
     std::string titleId;                // empty: any
     bool fastPasswordHashes = false;    // tests only: the weakest argon2id settings
     bool testFaults = false;            // enables /test/fault and the Echo functions
+    double turnSeconds = 37.5;          // a turn's length in online matches
+    double turnGraceSeconds = 3;        // added before a time-out claim is accepted
+    // Turns in a row without capture or crowning that draw an online match.
+    int emptyMoveLimit = settings::Storage::DEFAULT_EMPTY_MOVE_LIMIT;
 };
 
 // The game backend, embeddable: the game runs it in-process on 127.0.0.1 with an ephemeral

@@ -4,9 +4,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <string>
 
 #include "Server.h"
+#include "db/Versions.h"
+#include "store/Store.h"
 #include "engine/Log.h"
 
 namespace {
@@ -14,7 +17,9 @@ namespace {
 void Usage() {
     std::cerr << "usage: checkers-server --listen ADDR:PORT --db FILE [--assets DIR] "
                  "[--data-dir DIR] [--threads N] [--rate-limit N] [--max-body BYTES] "
-                 "[--title-id ID] [--test-faults] [--log-level info|warning|error]\n";
+                 "[--title-id ID] [--turn-seconds S] [--turn-grace S] [--test-faults] "
+                 "[--log-level info|warning|error]\n"
+                 "       checkers-server versions --db FILE --multiplayer X.Y.Z --available X.Y.Z\n";
 }
 
 // Thousands of keep-alive clients need more descriptors than the usual default.
@@ -45,9 +50,56 @@ bool SplitAddress(const std::string& text, std::string& address, unsigned short&
     return !address.empty();
 }
 
+// A number of seconds of at least 0; throws for anything else.
+double PositiveSeconds(const std::string& text) {
+    size_t used = 0;
+    double value = std::stod(text, &used);
+    if (used != text.size() || !(value >= 0) || value > 86400)
+        throw std::invalid_argument("seconds");
+    return value;
+}
+
+// `checkers-server versions --db FILE --multiplayer X.Y.Z --available X.Y.Z`: the operator's way
+// to set "meta/versions"; a running server on the same file passes the change on.
+int SetVersions(int argc, char** argv) {
+    std::map<std::string, std::string> values;
+    for (int i = 2; i < argc; i += 2) {
+        std::string flag = argv[i];
+        if ((flag != "--db" && flag != "--multiplayer" && flag != "--available") || i + 1 >= argc ||
+            values.count(flag)) {
+            Usage();
+            return 2;
+        }
+        values[flag] = argv[i + 1];
+    }
+    if (values.size() != 3) {
+        Usage();
+        return 2;
+    }
+    for (auto* flag : {"--multiplayer", "--available"}) {
+        if (!server::db::ValidVersion(values[flag])) {
+            std::cerr << "checkers-server: " << flag << " takes a version of three numbers, like "
+                      << "1.4.2, not \"" << values[flag] << "\"\n";
+            return 2;
+        }
+    }
+    try {
+        auto store = server::store::OpenSqliteStore(values["--db"], 1);
+        server::db::WriteVersions(*store, values["--multiplayer"], values["--available"]);
+    } catch (const std::exception& e) {
+        std::cerr << "checkers-server: cannot write the versions: " << e.what() << "\n";
+        return 1;
+    }
+    std::cout << "meta/versions: multiplayer " << values["--multiplayer"] << ", available "
+              << values["--available"] << "\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "versions")
+        return SetVersions(argc, argv);
     server::ServerOptions options;
     bool listenGiven = false;
     for (int i = 1; i < argc; ++i) {
@@ -80,6 +132,10 @@ int main(int argc, char** argv) {
                 options.maxBody = std::stoul(next());
             } else if (arg == "--title-id") {
                 options.titleId = next();
+            } else if (arg == "--turn-seconds") {
+                options.turnSeconds = PositiveSeconds(next());
+            } else if (arg == "--turn-grace") {
+                options.turnGraceSeconds = PositiveSeconds(next());
             } else if (arg == "--test-faults") {
                 options.testFaults = true;
             } else if (arg == "--log-level") {

@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <stdexcept>
 #include <vector>
@@ -98,6 +99,20 @@ std::string IsoTime(store::UnixTime t) {
     char buffer[32];
     std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &tm);
     return buffer;
+}
+
+std::string IsoTimeMs(store::UnixMs t) {
+    auto seconds = t / 1000;
+    auto ms = t % 1000;
+    if (ms < 0) {
+        ms += 1000;
+        seconds -= 1;
+    }
+    auto text = IsoTime(seconds);
+    char fraction[8];
+    std::snprintf(fraction, sizeof fraction, ".%03dZ", static_cast<int>(ms));
+    text.replace(text.size() - 1, 1, fraction);
+    return text;
 }
 
 }  // namespace server::http

@@ -24,5 +24,7 @@ std::string MaskEmail(const std::string& email);
 
 store::UnixTime Now();
 std::string IsoTime(store::UnixTime t);
+// With milliseconds: "2026-12-24T17:30:00.123Z".
+std::string IsoTimeMs(store::UnixMs t);
 
 }  // namespace server::http

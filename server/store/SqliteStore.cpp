@@ -1,5 +1,3 @@
-#include <sqlite3.h>
-
 #include <condition_variable>
 #include <mutex>
 #include <shared_mutex>
@@ -7,6 +5,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "store/MatchTables.h"
+#include "store/Sqlite.h"
 #include "store/Store.h"
 
 namespace server::store {
@@ -14,143 +14,10 @@ namespace {
 
 using nlohmann::json;
 
-class StoreError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-// A prepared statement borrowed from a connection's cache; reset and unbound when it goes out
-// of scope so the next user starts clean.
-class Statement {
-  public:
-    Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
-    ~Statement() {
-        sqlite3_reset(stmt_);
-        sqlite3_clear_bindings(stmt_);
-    }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    Statement& Bind(int index, std::string_view text) {
-        Check(sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
-                                SQLITE_TRANSIENT));
-        return *this;
-    }
-    // Empty text is stored as NULL, so unique columns allow any number of accounts without it.
-    Statement& BindOrNull(int index, std::string_view text) {
-        if (text.empty()) {
-            Check(sqlite3_bind_null(stmt_, index));
-            return *this;
-        }
-        return Bind(index, text);
-    }
-    Statement& Bind(int index, std::int64_t value) {
-        Check(sqlite3_bind_int64(stmt_, index, value));
-        return *this;
-    }
-    // True while a row is available.
-    bool Step() {
-        int rc = sqlite3_step(stmt_);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc == SQLITE_DONE)
-            return false;
-        if (rc == SQLITE_CONSTRAINT)
-            throw ConstraintError();
-        throw StoreError(std::string("sqlite: ") + sqlite3_errmsg(db_));
-    }
-    void Run() {
-        while (Step()) {
-        }
-    }
-    std::string Text(int column) const {
-        auto p = sqlite3_column_text(stmt_, column);
-        return p ? std::string(reinterpret_cast<const char*>(p),
-                               static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
-                 : std::string();
-    }
-    std::int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
-    bool IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
-
-    struct ConstraintError {};
-
-  private:
-    void Check(int rc) {
-        if (rc != SQLITE_OK)
-            throw StoreError(std::string("sqlite bind: ") + sqlite3_errmsg(db_));
-    }
-    sqlite3* db_;
-    sqlite3_stmt* stmt_;
-};
-
-class Connection {
-  public:
-    explicit Connection(const std::string& file) {
-        if (sqlite3_open_v2(file.c_str(), &db_,
-                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                            nullptr) != SQLITE_OK) {
-            std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-            sqlite3_close(db_);
-            throw StoreError("cannot open database " + file + ": " + message);
-        }
-        sqlite3_busy_timeout(db_, 5000);
-        Exec("PRAGMA journal_mode=WAL");
-        // Every acknowledged write is on disk before the reply leaves.
-        Exec("PRAGMA synchronous=FULL");
-        Exec("PRAGMA foreign_keys=ON");
-    }
-    ~Connection() {
-        for (auto& [sql, stmt] : cache_)
-            sqlite3_finalize(stmt);
-        sqlite3_close(db_);
-    }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    // Only fixed statement texts of this file come here; values are always bound.
-    Statement Prepare(const char* sql) {
-        auto it = cache_.find(sql);
-        if (it == cache_.end()) {
-            sqlite3_stmt* stmt = nullptr;
-            if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
-                SQLITE_OK)
-                throw StoreError(std::string("sqlite prepare: ") + sqlite3_errmsg(db_));
-            it = cache_.emplace(sql, stmt).first;
-        }
-        return Statement(db_, it->second);
-    }
-    void Exec(const char* sql) {
-        char* error = nullptr;
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-            std::string message = error ? error : "unknown";
-            sqlite3_free(error);
-            throw StoreError(std::string("sqlite: ") + message);
-        }
-    }
-    sqlite3* Handle() const { return db_; }
-
-  private:
-    sqlite3* db_ = nullptr;
-    std::unordered_map<const char*, sqlite3_stmt*> cache_;
-};
-
-// Commits at the end of the scope unless an exception leaves it first.
-class Transaction {
-  public:
-    explicit Transaction(Connection& c) : c_(c) { c_.Prepare("BEGIN IMMEDIATE").Run(); }
-    ~Transaction() {
-        if (!done_)
-            c_.Prepare("ROLLBACK").Run();
-    }
-    void Commit() {
-        c_.Prepare("COMMIT").Run();
-        done_ = true;
-    }
-
-  private:
-    Connection& c_;
-    bool done_ = false;
-};
+using sqlite::Connection;
+using sqlite::Statement;
+using sqlite::StoreError;
+using sqlite::Transaction;
 
 // Each step adds to the schema; applied steps are counted in user_version.
 const char* const kMigrations[] = {
@@ -186,6 +53,7 @@ const char* const kMigrations[] = {
        CREATE TABLE tree (
          path TEXT PRIMARY KEY,
          value TEXT NOT NULL) WITHOUT ROWID;)",
+    matches::kSchema,
 };
 
 const char* kAccountColumns =
@@ -611,6 +479,39 @@ class SqliteStore final : public Store {
         for (auto& [rel, value] : children)
             WriteLocked(*c, path + "/" + rel, value);
         t.Commit();
+    }
+
+    Ticket CreateTicket(const Ticket& ticket, const MatchRecord& ifPaired) override {
+        Lease c(*this);
+        return matches::CreateTicket(*c, ticket, ifPaired);
+    }
+    std::optional<Ticket> FindTicket(const std::string& id) override {
+        Lease c(*this);
+        return matches::FindTicket(*c, id);
+    }
+    std::optional<Ticket> CancelTicket(const std::string& id, UnixMs now) override {
+        Lease c(*this);
+        return matches::CancelTicket(*c, id, now);
+    }
+    std::optional<MatchRecord> FindMatch(const std::string& id) override {
+        Lease c(*this);
+        return matches::FindMatch(*c, id);
+    }
+    std::vector<SharedRecord> GetSharedData(const std::string& matchId) override {
+        Lease c(*this);
+        return matches::GetSharedData(*c, matchId);
+    }
+    void SaveMatch(const MatchUpdate& update) override {
+        Lease c(*this);
+        matches::SaveMatch(*c, update);
+    }
+    std::vector<Outcome> GetOutcomes(const std::string& playFabId) override {
+        Lease c(*this);
+        return matches::GetOutcomes(*c, playFabId);
+    }
+    void PurgeMatches(UnixMs before) override {
+        Lease c(*this);
+        matches::Purge(*c, before);
     }
 
   private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -48,6 +49,71 @@ enum class ObjectSetResult { Created, Updated, Deleted, None };
 
 // What a write refused on a uniqueness rule reports.
 enum class WriteResult { Ok, NotFound, Conflict };
+
+// Milliseconds since the Unix epoch: the times of tickets and matches, which need more than
+// seconds (a group's records must carry strictly increasing times).
+using UnixMs = std::int64_t;
+
+enum class TicketStatus { WaitingForMatch, Matched, Canceled };
+
+struct Ticket {
+    std::string id;
+    std::string queue;
+    std::string playFabId;
+    UnixMs created = 0;
+    UnixMs giveUp = 0;  // a ticket still waiting then is given up
+    TicketStatus status = TicketStatus::WaitingForMatch;
+    std::string matchId;       // set when matched
+    std::string cancelReason;  // set when canceled
+};
+
+enum class MatchPhase { Preparing, Running, Ended };
+
+// A match between two players and the board after its last accepted turn. The board is kept as
+// its masks: between turns it carries no marks.
+struct MatchRecord {
+    std::string id;
+    std::string ruleSet;
+    std::array<std::string, 2> members;
+    std::array<bool, 2> prepared{};
+    MatchPhase phase = MatchPhase::Preparing;
+    std::uint64_t player1 = 0;
+    std::uint64_t player2 = 0;
+    std::uint64_t kings = 0;
+    int onTurn = 0;      // index into members
+    int emptyTurns = 0;  // completed turns in a row without capture or crowning
+    int turns = 0;       // accepted turns
+    UnixMs turnBegan = 0;
+    UnixMs lastUpdated = 0;  // the newest time among its shared records
+    UnixMs ended = 0;
+};
+
+// One record of a match's shared data.
+struct SharedRecord {
+    std::string key;
+    std::string value;
+    UnixMs lastUpdated = 0;
+    std::string lastUpdatedBy;
+};
+
+// How a match ended, kept for scoring.
+struct Outcome {
+    std::string matchId;
+    std::string ruleSet;
+    std::array<std::string, 2> players;
+    std::string winner;  // empty for a draw
+    std::string reason;  // "board", "leave" or "timeout"
+    int turns = 0;
+    UnixMs time = 0;
+};
+
+// Everything one match call changes, written in one transaction.
+struct MatchUpdate {
+    MatchRecord match;
+    bool fresh = false;  // a new match: earlier records under the same id go
+    std::vector<SharedRecord> writes;
+    std::optional<Outcome> outcome;
+};
 
 // Which account column a look-up goes by.
 enum class AccountKey { PlayFabId, Device, Email, Username, DisplayName };
@@ -105,6 +171,25 @@ class Store {
     // Replaces each named child (keys may be relative paths) in one transaction.
     virtual void PatchTree(const std::string& path,
                            const std::vector<std::pair<std::string, nlohmann::json>>& children) = 0;
+
+    // Matchmaking tickets. CreateTicket cancels the player's earlier waiting tickets, then pairs
+    // the new one with the oldest waiting ticket of another player in its queue that has not
+    // given up at ticket.created; when it does, it creates ifPaired with the members [older
+    // ticket's player, new ticket's player] and both tickets are Matched with its id. Answers the
+    // new ticket as stored.
+    virtual Ticket CreateTicket(const Ticket& ticket, const MatchRecord& ifPaired) = 0;
+    virtual std::optional<Ticket> FindTicket(const std::string& id) = 0;
+    // Cancels a ticket still waiting at now ("Requested"); answers the ticket as it was before.
+    virtual std::optional<Ticket> CancelTicket(const std::string& id, UnixMs now) = 0;
+
+    // Matches, their shared data and their outcomes.
+    virtual std::optional<MatchRecord> FindMatch(const std::string& id) = 0;
+    virtual std::vector<SharedRecord> GetSharedData(const std::string& matchId) = 0;
+    virtual void SaveMatch(const MatchUpdate& update) = 0;
+    // The player's outcomes, oldest first.
+    virtual std::vector<Outcome> GetOutcomes(const std::string& playFabId) = 0;
+    // Drops matches ended before the time with their records, and tickets created before it.
+    virtual void PurgeMatches(UnixMs before) = 0;
 };
 
 std::unique_ptr<Store> OpenSqliteStore(const std::string& file, int connections);

@@ -47,77 +47,81 @@ const char* SetResultName(store::ObjectSetResult r) {
 }  // namespace
 
 void TitleApi::AddObjectOperations() {
-    Add("/Object/GetObjects", NeedsLogin, [this](Call& call) {
-        CheckEntity(call);
-        bool escape = call.params.Bool("EscapeObject", false);
-        std::int64_t version = 0;
-        auto objects = store_.GetObjects(call.Caller().entityId, version);
-        json out = json::object();
-        for (auto& o : objects) {
-            json entry = {{"ObjectName", o.name}};
-            if (escape)
-                entry["EscapedDataObject"] = o.json;
-            else
-                entry["DataObject"] = json::parse(o.json);
-            out[o.name] = std::move(entry);
-        }
-        return json{{"Entity", {{"Id", call.Caller().entityId}, {"Type", "title_player_account"}}},
-                    {"ProfileVersion", version},
-                    {"Objects", out}};
-    });
+    Add("/Object/GetObjects", NeedsLogin, &TitleApi::GetObjects);
 
-    Add("/Object/SetObjects", NeedsLogin | Blocks, [this](Call& call) {
-        CheckEntity(call);
-        auto list = call.params.Find("Objects");
-        if (!list || !list->is_array())
-            throw BadParam("Objects", "must be a list");
-        if (list->empty() || list->size() > kMaxObjects)
-            throw BadParam("Objects", "must hold 1 to 10 objects");
-        std::optional<std::int64_t> expected;
-        if (auto v = call.params.Find("ExpectedProfileVersion")) {
-            if (!v->is_number_integer())
-                throw BadParam("ExpectedProfileVersion", "must be a whole number");
-            expected = v->get<std::int64_t>();
-        }
-        std::vector<store::ObjectChange> changes;
-        std::set<std::string> names;
-        for (auto& item : *list) {
-            if (!item.is_object())
-                throw BadParam("Objects", "must hold objects");
-            Params o(item);
-            auto name = o.String("ObjectName", 1, 64);
-            if (!ValidObjectName(name))
-                throw BadParam("ObjectName", "must be 1 to 64 letters, digits, _ or -");
-            if (!names.insert(name).second)
-                throw BadParam("ObjectName", "is given twice");
-            store::ObjectChange change{name, std::nullopt};
-            if (!o.Bool("DeleteObject", false)) {
-                json data;
-                if (auto escaped = o.OptionalString("EscapedDataObject", kMaxObjectBytes)) {
-                    data = json::parse(*escaped, nullptr, false);
-                    if (data.is_discarded())
-                        throw BadParam("EscapedDataObject", "is not valid JSON");
-                } else if (auto d = o.Find("DataObject")) {
-                    data = *d;
-                } else {
-                    throw BadParam("DataObject", "is required");
-                }
-                change.json = data.dump();
-                if (change.json->size() > kMaxObjectBytes)
-                    throw BadParam("DataObject", "is larger than 32 KiB");
+    Add("/Object/SetObjects", NeedsLogin | Blocks, &TitleApi::SetObjects);
+}
+
+json TitleApi::GetObjects(Call& call) {
+    CheckEntity(call);
+    bool escape = call.params.Bool("EscapeObject", false);
+    std::int64_t version = 0;
+    auto objects = store_.GetObjects(call.Caller().entityId, version);
+    json out = json::object();
+    for (auto& o : objects) {
+        json entry = {{"ObjectName", o.name}};
+        if (escape)
+            entry["EscapedDataObject"] = o.json;
+        else
+            entry["DataObject"] = json::parse(o.json);
+        out[o.name] = std::move(entry);
+    }
+    return json{{"Entity", {{"Id", call.Caller().entityId}, {"Type", "title_player_account"}}},
+                {"ProfileVersion", version},
+                {"Objects", out}};
+}
+
+json TitleApi::SetObjects(Call& call) {
+    CheckEntity(call);
+    auto list = call.params.Find("Objects");
+    if (!list || !list->is_array())
+        throw BadParam("Objects", "must be a list");
+    if (list->empty() || list->size() > kMaxObjects)
+        throw BadParam("Objects", "must hold 1 to 10 objects");
+    std::optional<std::int64_t> expected;
+    if (auto v = call.params.Find("ExpectedProfileVersion")) {
+        if (!v->is_number_integer())
+            throw BadParam("ExpectedProfileVersion", "must be a whole number");
+        expected = v->get<std::int64_t>();
+    }
+    std::vector<store::ObjectChange> changes;
+    std::set<std::string> names;
+    for (auto& item : *list) {
+        if (!item.is_object())
+            throw BadParam("Objects", "must hold objects");
+        Params o(item);
+        auto name = o.String("ObjectName", 1, 64);
+        if (!ValidObjectName(name))
+            throw BadParam("ObjectName", "must be 1 to 64 letters, digits, _ or -");
+        if (!names.insert(name).second)
+            throw BadParam("ObjectName", "is given twice");
+        store::ObjectChange change{name, std::nullopt};
+        if (!o.Bool("DeleteObject", false)) {
+            json data;
+            if (auto escaped = o.OptionalString("EscapedDataObject", kMaxObjectBytes)) {
+                data = json::parse(*escaped, nullptr, false);
+                if (data.is_discarded())
+                    throw BadParam("EscapedDataObject", "is not valid JSON");
+            } else if (auto d = o.Find("DataObject")) {
+                data = *d;
+            } else {
+                throw BadParam("DataObject", "is required");
             }
-            changes.push_back(std::move(change));
+            change.json = data.dump();
+            if (change.json->size() > kMaxObjectBytes)
+                throw BadParam("DataObject", "is larger than 32 KiB");
         }
-        std::vector<store::ObjectSetResult> results;
-        std::int64_t version = 0;
-        if (!store_.SetObjects(call.Caller().entityId, changes, expected, results, version))
-            throw TitleError(ErrorCode::ConcurrentEditError, "The objects were changed meanwhile");
-        json setResults = json::array();
-        for (size_t i = 0; i < changes.size(); ++i)
-            setResults.push_back(
-                {{"ObjectName", changes[i].name}, {"SetResult", SetResultName(results[i])}});
-        return json{{"ProfileVersion", version}, {"SetResults", setResults}};
-    });
+        changes.push_back(std::move(change));
+    }
+    std::vector<store::ObjectSetResult> results;
+    std::int64_t version = 0;
+    if (!store_.SetObjects(call.Caller().entityId, changes, expected, results, version))
+        throw TitleError(ErrorCode::ConcurrentEditError, "The objects were changed meanwhile");
+    json setResults = json::array();
+    for (size_t i = 0; i < changes.size(); ++i)
+        setResults.push_back(
+            {{"ObjectName", changes[i].name}, {"SetResult", SetResultName(results[i])}});
+    return json{{"ProfileVersion", version}, {"SetResults", setResults}};
 }
 
 }  // namespace server::title

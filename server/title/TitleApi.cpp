@@ -9,60 +9,58 @@ namespace server::title {
 
 using nlohmann::json;
 
-TitleApi::TitleApi(store::Store& store, http::Authenticator& auth, CloudScript& scripts,
-                   TitleSettings settings)
-    : store_(store),
-      auth_(auth),
-      scripts_(scripts),
+TitleApi::TitleApi(TitleServices services, TitleSettings settings)
+    : store_(services.store),
+      auth_(services.auth),
+      scripts_(services.scripts),
+      matchmaker_(services.matchmaker),
+      matches_(services.matches),
       settings_(std::move(settings)),
       passwordCalls_(settings_.passwordCallsPerSecond, settings_.passwordCallsPerSecond * 4) {
     AddAccountOperations();
     AddObjectOperations();
-
-    auto execute = [this](Call& call) {
-        auto name = call.params.String("FunctionName", 1, 128);
-        const CloudScript::Function* function = nullptr;
-        switch (scripts_.Find(name, function)) {
-            case CloudScript::Lookup::Unknown:
-                throw BadParam("FunctionName", "names no function");
-            case CloudScript::Lookup::Unavailable:
-                throw TitleError(ErrorCode::NotImplemented,
-                                 "The function " + name + " is not available yet");
-            case CloudScript::Lookup::Found:
-                break;
-        }
-        call.params.Bool("GeneratePlayStreamEvent", false);
-        auto parameter = call.params.Find("FunctionParameter");
-        auto start = std::chrono::steady_clock::now();
-        json result = (*function)({call.Caller(), store_}, parameter ? *parameter : json());
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now() - start)
-                      .count();
-        return json{
-            {"FunctionName", name}, {"FunctionResult", result}, {"ExecutionTimeMilliseconds", ms}};
-    };
-    Add("/CloudScript/ExecuteFunction", NeedsLogin | Blocks, execute);
-    Add("/Client/ExecuteCloudScript", NeedsLogin | Blocks, execute);
+    AddMatchOperations();
+    Add("/CloudScript/ExecuteFunction", NeedsLogin | Blocks, &TitleApi::ExecuteFunction);
+    Add("/Client/ExecuteCloudScript", NeedsLogin | Blocks, &TitleApi::ExecuteFunction);
 
     for (auto* op : {"/Client/LoginWithGoogleAccount", "/Client/LoginWithFacebook"})
         AddUnavailable(op, Open);
     for (auto* op :
          {"/Client/LinkGoogleAccount", "/Client/LinkFacebookAccount", "/Client/UnlinkGoogleAccount",
-          "/Client/UnlinkFacebookAccount", "/Client/GetFriendsList", "/Client/GetSharedGroupData",
-          "/Match/CreateMatchmakingTicket", "/Match/GetMatchmakingTicket",
-          "/Match/CancelMatchmakingTicket"})
+          "/Client/UnlinkFacebookAccount", "/Client/GetFriendsList"})
         AddUnavailable(op, NeedsLogin);
 }
 
 void TitleApi::Add(const std::string& path, int flags, Operation op) {
-    operations_[path] = Entry{flags, std::move(op)};
+    operations_[path] = Entry{flags, op};
 }
 
+// Named so the client gets a clear "not available yet", not "unknown operation".
 void TitleApi::AddUnavailable(const std::string& path, int flags) {
-    auto name = path.substr(path.rfind('/') + 1);
-    Add(path, flags, [name](Call&) -> json {
-        throw TitleError(ErrorCode::NotImplemented, name + " is not available yet");
-    });
+    operations_[path] = Entry{flags, nullptr};
+}
+
+json TitleApi::ExecuteFunction(Call& call) {
+    auto name = call.params.String("FunctionName", 1, 128);
+    const CloudScript::Function* function = nullptr;
+    switch (scripts_.Find(name, function)) {
+        case CloudScript::Lookup::Unknown:
+            throw BadParam("FunctionName", "names no function");
+        case CloudScript::Lookup::Unavailable:
+            throw TitleError(ErrorCode::NotImplemented,
+                             "The function " + name + " is not available yet");
+        case CloudScript::Lookup::Found:
+            break;
+    }
+    call.params.Bool("GeneratePlayStreamEvent", false);
+    auto parameter = call.params.Find("FunctionParameter");
+    auto start = std::chrono::steady_clock::now();
+    json result = (*function)({call.Caller(), store_}, parameter ? *parameter : json());
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - start)
+                  .count();
+    return json{
+        {"FunctionName", name}, {"FunctionResult", result}, {"ExecutionTimeMilliseconds", ms}};
 }
 
 bool TitleApi::Blocking(const http::Request& request) const {
@@ -105,7 +103,11 @@ http::Response TitleApi::Handle(const http::Request& request) {
         return ErrorResponse(ErrorCode::APIClientRequestRateLimitExceeded,
                              "Too many attempts; try again later");
     try {
-        return SuccessResponse(entry.op(call));
+        if (!entry.op)
+            throw TitleError(
+                ErrorCode::NotImplemented,
+                request.path.substr(request.path.rfind('/') + 1) + " is not available yet");
+        return SuccessResponse((this->*entry.op)(call));
     } catch (const TitleError& e) {
         return ErrorResponse(e.code, e.what(), e.details, e.httpStatus);
     } catch (const json::exception& e) {
@@ -278,151 +280,172 @@ std::string Password(const Params& p) {
 }  // namespace
 
 void TitleApi::AddAccountOperations() {
-    Add("/Client/LoginWithAndroidDeviceID", Blocks,
-        [this](Call& call) { return LoginWithDevice(call); });
-    Add("/Client/LoginWithEmailAddress", Blocks | PasswordWork, [this](Call& call) {
-        return LoginWithPassword(call, store::AccountKey::Email, "Email",
-                                 ErrorCode::InvalidEmailOrPassword);
-    });
-    Add("/Client/LoginWithPlayFab", Blocks | PasswordWork, [this](Call& call) {
-        return LoginWithPassword(call, store::AccountKey::Username, "Username",
-                                 ErrorCode::InvalidUsernameOrPassword);
-    });
+    Add("/Client/LoginWithAndroidDeviceID", Blocks, &TitleApi::LoginWithAndroidDeviceID);
+    Add("/Client/LoginWithEmailAddress", Blocks | PasswordWork, &TitleApi::LoginWithEmailAddress);
+    Add("/Client/LoginWithPlayFab", Blocks | PasswordWork, &TitleApi::LoginWithPlayFab);
 
-    Add("/Client/LinkAndroidDeviceID", NeedsLogin | Blocks, [this](Call& call) {
-        auto& p = call.params;
-        auto device = p.String("AndroidDeviceId", 1, 128);
-        auto model = p.OptionalString("AndroidDevice", 128).value_or("");
-        auto os = p.OptionalString("OS", 128).value_or("");
-        bool force = p.Bool("ForceLink", false);
-        auto own = Own(call);
-        if (!force && !own.androidDeviceId.empty() && own.androidDeviceId != device)
-            throw TitleError(ErrorCode::AccountAlreadyLinked,
-                             "The account is linked to another device");
-        if (store_.LinkDevice(own.playFabId, device, model, os, force) ==
-            store::WriteResult::Conflict)
-            throw TitleError(ErrorCode::LinkedAccountAlreadyClaimed,
-                             "The device is linked to another account");
-        return json::object();
-    });
-    Add("/Client/UnlinkAndroidDeviceID", NeedsLogin | Blocks, [this](Call& call) {
-        auto device = call.params.OptionalString("AndroidDeviceId", 128);
-        auto own = Own(call);
-        if (own.androidDeviceId.empty() || (device && *device != own.androidDeviceId))
-            throw TitleError(ErrorCode::AccountNotLinked,
-                             "This device is not linked to the account");
-        store_.UnlinkDevice(own.playFabId);
-        return json::object();
-    });
+    Add("/Client/LinkAndroidDeviceID", NeedsLogin | Blocks, &TitleApi::LinkAndroidDeviceID);
+    Add("/Client/UnlinkAndroidDeviceID", NeedsLogin | Blocks, &TitleApi::UnlinkAndroidDeviceID);
 
-    Add("/Client/AddUsernamePassword", NeedsLogin | Blocks | PasswordWork, [this](Call& call) {
-        auto& p = call.params;
-        auto email = p.String("Email", 1, 254);
-        auto username = p.String("Username", 1, 64);
-        auto password = Password(p);
-        if (!ValidEmail(email))
-            throw BadParam("Email", "is not an e-mail address", ErrorCode::InvalidEmailAddress);
-        if (!ValidUsername(username))
-            throw BadParam("Username", "must be 3 to 20 letters, digits, _ - or .",
-                           ErrorCode::InvalidUsername);
-        auto own = Own(call);
-        if (!own.username.empty())
-            throw TitleError(ErrorCode::AccountAlreadyLinked,
-                             "The account already has a user name");
-        auto taken = [&](store::AccountKey key, const std::string& value) {
-            auto other = store_.FindAccount(key, value);
-            return other && other->playFabId != own.playFabId;
-        };
-        auto check = [&] {
-            if (taken(store::AccountKey::Username, username))
-                throw TitleError(ErrorCode::UsernameNotAvailable, "The user name is taken");
-            if (taken(store::AccountKey::Email, email))
-                throw TitleError(ErrorCode::EmailAddressNotAvailable,
-                                 "The e-mail address is taken");
-        };
-        check();
-        auto hash = http::HashPassword(password, settings_.hashStrength);
-        if (store_.SetCredentials(own.playFabId, username, email, hash) ==
-            store::WriteResult::Conflict) {
-            check();  // taken meanwhile
+    Add("/Client/AddUsernamePassword", NeedsLogin | Blocks | PasswordWork,
+        &TitleApi::AddUsernamePassword);
+
+    Add("/Client/SendAccountRecoveryEmail", Blocks | PasswordWork,
+        &TitleApi::SendAccountRecoveryEmail);
+    Add("/Client/ResetPassword", Blocks | PasswordWork, &TitleApi::ResetPassword);
+
+    Add("/Client/UpdateUserTitleDisplayName", NeedsLogin | Blocks,
+        &TitleApi::UpdateUserTitleDisplayName);
+
+    Add("/Client/GetAccountInfo", NeedsLogin, &TitleApi::GetAccountInfo);
+    Add("/Client/GetPlayerProfile", NeedsLogin, &TitleApi::GetPlayerProfile);
+}
+
+json TitleApi::LoginWithAndroidDeviceID(Call& call) {
+    return LoginWithDevice(call);
+}
+
+json TitleApi::LoginWithEmailAddress(Call& call) {
+    return LoginWithPassword(call, store::AccountKey::Email, "Email",
+                             ErrorCode::InvalidEmailOrPassword);
+}
+
+json TitleApi::LoginWithPlayFab(Call& call) {
+    return LoginWithPassword(call, store::AccountKey::Username, "Username",
+                             ErrorCode::InvalidUsernameOrPassword);
+}
+
+json TitleApi::LinkAndroidDeviceID(Call& call) {
+    auto& p = call.params;
+    auto device = p.String("AndroidDeviceId", 1, 128);
+    auto model = p.OptionalString("AndroidDevice", 128).value_or("");
+    auto os = p.OptionalString("OS", 128).value_or("");
+    bool force = p.Bool("ForceLink", false);
+    auto own = Own(call);
+    if (!force && !own.androidDeviceId.empty() && own.androidDeviceId != device)
+        throw TitleError(ErrorCode::AccountAlreadyLinked,
+                         "The account is linked to another device");
+    if (store_.LinkDevice(own.playFabId, device, model, os, force) == store::WriteResult::Conflict)
+        throw TitleError(ErrorCode::LinkedAccountAlreadyClaimed,
+                         "The device is linked to another account");
+    return json::object();
+}
+
+json TitleApi::UnlinkAndroidDeviceID(Call& call) {
+    auto device = call.params.OptionalString("AndroidDeviceId", 128);
+    auto own = Own(call);
+    if (own.androidDeviceId.empty() || (device && *device != own.androidDeviceId))
+        throw TitleError(ErrorCode::AccountNotLinked, "This device is not linked to the account");
+    store_.UnlinkDevice(own.playFabId);
+    return json::object();
+}
+
+json TitleApi::AddUsernamePassword(Call& call) {
+    auto& p = call.params;
+    auto email = p.String("Email", 1, 254);
+    auto username = p.String("Username", 1, 64);
+    auto password = Password(p);
+    if (!ValidEmail(email))
+        throw BadParam("Email", "is not an e-mail address", ErrorCode::InvalidEmailAddress);
+    if (!ValidUsername(username))
+        throw BadParam("Username", "must be 3 to 20 letters, digits, _ - or .",
+                       ErrorCode::InvalidUsername);
+    auto own = Own(call);
+    if (!own.username.empty())
+        throw TitleError(ErrorCode::AccountAlreadyLinked, "The account already has a user name");
+    auto taken = [&](store::AccountKey key, const std::string& value) {
+        auto other = store_.FindAccount(key, value);
+        return other && other->playFabId != own.playFabId;
+    };
+    auto check = [&] {
+        if (taken(store::AccountKey::Username, username))
             throw TitleError(ErrorCode::UsernameNotAvailable, "The user name is taken");
-        }
-        return json{{"Username", username}};
-    });
+        if (taken(store::AccountKey::Email, email))
+            throw TitleError(ErrorCode::EmailAddressNotAvailable, "The e-mail address is taken");
+    };
+    check();
+    auto hash = http::HashPassword(password, settings_.hashStrength);
+    if (store_.SetCredentials(own.playFabId, username, email, hash) ==
+        store::WriteResult::Conflict) {
+        check();  // taken meanwhile
+        throw TitleError(ErrorCode::UsernameNotAvailable, "The user name is taken");
+    }
+    return json{{"Username", username}};
+}
 
-    Add("/Client/SendAccountRecoveryEmail", Blocks | PasswordWork, [this](Call& call) {
-        CheckTitleId(call.params);
-        auto email = call.params.String("Email", 1, 254);
-        auto account = store_.FindAccount(store::AccountKey::Email, email);
-        if (!account)
-            throw TitleError(ErrorCode::AccountNotFound, "No account has this e-mail");
-        auto token = http::NewToken();
-        auto now = http::Now();
-        store_.CreateRecoveryToken(http::HashToken(token), account->playFabId, now + 3600);
-        WriteOutbox(
-            {{"To", account->email},
-             {"Subject", "Your checkers account"},
-             {"Body", "Someone asked to reset the password of the checkers account " +
-                          (account->username.empty() ? account->playFabId : account->username) +
-                          ". Use this code within one hour to choose a new one: " + token +
-                          "\nIf it was not you, ignore this mail."},
-             {"Token", token},
-             {"Created", http::IsoTime(now)}});
-        engine::Log::Info("[Server] Account recovery mail for " + http::MaskEmail(account->email) +
-                          " written to the outbox");
-        return json::object();
-    });
-    Add("/Client/ResetPassword", Blocks | PasswordWork, [this](Call& call) {
-        auto token = call.params.String("Token", 1, 128);
-        auto password = Password(call.params);
-        auto id = store_.ConsumeRecoveryToken(http::HashToken(token), http::Now());
-        if (!id)
-            throw TitleError(ErrorCode::ExpiredToken, "The code is unknown or has expired");
-        store_.SetPasswordHash(*id, http::HashPassword(password, settings_.hashStrength));
-        return json::object();
-    });
+json TitleApi::SendAccountRecoveryEmail(Call& call) {
+    CheckTitleId(call.params);
+    auto email = call.params.String("Email", 1, 254);
+    auto account = store_.FindAccount(store::AccountKey::Email, email);
+    if (!account)
+        throw TitleError(ErrorCode::AccountNotFound, "No account has this e-mail");
+    auto token = http::NewToken();
+    auto now = http::Now();
+    store_.CreateRecoveryToken(http::HashToken(token), account->playFabId, now + 3600);
+    WriteOutbox({{"To", account->email},
+                 {"Subject", "Your checkers account"},
+                 {"Body", "Someone asked to reset the password of the checkers account " +
+                              (account->username.empty() ? account->playFabId : account->username) +
+                              ". Use this code within one hour to choose a new one: " + token +
+                              "\nIf it was not you, ignore this mail."},
+                 {"Token", token},
+                 {"Created", http::IsoTime(now)}});
+    engine::Log::Info("[Server] Account recovery mail for " + http::MaskEmail(account->email) +
+                      " written to the outbox");
+    return json::object();
+}
 
-    Add("/Client/UpdateUserTitleDisplayName", NeedsLogin | Blocks, [this](Call& call) {
-        // Counted in characters, so a name with umlauts has the same room as one without.
-        auto name = call.params.String("DisplayName", 1, 100);
-        auto length = Utf8Length(name);
-        if (length < 3 || length > 25)
-            throw BadParam("DisplayName", "must be 3 to 25 characters");
-        if (!ValidDisplayName(name))
-            throw BadParam("DisplayName", "holds characters that are not allowed");
-        auto result = store_.SetDisplayName(call.Caller().playFabId, name);
-        if (result == store::WriteResult::Conflict)
-            throw TitleError(ErrorCode::NameNotAvailable, "The display name is taken");
-        if (result == store::WriteResult::NotFound)
-            throw TitleError(ErrorCode::AccountNotFound, "The account no longer exists");
-        return json{{"DisplayName", name}};
-    });
+json TitleApi::ResetPassword(Call& call) {
+    auto token = call.params.String("Token", 1, 128);
+    auto password = Password(call.params);
+    auto id = store_.ConsumeRecoveryToken(http::HashToken(token), http::Now());
+    if (!id)
+        throw TitleError(ErrorCode::ExpiredToken, "The code is unknown or has expired");
+    store_.SetPasswordHash(*id, http::HashPassword(password, settings_.hashStrength));
+    return json::object();
+}
 
-    Add("/Client/GetAccountInfo", NeedsLogin, [this](Call& call) {
-        auto& p = call.params;
-        std::optional<store::Account> account;
-        if (auto id = p.OptionalString("PlayFabId", 64))
-            account = store_.FindAccount(store::AccountKey::PlayFabId, *id);
-        else if (auto name = p.OptionalString("TitleDisplayName", 64))
-            account = store_.FindAccount(store::AccountKey::DisplayName, *name);
-        else if (auto user = p.OptionalString("Username", 64))
-            account = store_.FindAccount(store::AccountKey::Username, *user);
-        else if (auto email = p.OptionalString("Email", 254))
-            account = store_.FindAccount(store::AccountKey::Email, *email);
-        else
-            account = store_.FindAccount(store::AccountKey::PlayFabId, call.Caller().playFabId);
-        if (!account)
-            throw TitleError(ErrorCode::AccountNotFound, "No such account");
-        return json{
-            {"AccountInfo", AccountInfo(*account, account->playFabId == call.Caller().playFabId)}};
-    });
-    Add("/Client/GetPlayerProfile", NeedsLogin, [this](Call& call) {
-        auto id = call.params.String("PlayFabId", 1, 64);
-        auto account = store_.FindAccount(store::AccountKey::PlayFabId, id);
-        if (!account)
-            throw TitleError(ErrorCode::ProfileDoesNotExist, "No such player");
-        return json{{"PlayerProfile", Profile(*account)}};
-    });
+json TitleApi::UpdateUserTitleDisplayName(Call& call) {
+    // Counted in characters, so a name with umlauts has the same room as one without.
+    auto name = call.params.String("DisplayName", 1, 100);
+    auto length = Utf8Length(name);
+    if (length < 3 || length > 25)
+        throw BadParam("DisplayName", "must be 3 to 25 characters");
+    if (!ValidDisplayName(name))
+        throw BadParam("DisplayName", "holds characters that are not allowed");
+    auto result = store_.SetDisplayName(call.Caller().playFabId, name);
+    if (result == store::WriteResult::Conflict)
+        throw TitleError(ErrorCode::NameNotAvailable, "The display name is taken");
+    if (result == store::WriteResult::NotFound)
+        throw TitleError(ErrorCode::AccountNotFound, "The account no longer exists");
+    return json{{"DisplayName", name}};
+}
+
+json TitleApi::GetAccountInfo(Call& call) {
+    auto& p = call.params;
+    std::optional<store::Account> account;
+    if (auto id = p.OptionalString("PlayFabId", 64))
+        account = store_.FindAccount(store::AccountKey::PlayFabId, *id);
+    else if (auto name = p.OptionalString("TitleDisplayName", 64))
+        account = store_.FindAccount(store::AccountKey::DisplayName, *name);
+    else if (auto user = p.OptionalString("Username", 64))
+        account = store_.FindAccount(store::AccountKey::Username, *user);
+    else if (auto email = p.OptionalString("Email", 254))
+        account = store_.FindAccount(store::AccountKey::Email, *email);
+    else
+        account = store_.FindAccount(store::AccountKey::PlayFabId, call.Caller().playFabId);
+    if (!account)
+        throw TitleError(ErrorCode::AccountNotFound, "No such account");
+    return json{
+        {"AccountInfo", AccountInfo(*account, account->playFabId == call.Caller().playFabId)}};
+}
+
+json TitleApi::GetPlayerProfile(Call& call) {
+    auto id = call.params.String("PlayFabId", 1, 64);
+    auto account = store_.FindAccount(store::AccountKey::PlayFabId, id);
+    if (!account)
+        throw TitleError(ErrorCode::ProfileDoesNotExist, "No such player");
+    return json{{"PlayerProfile", Profile(*account)}};
 }
 
 void TitleApi::WriteOutbox(const json& mail) {

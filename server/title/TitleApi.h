@@ -12,6 +12,8 @@
 #include "http/Message.h"
 #include "http/RateLimiter.h"
 #include "http/Security.h"
+#include "match/Matches.h"
+#include "match/Matchmaker.h"
 #include "store/Store.h"
 #include "title/CloudScript.h"
 #include "title/Params.h"
@@ -23,6 +25,15 @@ struct TitleSettings {
     http::HashStrength hashStrength = http::HashStrength::Interactive;
     std::filesystem::path dataDir;  // where the mail outbox lives
     double passwordCallsPerSecond = 5;
+};
+
+// What the operations work with.
+struct TitleServices {
+    store::Store& store;
+    http::Authenticator& auth;
+    CloudScript& scripts;
+    match::Matchmaker& matchmaker;
+    match::Matches& matches;
 };
 
 // What an operation gets: its members, and the caller when the operation needs a login.
@@ -37,20 +48,40 @@ struct Call {
 // with a JSON object, answered with the success or error envelope.
 class TitleApi : public http::Handler {
   public:
-    TitleApi(store::Store& store, http::Authenticator& auth, CloudScript& scripts,
-             TitleSettings settings);
+    TitleApi(TitleServices services, TitleSettings settings);
 
     http::Response Handle(const http::Request& request) override;
     bool Blocking(const http::Request& request) const override;
 
   private:
-    using Operation = std::function<nlohmann::json(Call&)>;
+    using Operation = nlohmann::json (TitleApi::*)(Call&);
     enum Flags { Open = 0, NeedsLogin = 1, Blocks = 2, PasswordWork = 4 };
     void Add(const std::string& path, int flags, Operation op);
     void AddUnavailable(const std::string& path, int flags);
 
     void AddAccountOperations();
     void AddObjectOperations();
+    void AddMatchOperations();
+
+    // One member per operation.
+    nlohmann::json LoginWithAndroidDeviceID(Call& call);
+    nlohmann::json LoginWithEmailAddress(Call& call);
+    nlohmann::json LoginWithPlayFab(Call& call);
+    nlohmann::json LinkAndroidDeviceID(Call& call);
+    nlohmann::json UnlinkAndroidDeviceID(Call& call);
+    nlohmann::json AddUsernamePassword(Call& call);
+    nlohmann::json SendAccountRecoveryEmail(Call& call);
+    nlohmann::json ResetPassword(Call& call);
+    nlohmann::json UpdateUserTitleDisplayName(Call& call);
+    nlohmann::json GetAccountInfo(Call& call);
+    nlohmann::json GetPlayerProfile(Call& call);
+    nlohmann::json GetObjects(Call& call);
+    nlohmann::json SetObjects(Call& call);
+    nlohmann::json ExecuteFunction(Call& call);
+    nlohmann::json CreateMatchmakingTicket(Call& call);
+    nlohmann::json GetMatchmakingTicket(Call& call);
+    nlohmann::json CancelMatchmakingTicket(Call& call);
+    nlohmann::json GetSharedGroupData(Call& call);
 
     // Logins.
     nlohmann::json LoginReply(store::Account account, bool created);
@@ -73,6 +104,8 @@ class TitleApi : public http::Handler {
     store::Store& store_;
     http::Authenticator& auth_;
     CloudScript& scripts_;
+    match::Matchmaker& matchmaker_;
+    match::Matches& matches_;
     TitleSettings settings_;
     http::RateLimiter passwordCalls_;
     std::mutex outboxMutex_;

@@ -10,6 +10,8 @@
 #include "engine/Log.h"
 #include "engine/net/Net.h"
 #include "engine/scene/SceneObject.h"
+#include "progression/FirebaseConnector.h"
+#include "progression/HttpFirebaseDatabase.h"
 #include "session/SessionServices.h"
 
 namespace app {
@@ -35,11 +37,22 @@ BackendServices::BackendServices(const Options& options) {
     backend::PlayFabService::Install(std::make_unique<backend::PlayFabService>(*api_, *timers_));
     backend::AccountService::Install(std::make_unique<backend::AccountService>(
         backend::PlayFabService::Instance(), *device_, *dialogs_));
+    databaseAfterLogin_ = backend::AccountService::Instance().OnLogin.Subscribe([this](bool ok) {
+        auto& connector = progression::FirebaseConnector::Instance();
+        if (!ok || connector.IsInited())
+            return;
+        connector.Init(std::make_unique<progression::HttpFirebaseDatabase>(
+            progression::DatabaseSettings{serverUrl_},
+            [api = api_.get()] { return api->GetAuthenticationContext().SessionTicket; },
+            progression::DatabaseTransport::Through(engine::HttpClient::Shared())));
+    });
 }
 
 BackendServices::~BackendServices() {
     if (Connected()) {
         // The services refer to the client and the clock below; they go first.
+        databaseAfterLogin_.Reset();
+        progression::FirebaseConnector::Instance().Init(nullptr);
         backend::AccountService::Install(nullptr);
         backend::PlayFabService::Install(nullptr);
         engine::Net::Get().SetHealthAddress({});

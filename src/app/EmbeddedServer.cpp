@@ -5,6 +5,7 @@
 
 #include "Server.h"
 #include "engine/Log.h"
+#include "settings/Storage.h"
 
 namespace app {
 namespace {
@@ -27,6 +28,10 @@ std::optional<std::string> EmbeddedServer::Start(const std::filesystem::path& da
     options.database = dataDir / "server.db";
     options.dataDir = dataDir;
     options.threads = kServerThreads;
+    // The referee times turns and counts draws with the values the game itself plays by.
+    const auto& storage = settings::Storage::Instance();
+    options.turnSeconds = storage.TimerLength;
+    options.emptyMoveLimit = storage.EmptyMoveLimit();
     // A client that hangs up while the server writes must not end the game.
     std::signal(SIGPIPE, SIG_IGN);
     try {

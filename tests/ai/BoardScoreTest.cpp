@@ -76,5 +76,30 @@ TEST_F(BoardScoreTest, Weights) {
     }
 }
 
+TEST_F(BoardScoreTest, BackRowCountsEachSidesOwnEdge) {
+    // Material counts too, so that a missing back-row bonus shows above the floor.
+    settings::AIConfig profile = Only(&settings::AIConfig::MAN, 10.0);
+    profile.BACKROW = 5.0;
+    struct Case {
+        const char* what;
+        Pieces pieces;
+        Players side;
+        double expected;
+    };
+    // Player1's edge is x = 8, Player2's x = 1; in each position only one side stands on its
+    // own.
+    const Case cases[] = {
+        {"Player1 on its edge", {{"H4", 'M'}, {"H6", 'm'}}, Players::Player1, 15.0},
+        {"Player2 on Player1's edge", {{"H4", 'M'}, {"H6", 'm'}}, Players::Player2, 10.0},
+        {"Player2 on its edge", {{"A3", 'M'}, {"A5", 'm'}}, Players::Player2, 15.0},
+        {"Player1 on Player2's edge", {{"A3", 'M'}, {"A5", 'm'}}, Players::Player1, 10.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(AIController::CalculateBoardScore(BoardOf(c.pieces), c.side, 0, profile),
+                  c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace ai::test

@@ -260,11 +260,11 @@ TEST_F(LiveServer, OperationsNotProvidedYetFailCleanly) {
     auto ticket = std::make_shared<AddTicket>();
     ticket->EntityId = game.accounts.GetData()->GetEntityID();
     ticket->EntityType = game.accounts.GetData()->GetEntityType();
-    EXPECT_EQ(Run(game, ticket), PlayFabErrorCode::NotImplemented);
-    auto leave = std::make_shared<CloudScript>();
-    leave->MethodName = CloudFunctions::MATCH_LEAVE;
-    leave->MethodParameter = {{"MatchID", "M-1"}, {"Ended", "1"}};
-    EXPECT_EQ(Run(game, leave), PlayFabErrorCode::NotImplemented);
+    EXPECT_EQ(Run(game, ticket), PlayFabErrorCode::Success);
+    auto invite = std::make_shared<CloudScript>();
+    invite->MethodName = CloudFunctions::FRIEND_INVITE;
+    invite->MethodParameter = {{"targetPlayerId", "M-1"}, {"ruleSet", "Brazilian"}};
+    EXPECT_EQ(Run(game, invite), PlayFabErrorCode::NotImplemented);
     auto echo = std::make_shared<CloudScript>();
     echo->MethodName = "Echo";
     echo->MethodParameter = {{"result", true}, {"count", 7}};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -52,13 +53,27 @@ TEST(EventTest, ThrowingListenerIsLoggedAndOthersRun) {
 }
 
 TEST(EventTest, SubscriptionOutlivingEventIsHarmless) {
+    auto state = std::make_shared<int>(0);
+    const std::weak_ptr<int> watch = state;
     Subscription sub;
     {
         Event<> event;
-        sub = event.Subscribe([] {});
+        sub = event.Subscribe([state] { ++*state; });
+        state.reset();
+        EXPECT_FALSE(watch.expired());
     }
+    // The event took its listener with it; the subscription does not keep it alive.
+    EXPECT_TRUE(watch.expired());
+    EXPECT_TRUE(sub);
+    // The late unsubscribe leaves other events and their listeners alone.
+    Event<> other;
+    int calls = 0;
+    Subscription kept = other.Subscribe([&] { ++calls; });
     sub.Reset();
-    SUCCEED();
+    EXPECT_FALSE(sub);
+    EXPECT_EQ(other.ListenerCount(), 1u);
+    other.Raise();
+    EXPECT_EQ(calls, 1);
 }
 
 }  // namespace

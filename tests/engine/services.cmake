@@ -7,4 +7,4 @@ add_executable(engine_services_tests
   PlatformServicesTest.cpp
 )
 target_link_libraries(engine_services_tests PRIVATE engine GTest::gtest_main)
-gtest_discover_tests(engine_services_tests)
+gtest_discover_tests(engine_services_tests PROPERTIES TIMEOUT 30)

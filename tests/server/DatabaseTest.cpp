@@ -105,6 +105,18 @@ TEST_F(DatabaseTest, ChangeStreamSendsTheValueThenEachChange) {
     EXPECT_TRUE(stream.Next(std::chrono::milliseconds(300)).is_null());
 }
 
+TEST_F(DatabaseTest, ChangeStreamSendsAnEventAfterAPatchOfItsPath) {
+    ASSERT_EQ(Db("PUT", History() + "/m1.json", R"({"result":1})").status, 200u);
+    EventStream stream(Client().Port(), "/db/" + History() + ".json", ticket_);
+    ASSERT_EQ(stream.Status(), 200u);
+    EXPECT_EQ(stream.Next()["data"], (json{{"m1", {{"result", 1}}}}));
+    // A patch of the streamed path itself, then one below it: each sends the whole value.
+    ASSERT_EQ(Db("PATCH", History() + ".json", R"({"m2":5,"m1/result":0})").status, 200u);
+    EXPECT_EQ(stream.Next()["data"], (json{{"m1", {{"result", 0}}}, {"m2", 5}}));
+    ASSERT_EQ(Db("PATCH", History() + "/m1.json", R"({"time":7})").status, 200u);
+    EXPECT_EQ(stream.Next()["data"], (json{{"m1", {{"result", 0}, {"time", 7}}}, {"m2", 5}}));
+}
+
 TEST_F(DatabaseTest, StreamsAndReadsNeedTheLogin) {
     EventStream stream(Client().Port(), "/db/meta/versions.json", "");
     EXPECT_EQ(stream.Status(), 401u);

@@ -107,6 +107,7 @@ class FakeOnlineMatch : public MatchService {
   public:
     bool HasActiveRequest() const override { return false; }
     void StartMatchmaking() override {}
+    void StopMatchmaking() override {}
     bool IsMatchActive() const override { return active; }
     bool IsFriendGame() const override { return false; }
     std::string EnemyPlayFabId() const override { return "ENEMY"; }

@@ -97,20 +97,26 @@ TEST_F(MatchSessionTest, TapDuringAnimationIsIgnored) {
     EXPECT_EQ(Selected(), Sq("C3"));
 }
 
-// Player2 (local, black, English) can take twice: C3 over D4 to E5, then over F6 to G7.
-SaveStore DoubleCapture() {
+// A game against the computer saved with the local player (Player2) to move.
+SaveStore LocalToMove(std::vector<rules::TokenData> tokens, ColorSelectionTypes colour) {
     SaveStore s;
     s.ActiveMode = GameModes::PvC;
     s.ActivePlayer = Players::Player2;
-    s.Color = ColorSelectionTypes::Black;
+    s.Color = colour;
     s.Difficulty = 1;
-    s.TokenList = {Man("A1", Players::Player2), Man("C3", Players::Player2),
-                   Man("D4", Players::Player1), Man("F6", Players::Player1),
-                   Man("H8", Players::Player1)};
+    s.TokenList = std::move(tokens);
     std::sort(s.TokenList.begin(), s.TokenList.end(), [](auto& a, auto& b) {
         return a.PosX != b.PosX ? a.PosX < b.PosX : a.PosY < b.PosY;
     });
     return s;
+}
+
+// Player2 (local, black, English) can take twice: C3 over D4 to E5, then over F6 to G7.
+SaveStore DoubleCapture() {
+    return LocalToMove(
+        {Man("A1", Players::Player2), Man("C3", Players::Player2), Man("D4", Players::Player1),
+         Man("F6", Players::Player1), Man("H8", Players::Player1)},
+        ColorSelectionTypes::Black);
 }
 
 TEST_F(MatchSessionTest, MultipleCaptureKeepsTheSelectionAndChangesTheTurnOnlyAfterTheLastStep) {
@@ -146,9 +152,50 @@ TEST_F(MatchSessionTest, MultipleCaptureKeepsTheSelectionAndChangesTheTurnOnlyAf
     Frames(2);
     EXPECT_EQ(FindToken(4, 4), nullptr);
     EXPECT_EQ(FindToken(6, 6), nullptr);
+    // Nine were missing from the saved board, two are taken now.
     EXPECT_EQ(mode_->persistentStatsTokenCaptureCountPlayerBlack, 11);
     EXPECT_EQ(board_->Count("ShowTokenDestruction"), 2);
     EXPECT_EQ(FindToken(7, 7)->Object().SortingOrder(), 0);
+}
+
+// Player2 (local, Brazilian) takes B6 over C7 to D8 on the far row, then back over E7 to F6.
+// G3 is C7 with its coordinates swapped: that man is not taken.
+TEST_F(MatchSessionTest, ManCrossingTheFarRowMidCaptureStaysAManAndTheTakenTokensLeaveTheBoard) {
+    rules::RulesSetConfig::SetRuleSet(RuleSet::Brazilian);
+    WriteSave(LocalToMove({Man("B6", Players::Player2), Man("C7", Players::Player1),
+                           Man("E7", Players::Player1), Man("G3", Players::Player1)},
+                          ColorSelectionTypes::White));
+    StartMatchSession();
+    EnterMatch(true);
+    Settle();
+    const engine::Ref<Token> mover = FindToken(2, 6)->Handle<Token>();
+    const engine::Ref<Token> first = FindToken(3, 7)->Handle<Token>();
+    const engine::Ref<Token> second = FindToken(5, 7)->Handle<Token>();
+    const engine::Ref<Token> bystander = FindToken(7, 3)->Handle<Token>();
+    ASSERT_EQ(AllTokens().size(), 4u);
+
+    TapToken("B6");
+    TapSquare("D8");
+    ASSERT_EQ(Selected(), Sq("D8"));
+    ASSERT_EQ(FindToken(4, 8), mover.Get());
+    EXPECT_FALSE(mover->IsKing()) << "crowned between the steps";
+    EXPECT_EQ(board_->Count("HighlightTokenAsKing"), 0);
+    Settle();
+    EXPECT_FALSE(mover->IsKing());
+    TapSquare("F6");
+    ASSERT_EQ(mode_->GameInstance->GetActivePlayer(), Players::Player1);
+    EXPECT_EQ(FindToken(6, 6), mover.Get());
+    EXPECT_FALSE(mover->IsKing()) << "the capture ended off the far row";
+    EXPECT_EQ(board_->Count("HighlightTokenAsKing"), 0);
+
+    // When the turn's animation is over the two taken men are gone as scene objects, and no
+    // other token with them.
+    ASSERT_TRUE(RunUntil([&] { return !first && !second; }, 5.0));
+    EXPECT_TRUE(mover);
+    EXPECT_TRUE(bystander);
+    EXPECT_EQ(AllTokens().size(), 2u);
+    // Nine were missing from the saved board, two are taken now.
+    EXPECT_EQ(mode_->persistentStatsTokenCaptureCountPlayerBlack, 11);
 }
 
 TEST_F(MatchSessionTest, LeavingAnOnlineMatchThroughTheWarningIsALossAndTellsTheMatchService) {

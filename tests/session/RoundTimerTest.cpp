@@ -188,6 +188,23 @@ TEST_F(RoundTimerTest, PauseDoesNotExtendTheFirstPhase) {
     EXPECT_NEAR(At(States::WarningLast) - At(States::WarningFirst), 8.0, 1.0);
 }
 
+TEST_F(RoundTimerTest, PauseLastingPastTheFirstPhaseIsCreditedAndTheWarningWaitsForIt) {
+    timer_->Start(0.0f);
+    RunUntil(20.5);
+    timer_->Pause();
+    RunUntil(30.5);
+    EXPECT_EQ(At(States::WarningFirst), -1.0) << "no warning while the game is paused";
+    timer_->Unpause();
+    EXPECT_EQ(Logged("Pause end: time cost 10"), 1);
+    RunUntil(45.0);
+    // The held run takes the ten seconds as spent: the warning follows the pause's end within
+    // one check, with no more seconds counted, and the last phase keeps its full length.
+    EXPECT_GE(At(States::WarningFirst), 30.5);
+    EXPECT_LT(At(States::WarningFirst), 30.5 + 0.1 + 2 * kFrame);
+    EXPECT_NEAR(At(States::WarningLast) - At(States::WarningFirst), 8.0, 1.0);
+    EXPECT_EQ(Count(States::Expired), 1);
+}
+
 TEST_F(RoundTimerTest, MisuseOnlyWarns) {
     timer_->Stop();
     timer_->Pause();

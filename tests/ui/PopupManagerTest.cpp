@@ -300,5 +300,22 @@ TEST_F(PopupManagerTest, FriendNoticesAreFilledAndQueued) {
     EXPECT_TRUE(second->ActiveSelf());
 }
 
+TEST_F(PopupManagerTest, QueuedNoticesAreShownInTheOrderTheyCame) {
+    const std::vector<std::string> friends = {"Ana", "Bo", "Cy", "Di"};
+    for (const std::string& name : friends)
+        ASSERT_NE(manager_->GenerateFriendListPopup({"friend_notice_removed", ""}, name), nullptr);
+    std::vector<std::string> seen;
+    for (std::size_t i = 0; i < friends.size(); ++i) {
+        Frames(1);
+        std::vector<engine::SceneObject*> shown = toolkit().Shown();
+        ASSERT_EQ(shown.size(), 1u) << "one notice at a time";
+        seen.push_back(TextAt(*shown.front(), "Label_Name"));
+        toolkit().Hide(*shown.front());
+    }
+    EXPECT_EQ(seen, friends);
+    Frames(1);
+    EXPECT_TRUE(toolkit().Shown().empty());
+}
+
 }  // namespace
 }  // namespace ui::test

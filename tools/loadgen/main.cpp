@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "LoadGenerator.h"
+#include "MatchLoad.h"
 
 namespace {
 
@@ -16,7 +17,9 @@ void Usage() {
         << "usage: checkers-loadgen --url http://HOST:PORT/PATH [--connections N] "
            "[--duration SECONDS] [--warmup SECONDS] [--rate REQUESTS_PER_SECOND] [--threads N] "
            "[--method M] "
-           "[--header 'Name: value']... [--body TEXT | --body-file FILE]\n";
+           "[--header 'Name: value']... [--body TEXT | --body-file FILE]\n"
+           "       checkers-loadgen --url http://HOST:PORT --matches N [--ramp SECONDS] "
+           "[--duration SECONDS] [--think SECONDS] [--poll SECONDS] [--threads N]\n";
 }
 
 bool ParseUrl(const std::string& url, loadgen::LoadOptions& o) {
@@ -36,8 +39,43 @@ bool ParseUrl(const std::string& url, loadgen::LoadOptions& o) {
 
 }  // namespace
 
+void RaiseFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+int RunMatches(const loadgen::LoadOptions& o, loadgen::MatchLoadOptions m) {
+    m.host = o.host;
+    m.port = o.port;
+    m.threads = o.threads;
+    m.duration = o.duration;
+    auto r = loadgen::RunMatchLoad(m);
+    std::printf("matches %d  ramp %llds  duration %llds  think %.1fs  poll %.1fs\n", m.matches,
+                static_cast<long long>(m.ramp.count()), static_cast<long long>(m.duration.count()),
+                m.thinkSeconds, m.pollSeconds);
+    std::printf("running matches min %d  mean %.0f  max %d  ended %llu\n", r.runningMin,
+                r.runningMean, r.runningMax, static_cast<unsigned long long>(r.matchesEnded));
+    std::printf("MatchAction %llu (%.0f/s)  p50 %.2f ms  p99 %.2f ms  max %.2f ms\n",
+                static_cast<unsigned long long>(r.actions.count),
+                r.actions.count / static_cast<double>(m.duration.count()), r.actions.p50Ms,
+                r.actions.p99Ms, r.actions.maxMs);
+    std::printf("GetSharedGroupData %llu (%.0f/s)  p50 %.2f ms  p99 %.2f ms  max %.2f ms\n",
+                static_cast<unsigned long long>(r.polls.count),
+                r.polls.count / static_cast<double>(m.duration.count()), r.polls.p50Ms,
+                r.polls.p99Ms, r.polls.maxMs);
+    std::printf("refused turns %llu  failures %llu\n",
+                static_cast<unsigned long long>(r.refused),
+                static_cast<unsigned long long>(r.failures));
+    return r.actions.count > 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     loadgen::LoadOptions o;
+    loadgen::MatchLoadOptions matches;
+    bool matchMode = false;
     bool haveUrl = false;
     try {
         for (int i = 1; i < argc; ++i) {
@@ -59,6 +97,15 @@ int main(int argc, char** argv) {
                 o.rate = std::stod(next());
             } else if (arg == "--threads") {
                 o.threads = std::stoi(next());
+            } else if (arg == "--matches") {
+                matches.matches = std::stoi(next());
+                matchMode = true;
+            } else if (arg == "--ramp") {
+                matches.ramp = std::chrono::seconds(std::stoi(next()));
+            } else if (arg == "--think") {
+                matches.thinkSeconds = std::stod(next());
+            } else if (arg == "--poll") {
+                matches.pollSeconds = std::stod(next());
             } else if (arg == "--method") {
                 o.method = next();
             } else if (arg == "--header") {
@@ -83,11 +130,9 @@ int main(int argc, char** argv) {
         Usage();
         return 2;
     }
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
-    }
+    RaiseFileLimit();
+    if (matchMode)
+        return RunMatches(o, matches);
     auto r = loadgen::RunLoad(o);
     std::printf(
         "connections %d  offered %s  duration %llds  requests %llu  failures %llu\n", o.connections,

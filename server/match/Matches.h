@@ -1,0 +1,67 @@
+#pragma once
+
+#include <array>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "match/Clock.h"
+#include "match/Referee.h"
+#include "rules/RuleSet.h"
+#include "settings/Storage.h"
+#include "store/Store.h"
+
+namespace server::match {
+
+struct MatchSettings {
+    double turnSeconds = 37.5;  // the designers' turn length
+    double turnGraceSeconds = 3;
+    int emptyTurnLimit = settings::Storage::DEFAULT_EMPTY_MOVE_LIMIT;
+};
+
+// A match not yet prepared, on the start position.
+store::MatchRecord NewMatch(const std::string& id, rules::RuleSet ruleSet,
+                            std::array<std::string, 2> members, store::UnixMs now);
+
+// The matches the server referees: it keeps every match's board, checks each turn, decides
+// time-outs on its own clock and records the outcome. Calls for one match run one at a time.
+class Matches {
+  public:
+    Matches(store::Store& store, MatchSettings settings, Clock clock)
+        : store_(store), settings_(settings), clock_(std::move(clock)) {}
+
+    enum class PrepareResult { Ok, NotMember };
+    // A friend match id "A:B" is created by its first prepare; ruleSet applies then.
+    PrepareResult Prepare(const std::string& caller, const std::string& matchId,
+                          std::optional<rules::RuleSet> ruleSet);
+    // The caller's turn in the sender's own orientation; false when refused (nothing changes).
+    bool Action(const std::string& caller, const std::string& matchId, const std::string& source,
+                const std::string& target);
+    // The caller claims that the opponent's turn ran out.
+    bool Timeout(const std::string& caller, const std::string& matchId);
+    // ended: the board already decided the game; else the caller gives up.
+    bool Leave(const std::string& caller, const std::string& matchId, bool ended);
+
+    struct Group {
+        std::vector<store::SharedRecord> records;
+        std::array<std::string, 2> members;
+    };
+    // The shared data for a member of the match; none for anybody else.
+    std::optional<Group> Read(const std::string& caller, const std::string& matchId);
+
+  private:
+    std::mutex& LockFor(const std::string& matchId);
+    store::UnixMs Stamp(store::MatchRecord& match) const;
+    void End(store::MatchUpdate& update, std::optional<int> winner, const char* reason) const;
+
+    store::Store& store_;
+    MatchSettings settings_;
+    Clock clock_;
+    std::array<std::mutex, 256> locks_;
+};
+
+// The two players of a friend match id "A:B", none when the id has another form.
+std::optional<std::array<std::string, 2>> FriendMembers(const std::string& matchId);
+
+}  // namespace server::match

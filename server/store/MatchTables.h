@@ -1,0 +1,22 @@
+#pragma once
+
+#include "store/Sqlite.h"
+#include "store/Store.h"
+
+// The tables of matchmaking tickets, matches, their shared records and outcomes. Each function
+// runs on a leased connection; those that write more than one row open their own transaction.
+namespace server::store::matches {
+
+extern const char* const kSchema;
+
+Ticket CreateTicket(sqlite::Connection& c, const Ticket& ticket, const MatchRecord& ifPaired);
+std::optional<Ticket> FindTicket(sqlite::Connection& c, const std::string& id);
+std::optional<Ticket> CancelTicket(sqlite::Connection& c, const std::string& id, UnixMs now);
+
+std::optional<MatchRecord> FindMatch(sqlite::Connection& c, const std::string& id);
+std::vector<SharedRecord> GetSharedData(sqlite::Connection& c, const std::string& matchId);
+void SaveMatch(sqlite::Connection& c, const MatchUpdate& update);
+std::vector<Outcome> GetOutcomes(sqlite::Connection& c, const std::string& playFabId);
+void Purge(sqlite::Connection& c, UnixMs before);
+
+}  // namespace server::store::matches

@@ -1,0 +1,85 @@
+#include "title/MatchFunctions.h"
+
+#include "title/Params.h"
+
+namespace server::title {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr size_t kMaxMatchId = 200;
+constexpr size_t kMaxTurnText = 64;  // twelve squares and their separators
+
+const json& Members(const json& parameter) {
+    if (!parameter.is_object())
+        throw BadParam("FunctionParameter", "must be an object");
+    return parameter;
+}
+
+json Result(bool result) {
+    return json{{"result", result}};
+}
+
+// A text member, or empty when it is missing or not a short text: such a turn is refused.
+std::string TurnText(const Params& p, const std::string& name) {
+    auto v = p.Find(name);
+    if (!v || !v->is_string() || v->get_ref<const std::string&>().size() > kMaxTurnText)
+        return "";
+    return v->get<std::string>();
+}
+
+json PrepareMatchSafe(match::Matches& matches, const ScriptContext& context,
+                      const json& parameter) {
+    Params p(Members(parameter));
+    auto id = p.String("MatchID", 1, kMaxMatchId);
+    std::optional<rules::RuleSet> ruleSet;
+    if (auto name = p.OptionalString("RuleSet", 32)) {
+        ruleSet = rules::ParseRuleSet(*name);
+        if (!ruleSet)
+            throw BadParam("RuleSet", "must be Brazilian or English");
+    }
+    if (matches.Prepare(context.caller.playFabId, id, ruleSet) ==
+        match::Matches::PrepareResult::NotMember)
+        throw TitleError(ErrorCode::NotAuthorized, "Only a member can prepare the match");
+    return Result(true);
+}
+
+json MatchAction(match::Matches& matches, const ScriptContext& context, const json& parameter) {
+    Params p(Members(parameter));
+    auto id = p.String("MatchID", 1, kMaxMatchId);
+    return Result(
+        matches.Action(context.caller.playFabId, id, TurnText(p, "Source"), TurnText(p, "Target")));
+}
+
+json MatchTimeout(match::Matches& matches, const ScriptContext& context, const json& parameter) {
+    Params p(Members(parameter));
+    return Result(matches.Timeout(context.caller.playFabId, p.String("MatchID", 1, kMaxMatchId)));
+}
+
+json MatchLeave(match::Matches& matches, const ScriptContext& context, const json& parameter) {
+    Params p(Members(parameter));
+    auto id = p.String("MatchID", 1, kMaxMatchId);
+    auto ended = p.String("Ended", 1, 1);
+    if (ended != "0" && ended != "1")
+        throw BadParam("Ended", "must be \"0\" or \"1\"");
+    return Result(matches.Leave(context.caller.playFabId, id, ended == "1"));
+}
+
+}  // namespace
+
+void RegisterMatchFunctions(CloudScript& scripts, match::Matches& matches) {
+    using Handler = json (*)(match::Matches&, const ScriptContext&, const json&);
+    const std::pair<const char*, Handler> functions[] = {{"PrepareMatchSafe", &PrepareMatchSafe},
+                                                         {"MatchAction", &MatchAction},
+                                                         {"MatchTimeout", &MatchTimeout},
+                                                         {"MatchLeave", &MatchLeave}};
+    for (auto& [name, handler] : functions) {
+        scripts.Register(name,
+                         [&matches, handler](const ScriptContext& context, const json& parameter) {
+                             return handler(matches, context, parameter);
+                         });
+    }
+}
+
+}  // namespace server::title

@@ -1,0 +1,176 @@
+// Whole online matches through the match functions, with the server as the referee.
+#include "MatchFixture.h"
+#include "store/Store.h"
+
+namespace servertest {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+class MatchPlayTest : public MatchTest {
+  protected:
+    void SetUp() override {
+        MatchTest::SetUp();
+        id_ = Running(a_, b_);
+        auto start = Group(a_, id_)["Data"]["StartPlayer"]["Value"].get<std::string>();
+        mover_ = start == a_.id ? a_ : b_;
+        waiter_ = start == a_.id ? b_ : a_;
+    }
+
+    std::vector<server::store::Outcome> Outcomes(const Player& p) {
+        auto store = server::store::OpenSqliteStore((dir_ / "server.db").string(), 1);
+        return store->GetOutcomes(p.id);
+    }
+
+    std::string id_;
+    Player mover_, waiter_;
+};
+
+// Four quiet turns on the left edge of each player's own board: no capture ever arises.
+const std::pair<const char*, const char*> kQuietTurns[] = {
+    {"1/3", "2/4"}, {"1/3", "2/4"}, {"2/4", "1/5"}, {"2/4", "1/5"}};
+
+TEST_F(MatchPlayTest, AWholeMatchIsPlayedToADecidedOutcome) {
+    for (int turn = 0; turn < 4; ++turn) {
+        const Player& sender = turn % 2 == 0 ? mover_ : waiter_;
+        auto before = Group(a_, id_)["Data"];
+        ASSERT_TRUE(Action(sender, id_, kQuietTurns[turn].first, kQuietTurns[turn].second))
+            << "turn " << turn;
+        auto data = Group(waiter_, id_)["Data"];
+        EXPECT_EQ(data["Source"]["Value"], kQuietTurns[turn].first);
+        EXPECT_EQ(data["Target"]["Value"], kQuietTurns[turn].second);
+        EXPECT_EQ(data["ActivePlayer"]["Value"], sender.id);
+        EXPECT_GT(data["Source"]["LastUpdated"].get<std::string>(),
+                  before["Source"]["LastUpdated"].get<std::string>());
+    }
+    // The fourth quiet turn reached the short draw limit of this server: the match is over.
+    EXPECT_FALSE(Action(mover_, id_, "3/3", "4/4"));
+    auto outcomes = Outcomes(a_);
+    ASSERT_EQ(outcomes.size(), 1u);
+    auto& o = outcomes[0];
+    EXPECT_EQ(o.matchId, id_);
+    EXPECT_EQ(o.ruleSet, "Brazilian");
+    EXPECT_EQ(o.players, (std::array<std::string, 2>{a_.id, b_.id}));
+    EXPECT_EQ(o.winner, "");
+    EXPECT_EQ(o.reason, "board");
+    EXPECT_EQ(o.turns, 4);
+    EXPECT_EQ(Outcomes(b_).size(), 1u);
+    EXPECT_TRUE(Outcomes(c_).empty());
+    // The ended match stays readable for both.
+    EXPECT_EQ(Group(b_, id_)["Data"]["Target"]["Value"], "1/5");
+}
+
+TEST_F(MatchPlayTest, ForgedTurnsAreRefusedWithNothingChanged) {
+    // c_ plays his own match with another player, then tries to act in this one.
+    auto d = Login("device-d");
+    auto other = Running(c_, d);
+    ASSERT_FALSE(other.empty());
+
+    auto before = Group(a_, id_)["Data"];
+    struct Case {
+        const char* what;
+        const Player* sender;
+        json source, target;
+    };
+    const Case cases[] = {
+        {"a step the rules refuse", &mover_, "3/3", "3/4"},
+        {"a backward step", &mover_, "3/3", "2/2"},
+        {"out of turn", &waiter_, "1/3", "2/4"},
+        {"a member of another match", &c_, "1/3", "2/4"},
+        {"malformed source", &mover_, "1/3;", "2/4"},
+        {"malformed target", &mover_, "1/3", "2,4"},
+        {"off the board", &mover_, "1/3", "0/4"},
+        {"count mismatch", &mover_, "1/3;2/4", "2/4"},
+        {"not a text", &mover_, 13, "2/4"},
+        {"missing", &mover_, nullptr, "2/4"},
+        {"stopping after a step that ends the turn", &mover_, "1/3;2/4", "2/4;3/5"},
+    };
+    for (auto& c : cases) {
+        auto result = Result(*c.sender, "MatchAction",
+                             {{"MatchID", id_}, {"Source", c.source}, {"Target", c.target}});
+        EXPECT_EQ(result, false) << c.what;
+    }
+    EXPECT_EQ(Group(a_, id_)["Data"], before);
+    // The right turn still goes through afterwards.
+    EXPECT_TRUE(Action(mover_, id_, "1/3", "2/4"));
+}
+
+TEST_F(MatchPlayTest, RacingTurnsAreAcceptedOnce) {
+    std::vector<std::thread> threads;
+    std::atomic<int> accepted{0};
+    for (int i = 0; i < 6; ++i) {
+        threads.emplace_back([&] {
+            if (Action(mover_, id_, "1/3", "2/4"))
+                ++accepted;
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(accepted, 1);
+}
+
+TEST_F(MatchPlayTest, ATimeOutCountsOnlyOnceTheTurnReallyRanOut) {
+    auto timeout = [&](const Player& p) { return Result(p, "MatchTimeout", {{"MatchID", id_}}); };
+    EXPECT_EQ(timeout(waiter_), false);  // too early
+    EXPECT_EQ(timeout(mover_), false);   // his own turn
+    EXPECT_EQ(timeout(c_), false);       // not a member
+    EXPECT_FALSE(Group(a_, id_)["Data"].contains("Leaver"));
+
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(static_cast<int>((kTurnSeconds + kGraceSeconds) * 1000) + 200));
+    EXPECT_EQ(timeout(mover_), false);
+    EXPECT_EQ(timeout(waiter_), true);
+    EXPECT_EQ(Group(a_, id_)["Data"]["Leaver"]["Value"], mover_.id);
+    EXPECT_EQ(timeout(waiter_), false);  // the match is over
+    EXPECT_FALSE(Action(mover_, id_, "1/3", "2/4"));
+    auto outcomes = Outcomes(a_);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].winner, waiter_.id);
+    EXPECT_EQ(outcomes[0].reason, "timeout");
+}
+
+TEST_F(MatchPlayTest, AnAcceptedTurnRestartsTheTurnClock) {
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(static_cast<int>((kTurnSeconds + kGraceSeconds) * 1000) + 200));
+    ASSERT_TRUE(Action(mover_, id_, "1/3", "2/4"));
+    EXPECT_EQ(Result(mover_, "MatchTimeout", {{"MatchID", id_}}), false);
+}
+
+TEST_F(MatchPlayTest, LeavingWhileRunningLosesAndAfterTheEndWritesNothing) {
+    auto leave = [&](const Player& p, const char* ended) {
+        return Result(p, "MatchLeave", {{"MatchID", id_}, {"Ended", ended}});
+    };
+    EXPECT_EQ(leave(c_, "0"), false);
+    auto before = Group(a_, id_)["Data"];
+    EXPECT_EQ(leave(a_, "1"), true);
+    EXPECT_EQ(Group(a_, id_)["Data"], before);
+    EXPECT_EQ(Error(Function(a_, "MatchLeave", {{"MatchID", id_}, {"Ended", "yes"}})),
+              "InvalidParams");
+
+    EXPECT_EQ(leave(b_, "0"), true);
+    auto data = Group(a_, id_)["Data"];
+    EXPECT_EQ(data["Leaver"]["Value"], b_.id);
+    EXPECT_EQ(leave(a_, "0"), true);  // over already: nothing more
+    EXPECT_EQ(Group(a_, id_)["Data"], data);
+    auto outcomes = Outcomes(b_);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].winner, a_.id);
+    EXPECT_EQ(outcomes[0].reason, "leave");
+}
+
+TEST_F(MatchPlayTest, AFriendMatchStartsAfreshOnceTheLastOneEnded) {
+    auto id = a_.id + ":" + b_.id;
+    ASSERT_TRUE(Prepare(a_, id));
+    ASSERT_TRUE(Prepare(b_, id));
+    ASSERT_EQ(Result(a_, "MatchLeave", {{"MatchID", id}, {"Ended", "0"}}), true);
+    EXPECT_TRUE(Group(a_, id)["Data"].contains("Leaver"));
+    ASSERT_TRUE(Prepare(b_, id));
+    EXPECT_EQ(Group(a_, id)["Data"], json::object());  // waiting for the partner again
+    ASSERT_TRUE(Prepare(a_, id));
+    EXPECT_GT(Group(a_, id)["Data"].size(), 3u);
+    EXPECT_FALSE(Group(a_, id)["Data"].contains("Leaver"));
+}
+
+}  // namespace
+}  // namespace servertest

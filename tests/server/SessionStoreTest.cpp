@@ -1,0 +1,66 @@
+// Session tickets in the server's store: each one is honoured until its expiry and not after,
+// however recently the server has looked it up.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+
+#include "store/Store.h"
+
+namespace servertest {
+namespace {
+
+using server::store::UnixTime;
+
+class SessionStoreTest : public ::testing::Test {
+  protected:
+    static constexpr UnixTime kExpires = 1'000'000;
+
+    void SetUp() override {
+        std::random_device random;
+        dir_ = std::filesystem::temp_directory_path() /
+               ("checkers-session-test-" + std::to_string(random()));
+        std::filesystem::create_directories(dir_);
+        store_ = server::store::OpenSqliteStore((dir_ / "server.db").string(), 2);
+        server::store::Account account;
+        account.playFabId = "P1";
+        account.entityId = "E1";
+        ASSERT_EQ(store_->CreateAccount(account), server::store::WriteResult::Ok);
+        store_->CreateSession("ticket-hash", "entity-hash", "P1", kExpires);
+    }
+    void TearDown() override {
+        store_.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    std::filesystem::path dir_;
+    std::unique_ptr<server::store::Store> store_;
+};
+
+TEST_F(SessionStoreTest, ExpiredTicketIsRefusedEvenRightAfterALookUp) {
+    for (const char* hash : {"ticket-hash", "entity-hash"}) {
+        SCOPED_TRACE(hash);
+        auto session = store_->FindSession(hash, kExpires - 1);
+        ASSERT_TRUE(session);
+        EXPECT_EQ(session->playFabId, "P1");
+        EXPECT_EQ(session->entityId, "E1");
+        EXPECT_FALSE(store_->FindSession(hash, kExpires));
+        EXPECT_FALSE(store_->FindSession(hash, kExpires + 3600));
+    }
+}
+
+TEST_F(SessionStoreTest, ExtendedTicketLastsUntilItsNewExpiryAndNoLonger) {
+    ASSERT_TRUE(store_->FindSession("ticket-hash", kExpires - 10));
+    store_->ExtendSession("ticket-hash", kExpires + 100);
+    auto session = store_->FindSession("ticket-hash", kExpires + 50);
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->expires, kExpires + 100);
+    EXPECT_FALSE(store_->FindSession("ticket-hash", kExpires + 100));
+    // The entity token was not extended with it.
+    EXPECT_FALSE(store_->FindSession("entity-hash", kExpires));
+}
+
+}  // namespace
+}  // namespace servertest
