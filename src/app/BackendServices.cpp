@@ -13,6 +13,8 @@
 #include "online/CasualNetService.h"
 #include "online/OnlineMatchLink.h"
 #include "online/PlayNetService.h"
+#include "progression/FirebaseConnector.h"
+#include "progression/HttpFirebaseDatabase.h"
 #include "rules/Checkers.h"
 #include "session/SessionServices.h"
 
@@ -43,6 +45,15 @@ BackendServices::BackendServices(const Options& options) {
         backend::PlayFabService::Instance(), backend::AccountService::Instance()));
     matchLink_ = std::make_unique<online::OnlineMatchLink>(online::PlayNetService::Instance());
     rules::Checkers::SetMatchLink(matchLink_.get());
+    databaseAfterLogin_ = backend::AccountService::Instance().OnLogin.Subscribe([this](bool ok) {
+        auto& connector = progression::FirebaseConnector::Instance();
+        if (!ok || connector.IsInited())
+            return;
+        connector.Init(std::make_unique<progression::HttpFirebaseDatabase>(
+            progression::DatabaseSettings{serverUrl_},
+            [api = api_.get()] { return api->GetAuthenticationContext().SessionTicket; },
+            progression::DatabaseTransport::Through(engine::HttpClient::Shared())));
+    });
 }
 
 BackendServices::~BackendServices() {
@@ -50,6 +61,8 @@ BackendServices::~BackendServices() {
         // The services refer to the client and the clock below; they go first.
         rules::Checkers::SetMatchLink(nullptr);
         online::PlayNetService::Install(nullptr);
+        databaseAfterLogin_.Reset();
+        progression::FirebaseConnector::Instance().Init(nullptr);
         backend::AccountService::Install(nullptr);
         backend::PlayFabService::Install(nullptr);
         engine::Net::Get().SetHealthAddress({});

@@ -5,6 +5,7 @@
 
 #include "app/EmbeddedServer.h"
 #include "app/Options.h"
+#include "engine/Event.h"
 
 namespace backend {
 class AccountDialogs;
@@ -52,6 +53,8 @@ class BackendServices {
     std::unique_ptr<backend::DeviceIdProvider> device_;
     std::unique_ptr<backend::AccountDialogs> dialogs_;
     std::unique_ptr<rules::MatchLink> matchLink_;
+    // The database signs in with the title session: it is ready after the first login.
+    engine::Subscription databaseAfterLogin_;
 };
 
 }  // namespace app

@@ -8,8 +8,11 @@
 #include "app/ScreenLinks.h"
 #include "app/SessionAdapters.h"
 #include "engine/Runtime.h"
+#include "engine/net/Net.h"
 #include "engine/platform/Device.h"
 #include "engine/scene/SceneObject.h"
+#include "online/OnlineService.h"
+#include "online/VersionHelper.h"
 #include "session/BoardObjects.h"
 #include "session/GameController.h"
 #include "session/GameMode.h"
@@ -18,6 +21,9 @@
 #include "ui/UiComponents.h"
 #include "ui/localization/LocalizationService.h"
 #include "ui/popups/PopupManager.h"
+#include "ui/screens/LiveOnlineFeed.h"
+#include "ui/screens/OnlineServiceGate.h"
+#include "ui/screens/ScreenParts.h"
 
 namespace app {
 namespace {
@@ -40,6 +46,21 @@ class UiPopups : public session::SessionPopups {
     }
 };
 
+// The screens' online state: the login, the backend's answer to the ping and the version gate.
+std::unique_ptr<ui::OnlineFeed> MakeOnlineFeed(session::GameMode& mode) {
+    ui::LiveOnlineFeed::Sources sources;
+    sources.gate = std::make_unique<ui::OnlineServiceGate>();
+    sources.loggedIn = [] {
+        session::SessionServices* services = ui::Services();
+        return services && services->account->IsLoggedIn();
+    };
+    sources.onLogin = &mode.Services().account->OnLogin();
+    sources.ping = [](std::function<void(bool)> done) {
+        engine::Net::Get().StartPing(std::move(done));
+    };
+    return std::make_unique<ui::LiveOnlineFeed>(std::move(sources));
+}
+
 }  // namespace
 
 void StartGame(engine::Runtime& runtime, const Options& options, BackendServices& backend) {
@@ -57,6 +78,7 @@ void StartGame(engine::Runtime& runtime, const Options& options, BackendServices
     engine::SceneObject& object = runtime.Scenes().Persistent().AddRoot(std::move(root));
     auto& controller = object.AddComponent<session::GameController>();
     auto& mode = object.AddComponent<session::GameMode>();
+    object.AddComponent<online::OnlineService>();
     object.AddComponent<ScreenLinks>();
     session::SessionServices services;
     services.texts = std::make_unique<LocalizedTexts>();
@@ -64,8 +86,10 @@ void StartGame(engine::Runtime& runtime, const Options& options, BackendServices
     services.matchPopups = MakeMatchPopups();
     services.sound = MakeSoundService();
     services.popups = std::make_unique<UiPopups>();
+    services.version = std::make_unique<online::VersionHelper>();
     backend.Plug(object, services);
     mode.SetServices(std::move(services));
+    ui::ScreenFeeds::Instance().SetOnline(MakeOnlineFeed(mode));
     mode.SetPersistentDataPath(options.dataDir);
     if (options.seed)
         mode.SetRandomSource(ai::MakeRandomSource(*options.seed));

@@ -4,13 +4,15 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "settings/AssetsDir.h"
+
 namespace app {
 
 const char* const kUsage =
     "usage: checkers [options]\n"
-    "  --data-dir DIR      where preferences, saved games and checkers.log live\n"
-    "                      (default $XDG_DATA_HOME/checkers or ~/.local/share/checkers)\n"
-    "  --assets-dir DIR    the game's assets (default: the build's assets folder)\n"
+    "  --data-dir DIR      preferences, saved games, checkers.log (default "
+    "~/.local/share/checkers)\n"
+    "  --assets-dir DIR    the game's assets (default: those installed with the program)\n"
     "  --headless          no window; a simulated clock of 60 frames a second, run flat out\n"
     "  --script FILE       scripted input (see README.md)\n"
     "  --screenshot FILE   write a PNG of the last frame when the game ends\n"
@@ -19,19 +21,17 @@ const char* const kUsage =
     "  --rules RULES       brazilian or english (default: they alternate)\n"
     "  --difficulty D      1, 2 or 3 (default 2)\n"
     "  --seed N            repeatable choices of the computer\n"
-    "  --online            with --autoplay: quick matches through the server (a bot when\n"
-    "                      nobody else is searching)\n"
-    "  --friend-match ID   with --online: the match under this id (\"PLAYFABID:PLAYFABID\")\n"
-    "  --time-scale N      headless: at most N simulated seconds per real second while an\n"
-    "                      online search or match runs (default 1; the server's clock is real)\n"
-    "  --stop-after N      tests: online, the local side stops playing after N of its turns\n"
-    "  --leave-after N     tests: online, the local side leaves the match on its turn after N\n"
-    "                      of its turns\n"
-    "  --cancel-search-after S  tests: online, stops the quick search S seconds after it began\n"
+    "  --online            with --autoplay: quick matches through the server (or a bot)\n"
+    "  --friend-match ID   with --online: the friend match under ID (PLAYFABID:PLAYFABID)\n"
+    "  --time-scale N      headless, online: at most N game seconds a real second (default 1)\n"
+    "  --stop-after N      tests, online: the local side stops playing after N of its turns\n"
+    "  --leave-after N     tests, online: the local side leaves on its turn after N turns\n"
+    "  --cancel-search-after S  tests, online: the first search stops after S seconds\n"
     "  --lang CODE         interface language (default from LANG)\n"
     "  --server URL        the backend, as http://HOST:PORT (default: one started in the game)\n"
     "  --log-level LEVEL   info, warning or error (default info)\n"
-    "  --help              this text\n";
+    "  --help              this text\n"
+    "  --version           the program's version\n";
 
 namespace {
 
@@ -94,7 +94,7 @@ std::filesystem::path DefaultDataDir() {
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
     Options o;
     o.dataDir = DefaultDataDir();
-    o.assetsDir = CHECKERS_ASSETS_DIR;
+    o.assetsDir = settings::DefaultAssetsDir();
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string flag = args[i];
         std::optional<std::string> inlineValue;
@@ -120,7 +120,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         };
         std::string v;
         if (flag == "--headless" || flag == "--help" || flag == "-h" || flag == "--autoplay" ||
-            flag == "--online") {
+            flag == "--online" || flag == "--version") {
             if (inlineValue) {
                 error = flag + " takes no value";
                 return std::nullopt;
@@ -131,6 +131,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 o.autoplay.enabled = true;
             else if (flag == "--online")
                 o.autoplay.online = true;
+            else if (flag == "--version")
+                o.version = true;
             else
                 o.help = true;
         } else if (flag == "--games") {

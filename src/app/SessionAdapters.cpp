@@ -138,8 +138,14 @@ class PopupAdapter : public session::MatchPopups {
             popups->HideMatchmaking();
     }
     void InitEnemy(const std::string& playFabId, const std::string& name) override {
-        // The matchmaking popup's opponent card comes with online play.
-        engine::Log::Info("[Session] Matchmaking opponent " + playFabId + " " + name);
+        ui::PopupManager* popups = ui::PopupManager::Instance();
+        SceneObject* popup = popups ? popups->GetMatchmaking() : nullptr;
+        auto* controller = popup ? popup->GetComponentInChildren<ui::MatchmakingPopup>() : nullptr;
+        if (!controller) {
+            engine::Log::Warning("[Session] No matchmaking popup for the opponent " + playFabId);
+            return;
+        }
+        controller->InitEnemy(playFabId, name);
     }
 
   private:

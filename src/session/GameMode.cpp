@@ -156,8 +156,10 @@ void GameMode::UpdateNone(bool firstTime) {
 }
 
 void GameMode::UpdateLoadingScreen(bool firstTime) {
-    if (firstTime)
-        StartRoutine(StartupSequence());
+    if (!firstTime)
+        return;
+    services_.version->UpdateVersion(0);
+    StartRoutine(StartupSequence());
 }
 
 bool GameMode::InMainMenu() const {

@@ -75,6 +75,15 @@ class OfflineFriends : public FriendService {
     void Invite(const std::string& playFabId) override {
         Asked("FriendService::Invite " + playFabId);
     }
+    // Nothing was sent, so nothing is left to withdraw.
+    void CancelAction(const std::string& playFabId) override {
+        Asked("FriendService::CancelAction " + playFabId);
+        onInviteCanceled_.Raise(true);
+    }
+    engine::Event<bool>& OnInviteCanceled() override { return onInviteCanceled_; }
+
+  private:
+    engine::Event<bool> onInviteCanceled_;
 };
 
 // The SDK start-up without SDKs. The advert step goes on as with no advert to show: it

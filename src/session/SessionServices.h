@@ -44,6 +44,14 @@ class FriendService {
     virtual void StartUpdate() = 0;
     virtual void StopUpdate() = 0;
     virtual void Invite(const std::string& playFabId) = 0;
+
+    static constexpr int DEFAULT_INVITE_ALIVE_TIME = 180;
+    // Seconds an invitation stays open.
+    virtual int InviteAliveTime() const { return DEFAULT_INVITE_ALIVE_TIME; }
+    // Withdraws the open invitation towards that player; OnInviteCanceled tells the outcome
+    // (true when it is withdrawn).
+    virtual void CancelAction(const std::string& playFabId) = 0;
+    virtual engine::Event<bool>& OnInviteCanceled() = 0;
 };
 
 class SdkManager {
@@ -75,7 +83,7 @@ class MatchService {
     virtual ~MatchService() = default;
     virtual bool HasActiveRequest() const = 0;
     virtual void StartMatchmaking() = 0;
-    // Stops the quick search; the outcome comes through OnMatchmakingStateChanged.
+    // Stops the search; the state event tells how it ended (Aboard, or StopFailed).
     virtual void StopMatchmaking() = 0;
     // The match agreed with a friend under its id.
     virtual void StartFriendMatch(const std::string& matchId) = 0;

@@ -4,6 +4,7 @@
 #include "ui/board/BoardView.h"
 #include "ui/localization/LocalizationService.h"
 #include "ui/localization/LocalizedText.h"
+#include "ui/popups/MatchmakingPopupController.h"
 #include "ui/popups/PopupComponents.h"
 #include "ui/popups/PopupManager.h"
 #include "ui/screens/MenuControllerCarousel.h"
@@ -29,6 +30,7 @@ void RegisterUiComponents() {
     registry.Register<MenuControllerDraw>("MenuControllerDraw");
     registry.Register<FriendListNotificationSetter>("FriendListNotificationSetter");
     registry.Register<PopupAutoHide>("PopupAutoHide");
+    registry.Register<MatchmakingPopupController>("MatchmakingPopupController");
     registry.Register<SoundController>("SoundController");
     registry.Register<SoundTriggerManager>("SoundTriggerManager");
     registry.Register<MenuControllerMain>("MenuControllerMain");

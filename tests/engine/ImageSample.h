@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 namespace engine::test {
@@ -27,6 +28,24 @@ inline std::size_t DistinctColours(const std::filesystem::path& png, int& width,
     SDL_UnlockSurface(s);
     SDL_FreeSurface(s);
     return colours.size();
+}
+
+// The colour (0xAARRGGBB) of the pixel at x, y; none when the picture cannot be read or the
+// point lies outside it.
+inline std::optional<Uint32> PixelAt(const std::filesystem::path& png, int x, int y) {
+    SDL_Surface* loaded = IMG_Load(png.c_str());
+    if (!loaded)
+        return std::nullopt;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    std::optional<Uint32> colour;
+    if (x >= 0 && y >= 0 && x < s->w && y < s->h) {
+        SDL_LockSurface(s);
+        colour = static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x];
+        SDL_UnlockSurface(s);
+    }
+    SDL_FreeSurface(s);
+    return colour;
 }
 
 }  // namespace engine::test

@@ -85,6 +85,27 @@ TEST_F(NetTest, ClosedPortOrSilentServerIsUnreachable) {
     EXPECT_FALSE(net_.Reachable());
 }
 
+TEST_F(NetTest, ThePingTellsItsCallerTheOutcomeOnTheDispatcher) {
+    std::vector<bool> answers;
+    auto record = [&](bool reachable) { answers.push_back(reachable); };
+    net_.StartPing(record);
+    EXPECT_TRUE(answers.empty()) << "never from inside StartPing";
+    dispatcher_.Drain();
+    EXPECT_EQ(answers, std::vector<bool>{false});
+
+    std::atomic<int> status{200};
+    LoopbackServer server([&](const LoopbackServer::Request&, LoopbackServer::Connection& c) {
+        c.Send(LoopbackServer::Reply(status.load(), "ok"));
+    });
+    net_.SetHealthAddress(server.Url("/health"));
+    net_.StartPing(record);
+    ASSERT_TRUE(PumpUntil(dispatcher_, [&] { return answers.size() == 2; }));
+    status = 503;
+    net_.StartPing(record);
+    ASSERT_TRUE(PumpUntil(dispatcher_, [&] { return answers.size() == 3; }));
+    EXPECT_EQ(answers, (std::vector<bool>{false, true, false}));
+}
+
 TEST_F(NetTest, FileNamesAreReducedToASafeBaseName) {
     struct Case {
         std::string in;

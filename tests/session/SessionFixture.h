@@ -67,9 +67,12 @@ class FakeFriends : public FriendService {
     }
     void StopUpdate() override {}
     void Invite(const std::string& id) override { invited.push_back(id); }
+    void CancelAction(const std::string&) override {}
+    engine::Event<bool>& OnInviteCanceled() override { return inviteCanceled; }
     int starts = 0;
     bool throwOnStart = false;
     std::vector<std::string> invited;
+    engine::Event<bool> inviteCanceled;
 };
 
 // A ping that never finishes is a device without network.

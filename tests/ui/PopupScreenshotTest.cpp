@@ -84,7 +84,16 @@ TEST_P(PopupScreenshotTest, NoticesMatchmakingAndGenericPopupsArePictured) {
     EXPECT_GT(DistinctColours(Shoot("boarding")), 40u);
     toolkit.HideAll();
     popups->SetMatchmakingEvent("MatchSearch");
+    Frames(60 * 75);  // the search clock at 01 : 15
     EXPECT_GT(DistinctColours(Shoot("matchmaking")), 40u);
+    popups->GetMatchmaking()->GetComponent<MatchmakingPopup>()->InitEnemy("P2", "Marta");
+    popups->SetMatchmakingEvent("MatchFound");
+    EXPECT_GT(DistinctColours(Shoot("matchmaking_found")), 40u);
+    popups->HideMatchmaking();
+    Frames(1);
+    popups->SetMatchmakingEvent("MatchWaiting", MatchmakingFriend{"P3", "Joaquim"});
+    Frames(60 * 5);  // the invitation clock at 02 : 55
+    EXPECT_GT(DistinctColours(Shoot("matchmaking_invite")), 40u);
     popups->HideMatchmaking();
     ASSERT_NE(popups->GeneratePopupTwoKeys("popup_leavewarning_title", "popup_noconnection_text",
                                            "btn_yes", "btn_no"),

@@ -16,6 +16,7 @@
 #include "session/ScreenViews.h"
 #include "settings/PlayerPrefKeys.h"
 #include "ui/UiComponents.h"
+#include "ui/popups/PopupManager.h"
 #include "ui/screens/MenuControllerCarousel.h"
 #include "ui/screens/MenuControllerGame.h"
 #include "ui/screens/MenuControllerMain.h"
@@ -251,16 +252,22 @@ TEST_F(ScreensTest, SettingsTogglesRaiseTheMenuActionsAndStoreTheColour) {
     EXPECT_EQ(engine::PreferenceStore::Get().GetInt(settings::SessionPrefKeys::COLOR_SELECTION), 1);
 }
 
-// A logged-in player without a display name.
-class NamelessAccount : public session::AccountService {
+constexpr bool kLoggedIn = true;
+
+// An account whose login and display name the test decides.
+class SetAccount : public session::AccountService {
   public:
-    bool IsLoggedIn() const override { return true; }
+    SetAccount(const bool& loggedIn, std::string name)
+        : loggedIn_(loggedIn), name_(std::move(name)) {}
+    bool IsLoggedIn() const override { return loggedIn_; }
     void Login() override {}
-    bool AnyLinked() const override { return false; }
-    std::string DisplayName() const override { return ""; }
+    bool AnyLinked() const override { return true; }
+    std::string DisplayName() const override { return name_; }
     engine::Event<bool>& OnLogin() override { return onLogin_; }
 
   private:
+    const bool& loggedIn_;
+    std::string name_;
     engine::Event<bool> onLogin_;
 };
 
@@ -277,7 +284,7 @@ class CountingAvatars : public ProgressFeed {
 TEST_F(ScreensTest, ANamelessPlayerGetsARandomAvatarOnlyWhileTheAvatarIsTheDefault) {
     auto& mode = NewObject("GameController").AddComponent<session::GameMode>();
     session::SessionServices services;
-    services.account = std::make_unique<NamelessAccount>();
+    services.account = std::make_unique<SetAccount>(kLoggedIn, "");  // without a name
     mode.SetServices(std::move(services));
     int picks = 0;
     ScreenFeeds::Instance().SetProgress(std::make_unique<CountingAvatars>(picks));
@@ -288,6 +295,134 @@ TEST_F(ScreensTest, ANamelessPlayerGetsARandomAvatarOnlyWhileTheAvatarIsTheDefau
     Load("MainMenu", 120);
     EXPECT_EQ(picks, 1);
     ScreenFeeds::Instance().SetProgress(nullptr);
+}
+
+// The online state as the test sets it; it counts the reachability checks.
+class SetOnlineFeed : public OnlineFeed {
+  public:
+    bool Online() const override { return online; }
+    void CheckReachability() override { ++checks; }
+    bool IsInitialized() const override { return initialized; }
+    bool IsValidForMultiplayer() const override { return valid; }
+    engine::Event<bool>& OnMultiplayerValidation() override { return validation; }
+
+    // The operator changes the accepted versions while the game runs.
+    void Validate(bool isValid) {
+        initialized = true;
+        valid = isValid;
+        validation.Raise(true);
+    }
+    void SetOnline(bool on) {
+        online = on;
+        onlineChanged.Raise(on);
+    }
+
+    bool online = true, initialized = true, valid = true;
+    int checks = 0;
+    engine::Event<bool> validation;
+};
+
+// The main menu with the online tile centred, a popup manager for the update notice and a
+// match controller holding the account.
+class MainMenuOnlineTest : public ScreensTest {
+  protected:
+    MainMenuOnlineTest() {
+        StartService("EN");
+        NewObject("PopupManager").AddComponent<PopupManager>();
+        auto& mode = NewObject("GameController").AddComponent<session::GameMode>();
+        session::SessionServices services;
+        services.account = std::make_unique<SetAccount>(loggedIn, "Ada");
+        mode.SetServices(std::move(services));
+        runtime_.Scenes().DontDestroyOnLoad(mode.Object());
+        auto feed = std::make_unique<SetOnlineFeed>();
+        online = feed.get();
+        ScreenFeeds::Instance().SetOnline(std::move(feed));
+    }
+    ~MainMenuOnlineTest() override { ScreenFeeds::Instance().SetOnline(nullptr); }
+
+    void ShowOnlineTile() {
+        Load("MainMenu");
+        Tap("Button_Next");
+        Tap("Button_Next");
+        Frames(30);
+    }
+    long UpdateNotices() {
+        const auto& children = runtime_.Scenes().Find("Canvas")->Children();
+        return std::count_if(children.begin(), children.end(),
+                             [](const auto& c) { return c->Name() == "Panel_PopUp_Message"; });
+    }
+    session::AccountService& Account() {
+        return *session::GameMode::Instance()->Services().account;
+    }
+
+    bool loggedIn = true;
+    SetOnlineFeed* online = nullptr;
+};
+
+TEST_F(MainMenuOnlineTest, TheOnlineButtonFollowsTheVersionGateWhileTheMenuIsShown) {
+    ShowOnlineTile();
+    EXPECT_TRUE(Interactable("Button_NewGame"));
+    EXPECT_TRUE(Active("Button_NewGame/Anchor_Online"));
+    EXPECT_FALSE(Active("Button_NewGame/Label"));
+    EXPECT_EQ(UpdateNotices(), 0);
+
+    // The lowest version allowed online is raised above this one.
+    online->Validate(false);
+    EXPECT_FALSE(Interactable("Button_NewGame"));
+    ASSERT_EQ(UpdateNotices(), 1);
+    EXPECT_EQ(TextAt("Panel_PopUp_Message/Container_PopUpPanel/Label_Title"), "Update available");
+    EXPECT_EQ(TextAt("Caption"),
+              "A new version of the game is available. Please update it to play online.");
+    // A second change while the notice is open adds no second notice.
+    online->Validate(false);
+    EXPECT_EQ(UpdateNotices(), 1);
+
+    // Lowered again: online play opens without a restart.
+    online->Validate(true);
+    EXPECT_TRUE(Interactable("Button_NewGame"));
+    // A failed check changes nothing.
+    online->validation.Raise(false);
+    EXPECT_TRUE(Interactable("Button_NewGame"));
+}
+
+TEST_F(MainMenuOnlineTest, TheOnlineButtonWaitsForTheCheckAndTheLogin) {
+    online->initialized = false;
+    loggedIn = false;
+    ShowOnlineTile();
+    EXPECT_FALSE(Interactable("Button_NewGame"));
+    online->Validate(true);
+    EXPECT_FALSE(Interactable("Button_NewGame")) << "not logged in";
+    loggedIn = true;
+    Account().OnLogin().Raise(true);
+    EXPECT_TRUE(Interactable("Button_NewGame"));
+    int matchmaking = 0;
+    auto sub = session::MainMenuActions::actionMatchmaking.Subscribe([&] { ++matchmaking; });
+    Tap("Button_NewGame");
+    EXPECT_EQ(matchmaking, 1);
+    EXPECT_EQ(UpdateNotices(), 0);
+}
+
+TEST_F(MainMenuOnlineTest, TheIndicatorFollowsTheBackendAndIsCheckedEveryTenSeconds) {
+    ShowOnlineTile();
+    EXPECT_EQ(TextAt("TopBar/OnlineIndicator/Label"), "Online");
+    const int checks = online->checks;
+    EXPECT_GE(checks, 1);
+    Frames(60 * 10);
+    EXPECT_EQ(online->checks, checks + 1);
+
+    online->SetOnline(false);
+    EXPECT_EQ(TextAt("TopBar/OnlineIndicator/Label"), "Offline");
+    EXPECT_EQ(At<engine::Image>("TopBar/OnlineIndicator/Dot").Sprite(), "Textures/ICO_OfflineDot");
+    EXPECT_FALSE(Interactable("Button_NewGame"));
+    online->SetOnline(true);
+    EXPECT_EQ(TextAt("TopBar/OnlineIndicator/Label"), "Online");
+    EXPECT_TRUE(Interactable("Button_NewGame"));
+
+    // Away from the menu nobody asks.
+    Load("Rules", 2);
+    const int away = online->checks;
+    Frames(60 * 25);
+    EXPECT_EQ(online->checks, away);
 }
 
 TEST_F(ScreensTest, ResultScreenShowsRoundsTraysAndTheDrawExplanation) {

@@ -26,24 +26,29 @@ Net& Net::Get() {
     return instance;
 }
 
-std::shared_ptr<const Ping> Net::StartPing() {
+std::shared_ptr<const Ping> Net::StartPing(std::function<void(bool reachable)> done) {
     auto ping = std::make_shared<Ping>();
     if (healthAddress_.empty()) {
         ping->done_ = true;
         reachable_ = false;
+        if (done)
+            client_.CompletionDispatcher().Post([done = std::move(done)] { done(false); });
         return ping;
     }
     HttpRequest request;
     request.url = healthAddress_;
     request.timeout = pingTimeout_;
-    client_.Send(std::move(request),
-                 [this, alive = std::weak_ptr<bool>(alive_), ping](HttpResponse response) {
-                     ping->done_ = true;
-                     if (response.Answered())
-                         ping->timeMs_ = static_cast<int>(response.elapsed.count());
-                     if (alive.lock())
-                         reachable_ = response.Answered() && SuccessStatus(response.status);
-                 });
+    client_.Send(std::move(request), [this, alive = std::weak_ptr<bool>(alive_), ping,
+                                      done = std::move(done)](HttpResponse response) {
+        ping->done_ = true;
+        if (response.Answered())
+            ping->timeMs_ = static_cast<int>(response.elapsed.count());
+        const bool reachable = response.Answered() && SuccessStatus(response.status);
+        if (alive.lock())
+            reachable_ = reachable;
+        if (done)
+            done(reachable);
+    });
     return ping;
 }
 

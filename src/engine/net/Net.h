@@ -55,8 +55,9 @@ class Net {
     const std::filesystem::path& DataDirectory() const { return dataDirectory_; }
 
     // Sends a GET to the health address. The probe is done when an answer or a failure came; a
-    // success answer (2xx) makes the network reachable, anything else unreachable.
-    std::shared_ptr<const Ping> StartPing();
+    // success answer (2xx) makes the network reachable, anything else unreachable. `done`, when
+    // given, is told the outcome on the HTTP client's dispatcher (also without an address).
+    std::shared_ptr<const Ping> StartPing(std::function<void(bool reachable)> done = {});
     // What the last finished probe found; false before any, and always without an address.
     bool Reachable() const { return !healthAddress_.empty() && reachable_; }
 

@@ -44,7 +44,7 @@ constexpr const char* ANCHOR_COUNTER_WHITE = "PlayerTokenCounterWhite";
 constexpr const char* ANCHOR_COUNTER_BLACK = "PlayerTokenCounterBlack";
 constexpr const char* ANCHOR_NEW_GAME_MP = "ButtonNewGameMP";
 constexpr const char* ANCHOR_NEW_GAME_FAKE = "ButtonNewGameFake";
-constexpr const char* ANCHOR_NEW_LABEL = "ButtonNewLabel";
+constexpr const char* ANCHOR_NEW_LABEL = BoardView::TAG_BUTTON_NEW_LABEL;
 
 constexpr const char* MANDATORY_INDICATOR =
     "Container_MandatoryCaptureInfo/Image_MandatoryIndicator";

@@ -9,22 +9,13 @@
 #include "engine/SceneSingleton.h"
 #include "rules/Types.h"
 #include "settings/Difficulty.h"
+#include "ui/board/VersionGate.h"
 
 namespace engine {
 class SceneObject;
 }
 
 namespace ui {
-
-// What the suggested-button rule asks of the version gate: whether its start-up check is done,
-// whether this version may play online, and the event that reports the check.
-class VersionGate {
-  public:
-    virtual ~VersionGate() = default;
-    virtual bool IsInitialized() const = 0;
-    virtual bool IsValidForMultiplayer() const = 0;
-    virtual engine::Event<bool>& OnMultiplayerValidation() = 0;
-};
 
 // The corner a multiple-capture trail comes from.
 enum class TrailDirection { TopLeft, TopRight, BottomLeft, BottomRight };
@@ -49,6 +40,7 @@ class BoardView : public engine::Singleton<BoardView> {
     static constexpr const char* TAG_HIGHLIGHT_LAST_TARGET = "HighlightLastMoveToken";
     static constexpr const char* TAG_HIGHLIGHT_CAPTURE = "HighlightCapturableToken";
     static constexpr const char* TAG_BUTTON_HIGHLIGHT = "ButtonHighlight";
+    static constexpr const char* TAG_BUTTON_NEW_LABEL = "ButtonNewLabel";
 
     static constexpr float EMPTY_SELECTION_TIME = 3.0f;
     static constexpr float DESTRUCTION_TIME = 3.0f;

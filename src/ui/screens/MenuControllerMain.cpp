@@ -16,6 +16,9 @@
 #include "settings/BoardingSetupStates.h"
 #include "settings/PlayerPrefKeys.h"
 #include "settings/Storage.h"
+#include "ui/board/BoardView.h"
+#include "ui/localization/LocalizationKeys.h"
+#include "ui/popups/PopupManager.h"
 #include "ui/screens/MenuControllerCarousel.h"
 #include "ui/screens/MenuControllerCarouselTile.h"
 #include "ui/screens/ScreenFeeds.h"
@@ -25,6 +28,13 @@ namespace ui {
 namespace {
 
 using session::MainMenuActions;
+
+// The play button's parts: the online one carries the anchor of the suggested-button highlight
+// and the label that moves onto it, the computer one the anchor used when online play is closed.
+constexpr const char* kOnlineAnchor = "Button_NewGame/Anchor_Online";
+constexpr const char* kOnlineLabel = "Button_NewGame/Anchor_Online/Label_Online";
+constexpr const char* kComputerAnchor = "Button_NewGame/Anchor_Computer";
+constexpr double kReachabilityInterval = 10.0;
 
 constexpr std::array<const char*, 3> kDifficultyToggles{
     "Difficulty/Toggle_Easy", "Difficulty/Toggle_Normal", "Difficulty/Toggle_Hard"};
@@ -84,20 +94,41 @@ void MenuControllerMain::Start() {
 
     ActivateEntryTransition(screen);
 
-    // Online play waits for the version gate and a login.
+    ConnectOnline();
+    CheckBadgeNotice();
+    RefreshForTile();
+}
+
+void MenuControllerMain::ConnectOnline() {
     OnlineFeed& online = ScreenFeeds::Instance().Online();
-    if (online.VersionChecked())
+    subscriptions_.push_back(online.OnMultiplayerValidation().Subscribe([this](bool validated) {
+        if (!validated)
+            return;
+        CheckMultiplayerValidation();
+        PlaceButtonHighlight();
+    }));
+    subscriptions_.push_back(online.onlineChanged.Subscribe([this](bool on) {
+        ShowOnlineState(on);
+        EnableMultiplayer(true);
+    }));
+    if (session::SessionServices* services = Services(); services && services->account)
+        subscriptions_.push_back(services->account->OnLogin().Subscribe(
+            [this](bool success) { EnableMultiplayer(success); }));
+    // Online play waits for the version gate and a login.
+    if (online.IsInitialized())
         CheckMultiplayerValidation();
     else
         SetMpButtonsInteractivity(false);
-    subscriptions_.push_back(online.onlineChanged.Subscribe([this](bool on) {
-        ShowOnlineState(on);
-        if (on)
-            CheckMultiplayerValidation();
-    }));
     ShowOnlineState(online.Online());
-    CheckBadgeNotice();
-    RefreshForTile();
+    SetTextKey(Object(), kOnlineLabel, LocalizationKeys::LOCA_MULTIPLAYER_BUTTON_TEXT);
+    PlaceButtonHighlight();
+    // The indicator follows the backend while the menu is shown.
+    StartRoutine([]() -> engine::Routine {
+        for (;;) {
+            ScreenFeeds::Instance().Online().CheckReachability();
+            co_await engine::WaitSeconds{kReachabilityInterval};
+        }
+    }());
 }
 
 void MenuControllerMain::ConnectSettings() {
@@ -147,7 +178,6 @@ void MenuControllerMain::ConnectSettings() {
 
 void MenuControllerMain::OnDestroy() {
     subscriptions_.clear();
-    loginForMultiplayer_.Reset();
 }
 
 void MenuControllerMain::Update(float) {
@@ -174,8 +204,13 @@ void MenuControllerMain::RefreshForTile() {
     SetTextKey(screen, "Caption",
                !online               ? "menu_choose_difficulty"
                : multiplayerEnabled_ ? "menu_online"
-                                     : "menu_offline_hint");
-    SetTextKey(screen, "Button_NewGame/Label", online ? "btn_find_opponent" : "btn_play");
+               : !versionAllowed_ && ScreenFeeds::Instance().Online().IsInitialized()
+                   ? LocalizationKeys::LOCA_UPDATE_AVAILABLE_TEXT
+                   : "menu_offline_hint");
+    // The play button's face: its online part (label and highlight anchor) or its computer part.
+    SetActive(screen, kOnlineAnchor, online);
+    SetActive(screen, kComputerAnchor, !online);
+    SetActive(screen, "Button_NewGame/Label", !online);
     const bool playable = !online || multiplayerEnabled_;
     SetInteractable(screen, "Button_NewGame", playable);
     SetSprite(screen, "Button_NewGame",
@@ -262,27 +297,20 @@ void MenuControllerMain::OnShowView() {
 }
 
 void MenuControllerMain::CheckMultiplayerValidation() {
+    versionAllowed_ = ScreenFeeds::Instance().Online().IsValidForMultiplayer();
     SetMpButtonsInteractivity(false);
-    OnlineFeed& online = ScreenFeeds::Instance().Online();
-    if (!online.VersionValid()) {
-        engine::Log::Warning("[Menu Controller Main] " + Localized("pop_txt_updateavailable"));
+    if (!versionAllowed_) {
+        ShowUpdateNotice();
         return;
     }
-    if (LoggedIn()) {
+    // Without a login the login's answer enables them.
+    if (LoggedIn())
         EnableMultiplayer(true);
-        return;
-    }
-    if (session::SessionServices* services = Services(); services && services->account)
-        loginForMultiplayer_ = services->account->OnLogin().Subscribe([this](bool success) {
-            if (!success)
-                return;
-            EnableMultiplayer(true);
-            loginForMultiplayer_.Reset();
-        });
 }
 
 void MenuControllerMain::EnableMultiplayer(bool success) {
-    SetMpButtonsInteractivity(success && ScreenFeeds::Instance().Online().Online());
+    SetMpButtonsInteractivity(success && versionAllowed_ && LoggedIn() &&
+                              ScreenFeeds::Instance().Online().Online());
 }
 
 void MenuControllerMain::DisableMultiplayer() {
@@ -292,6 +320,37 @@ void MenuControllerMain::DisableMultiplayer() {
 void MenuControllerMain::SetMpButtonsInteractivity(bool interactable) {
     multiplayerEnabled_ = interactable;
     RefreshForTile();
+}
+
+void MenuControllerMain::ShowUpdateNotice() {
+    // One notice at a time, however often the versions change while it is open.
+    if (updateNotice_)
+        return;
+    PopupManager* popups = PopupManager::Instance();
+    engine::SceneObject* notice =
+        popups ? popups->ShowPopUpMessage(Localized(LocalizationKeys::LOCA_UPDATE_AVAILABLE_TEXT),
+                                          Localized(LocalizationKeys::LOCA_UPDATE_AVAILABLE_TITLE))
+               : nullptr;
+    if (notice)
+        updateNotice_ = notice->Handle();
+    else
+        engine::Log::Warning("[Menu Controller Main] " +
+                             Localized(LocalizationKeys::LOCA_UPDATE_AVAILABLE_TEXT));
+}
+
+void MenuControllerMain::PlaceButtonHighlight() {
+    BoardView* view = BoardView::Instance();
+    if (!view)
+        return;
+    // A new verdict moves the highlight: the label goes back to its button first, so that it
+    // is not removed with the old highlight.
+    engine::SceneObject* anchor = Object().FindChild(kOnlineAnchor);
+    if (engine::SceneObject* label = engine::FindWithTag(BoardView::TAG_BUTTON_NEW_LABEL);
+        label && anchor)
+        label->SetParent(anchor);
+    BoardView::DestroyAllWithTag(BoardView::TAG_BUTTON_HIGHLIGHT);
+    view->SetVersionGate(&ScreenFeeds::Instance().Online());
+    view->ShowButtonHighlight(nullptr);
 }
 
 void MenuControllerMain::ShowOnlineState(bool online) {

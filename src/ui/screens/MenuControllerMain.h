@@ -55,6 +55,11 @@ class MenuControllerMain : public engine::Component, public session::MainMenuVie
   private:
     MenuControllerCarouselTile* CurrentTile() const;
     void ConnectSettings();
+    void ConnectOnline();
+    void ShowUpdateNotice();
+    // The suggested-button highlight on the play button's online or computer part, as the
+    // version gate decides.
+    void PlaceButtonHighlight();
     void ShowOnlineState(bool online);
     void RefreshForTile();
     void CheckBadgeNotice();
@@ -66,8 +71,10 @@ class MenuControllerMain : public engine::Component, public session::MainMenuVie
     const MenuControllerCarouselTile* shownTile_ = nullptr;
     bool savedGame_ = false;
     bool multiplayerEnabled_ = false;
+    // The version gate's last verdict lets this app version online.
+    bool versionAllowed_ = false;
+    engine::Ref<engine::SceneObject> updateNotice_;
     std::vector<engine::Subscription> subscriptions_;
-    engine::Subscription loginForMultiplayer_;
 };
 
 }  // namespace ui

@@ -8,6 +8,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Image.h"
+#include "session/SessionServices.h"
 #include "settings/Storage.h"
 #include "ui/screens/ScreenFeeds.h"
 #include "ui/screens/ScreenParts.h"
@@ -68,6 +69,8 @@ void MenuControllerResult::Start() {
     subscriptions_.push_back(
         OnClick(screen, "Button_Rematch", [] { ResultScreenActions::actionRematch.Raise(); }));
     ActivateEntryTransition(screen);
+    if (session::SessionServices* services = Services())
+        services->version->UpdateVersion(0);
     for (const char* field : {"Leaderboard/Own/ScoreNew", "Leaderboard/Own/Rank",
                               "Leaderboard/Opponent/ScoreNew", "Leaderboard/Opponent/Rank"})
         SetTextKey(screen, field, "line_rank_unranked");

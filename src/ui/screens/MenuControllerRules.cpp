@@ -6,6 +6,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/widgets/ScrollList.h"
+#include "session/SessionServices.h"
 #include "settings/PlayerPrefKeys.h"
 #include "ui/screens/ScreenParts.h"
 
@@ -49,6 +50,8 @@ void MenuControllerAbout::Start() {
     SetText(
         screen, "Panel/Components/Values",
         "PlayFab 2.78.191121\nAppsFlyer v4.20.3\nFirebase 6.8.0\nBundle " + std::to_string(bundle));
+    if (session::SessionServices* services = Services())
+        services->version->UpdateVersion(0);
 }
 
 void MenuControllerAbout::OpenContactWebsite() {

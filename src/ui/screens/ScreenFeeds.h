@@ -5,6 +5,7 @@
 
 #include "engine/Event.h"
 #include "engine/Singleton.h"
+#include "ui/board/VersionGate.h"
 
 namespace ui {
 
@@ -12,15 +13,23 @@ namespace ui {
 // gate, scores and ranks, avatars and badges). The screens read it through these interfaces;
 // until a service plugs itself in, the offline stand-ins answer.
 
-class OnlineFeed {
+// The backend's reachability with the login, and the version gate. The stand-in is offline
+// and lets every version through, so no update notice shows without a backend.
+class OnlineFeed : public VersionGate {
   public:
-    virtual ~OnlineFeed() = default;
-    // The last backend call succeeded.
+    // Logged in and the backend answers.
     virtual bool Online() const { return false; }
-    // The version gate has finished its start-up check, and its verdict.
-    virtual bool VersionChecked() const { return true; }
-    virtual bool VersionValid() const { return true; }
+    // Asks the backend again; onlineChanged tells when the answer changes Online().
+    virtual void CheckReachability() {}
+
+    bool IsInitialized() const override { return true; }
+    bool IsValidForMultiplayer() const override { return true; }
+    engine::Event<bool>& OnMultiplayerValidation() override { return validation_; }
+
     engine::Event<bool> onlineChanged;
+
+  private:
+    engine::Event<bool> validation_;
 };
 
 class ProgressFeed {
