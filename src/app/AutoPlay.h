@@ -37,7 +37,8 @@ struct AutoPlaySettings {
 // the result and back, and prints one line per match. Online it searches through the server
 // and plays the other client (or the bot that stands in when nobody else searches). Ends the run
 // when the games are played, with exit code 1 when a match stalls (no turn for 60 simulated
-// seconds) and 3 when a rules error line ("DESYNC") was logged.
+// seconds; online 60 seconds at the time scale) and 3 when a rules error line ("DESYNC") was
+// logged.
 //
 // Headless, it also holds the simulated clock while the computer searches, so a search costs
 // no game time however long it takes on this machine; scripted runs against the computer are
