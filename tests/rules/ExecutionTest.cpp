@@ -184,25 +184,22 @@ TEST_F(RulesTest, StepLogLinesAndProbingSilence) {
         EXPECT_TRUE(log.Has("EmptyMove?: 0"));  // a man's step is never a quiet one
     }
     LogCapture log;
-    std::vector<int32_t> clean;
-    bool mandatory = false;
-    CoordsList between;
-    ActionConfig config{Players::Player2, board.At(Sq("C3")), 4, Players::Undefined};
-    ASSERT_TRUE(Checkers::DoAction(Sq("D4"), board, &clean, mandatory, config, &between, true,
-                                   probe::Limits::Active()));
+    const probe::Limits limits = probe::Limits::Active();
+    const auto step =
+        Checkers::PlayStep(board, *board.At(Sq("C3")), Sq("D4"), {.limits = limits, .quiet = true});
+    ASSERT_TRUE(step);
     EXPECT_TRUE(log.lines.empty());
-    EXPECT_EQ(config.EmptyMoveCounter, 4);
-    EXPECT_EQ(config.ActivePlayer, Players::Player1);
+    // The draw count stays the caller's: a man's step only reports that it is no quiet one.
+    EXPECT_FALSE(step->quietKingStep);
+    EXPECT_TRUE(step->TurnEnded());
 }
 
 TEST_F(RulesTest, DesyncedSelectionIsRefused) {
     Board board = Pieces({{"C3", 'm'}, {"A7", 'M'}});
-    ActionConfig config{Players::Player2,
-                        TokenData(5, 3, Players::Player2, Promotions::Normal, Specials::None), 0,
-                        Players::Undefined};
+    const TokenData stale(5, 3, Players::Player2, Promotions::Normal, Specials::None);
+    const probe::Limits limits = probe::Limits::Active();
     LogCapture log;
-    EXPECT_FALSE(Checkers::DoAction(Sq("F4"), board, nullptr, false, config, nullptr, false,
-                                    probe::Limits::Active()));
+    EXPECT_FALSE(Checkers::CheckStep(board, stale, Sq("F4"), {.limits = limits}));
     EXPECT_TRUE(log.Has("DESYNC detected!!"));
 }
 
