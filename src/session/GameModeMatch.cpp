@@ -66,9 +66,7 @@ void GameMode::ActionStartNewGame() {
     CancelSearch();
     // An in-game restart: the old turn's deadline must not decide the new match.
     StopTimer();
-    persistentTally.RoundsCountPlayer = 0;
-    persistentTally.TokenCaptureCountPlayerBlack = 0;
-    persistentTally.TokenCaptureCountPlayerWhite = 0;
+    persistentTally = {};
     matchEnd.persistentWinner = rules::GameEnd::Running;
     GameStart.Raise();
     services_.stats->AddStatsGame(StatsCounter::COUNTER_GAME_STARTED, AIDifficulty, CurrentSetup());

@@ -203,6 +203,36 @@ TEST_F(RulesTest, DesyncedSelectionIsRefused) {
     EXPECT_TRUE(log.Has("DESYNC detected!!"));
 }
 
+// The check decides without touching the grid; the apply step then plays exactly that step:
+// the capture goes on with the taken token still on the board, and the last one ends the turn
+// with both taken tokens reported and removed.
+TEST_F(RulesTest, CheckedStepsLeaveTheGridAloneUntilApplied) {
+    Board board = Pieces({{"C3", 'm'}, {"D4", 'M'}, {"F6", 'M'}, {"A7", 'M'}});
+    bool mandatory = false;
+    CoordsList between;
+    const probe::Limits limits = probe::Limits::Active();
+    Checkers::CheckForWinner(0, board, Players::Player2, mandatory, &between, limits);
+    ASSERT_TRUE(mandatory);
+    const StepOptions options{.limits = limits, .mandatoryCapture = true, .landings = &between};
+    const Board before = board;
+    const auto checked = Checkers::CheckStep(board, *board.At(Sq("C3")), Sq("E5"), options);
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(board, before);
+    EXPECT_EQ(checked->captured, Sq("D4"));
+    const StepResult first = Checkers::ApplyStep(board, *checked, options);
+    ASSERT_FALSE(first.TurnEnded());
+    EXPECT_EQ(first.selection->Position(), Sq("E5"));
+    EXPECT_EQ(first.taken, 0u);
+    EXPECT_TRUE(board.At(Sq("D4")));
+    const auto last = Checkers::PlayStep(board, *first.selection, Sq("G7"), options);
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(last->TurnEnded());
+    EXPECT_EQ(last->taken, Board::Mask(4, 4) | Board::Mask(6, 6));
+    EXPECT_FALSE(last->quietKingStep);
+    EXPECT_FALSE(board.At(Sq("D4")));
+    EXPECT_FALSE(board.At(Sq("F6")));
+}
+
 struct FakeLink : MatchLink {
     bool active = true;
     std::vector<std::string> sent;
