@@ -3,14 +3,16 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <map>
 #include <string>
 
 #include "Server.h"
 #include "db/Versions.h"
-#include "store/Store.h"
 #include "engine/Log.h"
+#include "progress/Season.h"
+#include "store/Store.h"
 
 namespace {
 
@@ -19,7 +21,8 @@ void Usage() {
                  "[--data-dir DIR] [--threads N] [--rate-limit N] [--max-body BYTES] "
                  "[--title-id ID] [--turn-seconds S] [--turn-grace S] [--test-faults] "
                  "[--log-level info|warning|error]\n"
-                 "       checkers-server versions --db FILE --multiplayer X.Y.Z --available X.Y.Z\n";
+                 "       checkers-server versions --db FILE --multiplayer X.Y.Z --available X.Y.Z\n"
+                 "       checkers-server season --db FILE\n";
 }
 
 // Thousands of keep-alive clients need more descriptors than the usual default.
@@ -95,11 +98,31 @@ int SetVersions(int argc, char** argv) {
     return 0;
 }
 
+// `checkers-server season --db FILE`: the operator starts a new season; a running server on the
+// same file shows it to its clients.
+int StartSeason(int argc, char** argv) {
+    if (argc != 4 || std::string(argv[2]) != "--db") {
+        Usage();
+        return 2;
+    }
+    try {
+        auto store = server::store::OpenSqliteStore(argv[3], 1);
+        auto reset = server::progress::StartSeason(*store, std::time(nullptr));
+        std::cout << "new season: scores and ranks cleared, next reset at " << reset << "\n";
+    } catch (const std::exception& e) {
+        std::cerr << "checkers-server: cannot start the season: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "versions")
         return SetVersions(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "season")
+        return StartSeason(argc, argv);
     server::ServerOptions options;
     bool listenGiven = false;
     for (int i = 1; i < argc; ++i) {

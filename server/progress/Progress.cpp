@@ -1,0 +1,296 @@
+#include "progress/Progress.h"
+
+#include "match/Matchmaker.h"
+#include "progress/Arguments.h"
+#include "progress/EntryString.h"
+#include "progress/PlayerId.h"
+#include "settings/Storage.h"
+#include "store/MatchTables.h"
+
+namespace server::progress {
+
+using nlohmann::json;
+namespace args = arguments;
+
+namespace {
+
+const char* const kFunctionNames[] = {"UpdateScore",
+                                      "UpdateName",
+                                      "UpdatePlayerStatistics",
+                                      "UpdateAchievements",
+                                      "UpdateAvatar",
+                                      "UpdateBadge",
+                                      "Wipe",
+                                      "ResetTime"};
+
+const std::string kScores = "all_scores/";
+const std::string kStatistics = "player_statistics/";
+
+const char* ScoreField(rules::RuleSet ruleSet) {
+    return ruleSet == rules::RuleSet::English ? "score" : "score_br";
+}
+
+std::string RanksPath(rules::RuleSet ruleSet) {
+    return ruleSet == rules::RuleSet::English ? "ranks/en" : "ranks/br";
+}
+
+std::string DefaultAvatar() {
+    return std::to_string(settings::Storage::DEFAULT_AVATAR_SELECTION_ID);
+}
+
+// The caller's id as part of a path; the title API hands out no other kind.
+const std::string& CallerId(const db::FunctionContext& context) {
+    const auto& id = context.caller.playFabId;
+    if (!ValidPlayerId(id))
+        throw db::FunctionError(403, "PERMISSION_DENIED", "This account has no player id");
+    return id;
+}
+
+bool FriendMatch(const std::string& matchId) {
+    return matchId.find(':') != std::string::npos;
+}
+
+}  // namespace
+
+Progress::Progress(store::Store& store, db::ChangeHub& hub, ScorePoints points, Clock clock)
+    : store_(store), hub_(hub), points_(points), clock_(std::move(clock)) {}
+
+void Progress::Load() {
+    std::unique_lock lock(mutex_);
+    LoadLocked();
+}
+
+void Progress::LoadLocked() {
+    table_.Load(store_.ReadTree("all_scores"));
+    for (auto ruleSet : {rules::RuleSet::English, rules::RuleSet::Brazilian}) {
+        auto ranks = RanksPath(ruleSet);
+        Buckets(ruleSet).Load(store_.ReadTree(ranks + "/meta"),
+                              store_.ReadTree(ranks + "/buckets"));
+    }
+    resetSeen_ = store_.ReadTree(kResetPath);
+}
+
+RankBuckets& Progress::Buckets(rules::RuleSet ruleSet) {
+    return ruleSet == rules::RuleSet::English ? english_ : brazilian_;
+}
+
+void Progress::Register(db::Functions& functions) {
+    using Method = json (Progress::*)(const std::string&, const json&);
+    const std::pair<const char*, Method> methods[] = {
+        {"UpdateScore", &Progress::UpdateScore},
+        {"UpdateName", &Progress::UpdateName},
+        {"UpdatePlayerStatistics", &Progress::UpdateStatistics},
+        {"UpdateAchievements", &Progress::UpdateAchievements},
+        {"UpdateAvatar", &Progress::UpdateAvatar},
+        {"UpdateBadge", &Progress::UpdateBadge}};
+    for (auto& [name, method] : methods)
+        functions.Register(name,
+                           [this, method](const db::FunctionContext& context, const json& data) {
+                               return (this->*method)(CallerId(context), data);
+                           });
+    // Seasons are the operator's (`checkers-server season`), never a player's.
+    for (auto* name : {"Wipe", "ResetTime"})
+        functions.Register(name, [](const db::FunctionContext&, const json&) -> json {
+            throw db::FunctionError(403, "PERMISSION_DENIED",
+                                    "Only an operator starts a new season");
+        });
+}
+
+void Progress::Unregister(db::Functions& functions) {
+    for (auto* name : kFunctionNames)
+        functions.Register(name, nullptr);
+}
+
+std::optional<nlohmann::ordered_json> Progress::Read(const std::string& path,
+                                                     const db::Query& query) {
+    if (path != "all_scores")
+        return std::nullopt;
+    std::shared_lock lock(mutex_);
+    return table_.Read(query);
+}
+
+json Progress::UpdateScore(const std::string& id, const json& data) {
+    auto total = EntryScore(args::Member(data, "score"));
+    if (!total)
+        throw args::Invalid("score must be an entry string such as 00042_1767225600000");
+    auto ruleSet = args::RuleSet(data);
+    Apply([&] { return ScoreLocked(id, *total, ruleSet); });
+    return true;
+}
+
+std::optional<store::TreeCommit> Progress::ScoreLocked(const std::string& id, std::int64_t total,
+                                                       rules::RuleSet ruleSet) {
+    auto record = ScoreRecordLocked(id);
+    const char* field = ScoreField(ruleSet);
+    auto stored = EntryScore(record.value(field, json()));
+    store::TreeCommit commit;
+    commit.resultId = UnscoredResult(id, ruleSet, total - stored.value_or(0));
+    if (commit.resultId.empty())
+        return std::nullopt;
+    commit.playFabId = id;
+    record[field] = EntryString(total, clock_());
+    commit.writes.emplace_back(kScores + id, record);
+    auto ranks = RanksPath(ruleSet);
+    auto& buckets = Buckets(ruleSet);
+    for (int index : buckets.Move(stored, total)) {
+        auto key = RankBuckets::Key(index);
+        commit.writes.emplace_back(ranks + "/meta/" + key, buckets.MetaRecord(index));
+        commit.writes.emplace_back(ranks + "/buckets/" + key, buckets.PlayersRecord(index));
+    }
+    return commit;
+}
+
+std::string Progress::UnscoredResult(const std::string& id, rules::RuleSet ruleSet,
+                                     std::int64_t points) {
+    if (points <= 0)
+        return "";
+    for (const auto& outcome : store_.UnscoredOutcomes(id)) {
+        if (FriendMatch(outcome.matchId) || rules::ParseRuleSet(outcome.ruleSet) != ruleSet)
+            continue;
+        int worth = outcome.winner.empty() ? points_.draw
+                                           : (outcome.winner == id ? points_.win : points_.defeat);
+        if (worth == points)
+            return store::matches::OutcomeResultId(outcome.matchId);
+    }
+    // A ticket nobody took is good for one result against the online bot; the server does not
+    // see that match, so any of its results is taken.
+    for (const auto& ticket : store_.UnscoredGivenUpTickets(id, clock_())) {
+        if (match::Matchmaker::QueueRuleSet(ticket.queue) != ruleSet)
+            continue;
+        if (points == points_.win || points == points_.draw || points == points_.defeat)
+            return store::matches::TicketResultId(ticket.id);
+    }
+    return "";
+}
+
+void Progress::Apply(const std::function<std::optional<store::TreeCommit>()>& build) {
+    std::vector<std::string> changed;
+    {
+        std::unique_lock lock(mutex_);
+        auto result = store::CommitResult::Stale;
+        // Stale: a season started by another process meanwhile; the tables were read again.
+        for (int attempt = 0; attempt < 2 && result == store::CommitResult::Stale; ++attempt) {
+            auto commit = build();
+            if (!commit)
+                throw db::FunctionError(403, "PERMISSION_DENIED",
+                                        "No recorded result of this player leads to this score");
+            result = CommitLocked(*commit);
+            for (auto& [path, value] : commit->writes)
+                changed.push_back(path);
+        }
+        if (result == store::CommitResult::AlreadyScored)
+            throw db::FunctionError(403, "PERMISSION_DENIED", "This result was scored already");
+        if (result == store::CommitResult::Stale)
+            throw db::FunctionError(503, "UNAVAILABLE", "A new season is starting");
+    }
+    for (const auto& path : changed)
+        hub_.Changed(path);
+}
+
+store::CommitResult Progress::CommitLocked(store::TreeCommit& commit) {
+    commit.guardPath = kResetPath;
+    commit.guardValue = resetSeen_;
+    store::CommitResult result;
+    try {
+        result = store_.CommitTree(commit);
+    } catch (...) {
+        LoadLocked();  // the buckets in memory may have moved ahead of the store
+        throw;
+    }
+    if (result != store::CommitResult::Ok) {
+        LoadLocked();
+        return result;
+    }
+    for (auto& [path, value] : commit.writes)
+        if (path.rfind(kScores, 0) == 0)
+            table_.Put(path.substr(kScores.size()), value);
+    return result;
+}
+
+json Progress::ScoreRecordLocked(const std::string& id) {
+    json record = table_.Find(id);
+    if (record.is_null())
+        record = {{"avatar", DefaultAvatar()}, {"badge", 0}};
+    if (!record.contains("name"))
+        if (auto account = store_.FindAccount(store::AccountKey::PlayFabId, id);
+            account && !account->displayName.empty())
+            record["name"] = account->displayName;
+    return record;
+}
+
+std::vector<std::pair<std::string, json>> Progress::DefaultStatistics(const std::string& id) {
+    if (!store_.ReadTree(kStatistics + id).is_null())
+        return {};
+    json record = {{"wins", "0_0_0_0"},
+                   {"draws", "0_0_0_0"},
+                   {"defeats", "0_0_0_0"},
+                   {"inAppTime", 0},
+                   {"inGameTime", 0},
+                   {"gamesInTotal", 0},
+                   {"gamesQuit", 0},
+                   {"currentGameTurns", 0},
+                   {"winStreak", 0},
+                   {"winAllDifficulties", true},
+                   {"avatar", DefaultAvatar()},
+                   {"badge", 0}};
+    return {{kStatistics + id, record}};
+}
+
+json Progress::UpdateName(const std::string& id, const json& data) {
+    auto name = args::Name(data);
+    Apply([&] {
+        auto record = ScoreRecordLocked(id);
+        record["name"] = name;
+        store::TreeCommit commit;
+        commit.writes = DefaultStatistics(id);
+        commit.writes.emplace_back(kScores + id, record);
+        return std::optional(commit);
+    });
+    return true;
+}
+
+json Progress::UpdateStatistics(const std::string& id, const json& data) {
+    if (!data.is_object())
+        throw args::Invalid("the statistics must be an object");
+    std::vector<std::pair<std::string, json>> fields;
+    for (auto& [name, value] : data.items())
+        if (name != "ID")
+            fields.emplace_back(kStatistics + id + "/" + name, args::Statistic(name, value));
+    Apply([&] {
+        store::TreeCommit commit;
+        commit.writes = DefaultStatistics(id);
+        commit.writes.insert(commit.writes.end(), fields.begin(), fields.end());
+        return std::optional(commit);
+    });
+    return true;
+}
+
+json Progress::UpdateAchievements(const std::string& id, const json& data) {
+    store::TreeCommit commit;
+    commit.writes.emplace_back("achievements/" + id + "/achievementData", args::Achievements(data));
+    Apply([&] { return std::optional(commit); });
+    return true;
+}
+
+json Progress::UpdateAvatar(const std::string& id, const json& data) {
+    return SetSelection(id, "avatar", args::Avatar(args::Member(data, "avatar")));
+}
+
+json Progress::UpdateBadge(const std::string& id, const json& data) {
+    return SetSelection(id, "badge", args::Badge(args::Member(data, "badge")));
+}
+
+json Progress::SetSelection(const std::string& id, const char* name, const json& value) {
+    Apply([&] {
+        auto record = ScoreRecordLocked(id);
+        record[name] = value;
+        store::TreeCommit commit;
+        commit.writes = DefaultStatistics(id);
+        commit.writes.emplace_back(kStatistics + id + "/" + name, value);
+        commit.writes.emplace_back(kScores + id, record);
+        return std::optional(commit);
+    });
+    return true;
+}
+
+}  // namespace server::progress

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include "db/ChangeHub.h"
+#include "db/Functions.h"
+#include "db/OrderedReads.h"
+#include "progress/RankBuckets.h"
+#include "progress/ScorePoints.h"
+#include "progress/ScoreTable.h"
+#include "rules/RuleSet.h"
+#include "store/Store.h"
+
+namespace server::progress {
+
+// "meta/leaderboard/reset": the Unix seconds of the next season's start.
+inline constexpr const char* kResetPath = "meta/leaderboard/reset";
+
+// Scores, ranks, statistics, achievements, avatars and badges: the database functions that
+// change them, each for the caller alone. A score rises only by the points of a result this
+// server recorded and has not scored yet.
+class Progress : public db::OrderedReads {
+  public:
+    using Clock = std::function<store::UnixMs()>;
+    Progress(store::Store& store, db::ChangeHub& hub, ScorePoints points, Clock clock);
+
+    // Reads the score table and the buckets from the store (again).
+    void Load();
+    // Registers the functions; they refer to this object until Unregister.
+    void Register(db::Functions& functions);
+    static void Unregister(db::Functions& functions);
+
+    std::optional<nlohmann::ordered_json> Read(const std::string& path,
+                                               const db::Query& query) override;
+
+  private:
+    nlohmann::json UpdateScore(const std::string& id, const nlohmann::json& data);
+    nlohmann::json UpdateName(const std::string& id, const nlohmann::json& data);
+    nlohmann::json UpdateStatistics(const std::string& id, const nlohmann::json& data);
+    nlohmann::json UpdateAchievements(const std::string& id, const nlohmann::json& data);
+    nlohmann::json UpdateAvatar(const std::string& id, const nlohmann::json& data);
+    nlohmann::json UpdateBadge(const std::string& id, const nlohmann::json& data);
+
+    // Builds the writes under the lock and commits them, then tells the streams. Built once
+    // more when a season started meanwhile; none from build refuses the call.
+    void Apply(const std::function<std::optional<store::TreeCommit>()>& build);
+    store::CommitResult CommitLocked(store::TreeCommit& commit);
+    // The score written for an unscored result worth the difference; none without one.
+    std::optional<store::TreeCommit> ScoreLocked(const std::string& id, std::int64_t total,
+                                                 rules::RuleSet ruleSet);
+    std::string UnscoredResult(const std::string& id, rules::RuleSet ruleSet, std::int64_t points);
+    // Sets one member of both the score and the statistics record.
+    nlohmann::json SetSelection(const std::string& id, const char* name,
+                                const nlohmann::json& value);
+    // The caller's score record, a default one when there is none, the name filled in from the
+    // account when missing.
+    nlohmann::json ScoreRecordLocked(const std::string& id);
+    // The default statistics record when the player has none yet.
+    std::vector<std::pair<std::string, nlohmann::json>> DefaultStatistics(const std::string& id);
+    void LoadLocked();
+    RankBuckets& Buckets(rules::RuleSet ruleSet);
+
+    store::Store& store_;
+    db::ChangeHub& hub_;
+    ScorePoints points_;
+    Clock clock_;
+    std::shared_mutex mutex_;  // exclusive for every change, shared for reads
+    ScoreTable table_;
+    RankBuckets english_, brazilian_;
+    nlohmann::json resetSeen_;
+};
+
+}  // namespace server::progress

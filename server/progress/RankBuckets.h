@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace server::progress {
+
+// The score buckets of one rule set: non-overlapping score ranges with their player counts and,
+// per bucket, the players per score. A client ranks a score as one plus the players of the
+// buckets above plus the distinct higher scores held in its own bucket. That is the true rank
+// (one plus the players with a higher score) as long as, in every bucket, only the lowest score
+// is held by more than one player; a score reaching a second player elsewhere splits the bucket
+// there. A bucket also always keeps its lowest score as an entry, even at no players, so a
+// bucket of several entries is never mistaken for one of a single score.
+class RankBuckets {
+  public:
+    struct Bucket {
+        int index = 0;
+        std::int64_t min = 0;
+        std::int64_t max = 0;
+        std::int64_t counter = 0;
+        std::map<std::int64_t, std::int64_t> players;  // score → players
+    };
+
+    // From the "meta" record ({"Bucket<i>": {"Counter","MaxScore","MinScore"}}) and the
+    // "buckets" record ({"Bucket<i>": {"<score>": players}}); the counters follow the players.
+    void Load(const nlohmann::json& meta, const nlohmann::json& buckets);
+
+    // One player's score changes (none: no score); answers the indexes of the changed buckets.
+    std::set<int> Move(std::optional<std::int64_t> from, std::optional<std::int64_t> to);
+
+    // The records of one bucket as stored; null for a bucket that does not exist.
+    nlohmann::json MetaRecord(int index) const;
+    nlohmann::json PlayersRecord(int index) const;
+
+    static std::string Key(int index) { return "Bucket" + std::to_string(index); }
+
+    const std::map<std::int64_t, Bucket>& Buckets() const { return byMin_; }
+
+  private:
+    Bucket* Containing(std::int64_t score);
+    const Bucket* Find(int index) const;
+    std::set<int> Add(std::int64_t score);
+    std::set<int> Remove(std::int64_t score);
+    std::set<int> Split(Bucket& bucket, std::int64_t at);
+
+    std::map<std::int64_t, Bucket> byMin_;
+    std::map<int, std::int64_t> minByIndex_;
+    int next_ = 0;
+};
+
+}  // namespace server::progress
