@@ -215,7 +215,7 @@ unsigned short Server::Start() {
     db::EnsureVersions(*m.store, CHECKERS_VERSION);
     m.watches.push_back(std::make_unique<db::TreeWatch>(*m.store, *m.hub, db::kVersionsPath));
     m.progress =
-        std::make_unique<progress::Progress>(*m.store, *m.hub, m.options.points, match::SystemMs);
+        std::make_unique<progress::Progress>(*m.store, *m.hub, m.options.scoring, match::SystemMs);
     m.progress->Load();
     m.progress->Register(m.functions);
     // A new season: the score table and the buckets are read again before the streams hear.

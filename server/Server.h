@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "progress/ScorePoints.h"
+#include "progress/ScoreRules.h"
 #include "settings/Storage.h"
 
 namespace server {
@@ -33,7 +33,7 @@ struct ServerOptions {
     double turnGraceSeconds = 3;        // added before a time-out claim is accepted
     // Turns in a row without capture or crowning that draw an online match.
     int emptyMoveLimit = settings::Storage::DEFAULT_EMPTY_MOVE_LIMIT;
-    progress::ScorePoints points;  // what an online win, draw and defeat add to the score
+    progress::ScoreRules scoring;  // what online results add to the score
 };
 
 // The game backend, embeddable: the game runs it in-process on 127.0.0.1 with an ephemeral

@@ -52,8 +52,8 @@ bool FriendMatch(const std::string& matchId) {
 
 }  // namespace
 
-Progress::Progress(store::Store& store, db::ChangeHub& hub, ScorePoints points, Clock clock)
-    : store_(store), hub_(hub), points_(points), clock_(std::move(clock)) {}
+Progress::Progress(store::Store& store, db::ChangeHub& hub, ScoreRules rules, Clock clock)
+    : store_(store), hub_(hub), rules_(rules), clock_(std::move(clock)) {}
 
 void Progress::Load() {
     std::unique_lock lock(mutex_);
@@ -147,17 +147,18 @@ std::string Progress::UnscoredResult(const std::string& id, rules::RuleSet ruleS
     for (const auto& outcome : store_.UnscoredOutcomes(id)) {
         if (FriendMatch(outcome.matchId) || rules::ParseRuleSet(outcome.ruleSet) != ruleSet)
             continue;
-        int worth = outcome.winner.empty() ? points_.draw
-                                           : (outcome.winner == id ? points_.win : points_.defeat);
+        int worth = outcome.winner.empty() ? rules_.draw
+                                           : (outcome.winner == id ? rules_.win : rules_.defeat);
         if (worth == points)
             return store::matches::OutcomeResultId(outcome.matchId);
     }
     // A ticket nobody took is good for one result against the online bot; the server does not
     // see that match, so any of its results is taken.
     for (const auto& ticket : store_.UnscoredGivenUpTickets(id, clock_())) {
-        if (match::Matchmaker::QueueRuleSet(ticket.queue) != ruleSet)
+        if (match::Matchmaker::QueueRuleSet(ticket.queue) != ruleSet ||
+            ticket.giveUp - ticket.created < rules_.botTicketSeconds * std::int64_t{1000})
             continue;
-        if (points == points_.win || points == points_.draw || points == points_.defeat)
+        if (points == rules_.win || points == rules_.draw || points == rules_.defeat)
             return store::matches::TicketResultId(ticket.id);
     }
     return "";

@@ -10,7 +10,7 @@
 #include "db/Functions.h"
 #include "db/OrderedReads.h"
 #include "progress/RankBuckets.h"
-#include "progress/ScorePoints.h"
+#include "progress/ScoreRules.h"
 #include "progress/ScoreTable.h"
 #include "rules/RuleSet.h"
 #include "store/Store.h"
@@ -26,7 +26,7 @@ inline constexpr const char* kResetPath = "meta/leaderboard/reset";
 class Progress : public db::OrderedReads {
   public:
     using Clock = std::function<store::UnixMs()>;
-    Progress(store::Store& store, db::ChangeHub& hub, ScorePoints points, Clock clock);
+    Progress(store::Store& store, db::ChangeHub& hub, ScoreRules rules, Clock clock);
 
     // Reads the score table and the buckets from the store (again).
     void Load();
@@ -66,7 +66,7 @@ class Progress : public db::OrderedReads {
 
     store::Store& store_;
     db::ChangeHub& hub_;
-    ScorePoints points_;
+    ScoreRules rules_;
     Clock clock_;
     std::shared_mutex mutex_;  // exclusive for every change, shared for reads
     ScoreTable table_;
