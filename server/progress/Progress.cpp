@@ -61,6 +61,7 @@ void Progress::Load() {
 }
 
 void Progress::LoadLocked() {
+    withStatistics_.clear();
     table_.Load(store_.ReadTree("all_scores"));
     for (auto ruleSet : {rules::RuleSet::English, rules::RuleSet::Brazilian}) {
         auto ranks = RanksPath(ruleSet);
@@ -103,10 +104,14 @@ void Progress::Unregister(db::Functions& functions) {
 
 std::optional<nlohmann::ordered_json> Progress::Read(const std::string& path,
                                                      const db::Query& query) {
-    if (path != "all_scores")
-        return std::nullopt;
     std::shared_lock lock(mutex_);
-    return table_.Read(query);
+    if (path == "all_scores")
+        return table_.Read(query);
+    for (auto ruleSet : {rules::RuleSet::English, rules::RuleSet::Brazilian})
+        if (path == RanksPath(ruleSet) + "/meta" && query.order == db::Query::Order::Key &&
+            !query.startAt && !query.endAt && !query.equalTo && !query.first && !query.last)
+            return Buckets(ruleSet).MetaList();
+    return std::nullopt;
 }
 
 json Progress::UpdateScore(const std::string& id, const json& data) {
@@ -114,37 +119,45 @@ json Progress::UpdateScore(const std::string& id, const json& data) {
     if (!total)
         throw args::Invalid("score must be an entry string such as 00042_1767225600000");
     auto ruleSet = args::RuleSet(data);
-    Apply([&] { return ScoreLocked(id, *total, ruleSet); });
+    // Only the player's own calls score the player's results: with them kept apart, the
+    // results read here stay unscored until this call's commit, and the slow reads run
+    // outside the lock that all calls share.
+    std::lock_guard player(playerLocks_[std::hash<std::string>()(id) % playerLocks_.size()]);
+    Recorded recorded{store_.UnscoredOutcomes(id), store_.UnscoredGivenUpTickets(id, clock_())};
+    auto name = AccountName(id);
+    Apply([&] { return ScoreLocked(id, *total, ruleSet, recorded, name); });
     return true;
 }
 
+std::string Progress::AccountName(const std::string& id) {
+    auto account = store_.FindAccount(store::AccountKey::PlayFabId, id);
+    return account ? account->displayName : "";
+}
+
 std::optional<store::TreeCommit> Progress::ScoreLocked(const std::string& id, std::int64_t total,
-                                                       rules::RuleSet ruleSet) {
-    auto record = ScoreRecordLocked(id);
+                                                       rules::RuleSet ruleSet,
+                                                       const Recorded& recorded,
+                                                       const std::string& name) {
+    auto record = ScoreRecordLocked(id, name);
     const char* field = ScoreField(ruleSet);
     auto stored = EntryScore(record.value(field, json()));
     store::TreeCommit commit;
-    commit.resultId = UnscoredResult(id, ruleSet, total - stored.value_or(0));
+    commit.resultId = UnscoredResult(id, ruleSet, total - stored.value_or(0), recorded);
     if (commit.resultId.empty())
         return std::nullopt;
     commit.playFabId = id;
     record[field] = EntryString(total, clock_());
     commit.writes.emplace_back(kScores + id, record);
-    auto ranks = RanksPath(ruleSet);
-    auto& buckets = Buckets(ruleSet);
-    for (int index : buckets.Move(stored, total)) {
-        auto key = RankBuckets::Key(index);
-        commit.writes.emplace_back(ranks + "/meta/" + key, buckets.MetaRecord(index));
-        commit.writes.emplace_back(ranks + "/buckets/" + key, buckets.PlayersRecord(index));
-    }
+    for (auto& [path, value] : Buckets(ruleSet).Move(stored, total))
+        commit.writes.emplace_back(RanksPath(ruleSet) + "/" + path, std::move(value));
     return commit;
 }
 
 std::string Progress::UnscoredResult(const std::string& id, rules::RuleSet ruleSet,
-                                     std::int64_t points) {
+                                     std::int64_t points, const Recorded& recorded) {
     if (points <= 0)
         return "";
-    for (const auto& outcome : store_.UnscoredOutcomes(id)) {
+    for (const auto& outcome : recorded.outcomes) {
         if (FriendMatch(outcome.matchId) || rules::ParseRuleSet(outcome.ruleSet) != ruleSet)
             continue;
         int worth = outcome.winner.empty() ? rules_.draw
@@ -154,7 +167,7 @@ std::string Progress::UnscoredResult(const std::string& id, rules::RuleSet ruleS
     }
     // A ticket nobody took is good for one result against the online bot; the server does not
     // see that match, so any of its results is taken.
-    for (const auto& ticket : store_.UnscoredGivenUpTickets(id, clock_())) {
+    for (const auto& ticket : recorded.tickets) {
         if (match::Matchmaker::QueueRuleSet(ticket.queue) != ruleSet ||
             ticket.giveUp - ticket.created < rules_.botTicketSeconds * std::int64_t{1000})
             continue;
@@ -175,9 +188,9 @@ void Progress::Apply(const std::function<std::optional<store::TreeCommit>()>& bu
             if (!commit)
                 throw db::FunctionError(403, "PERMISSION_DENIED",
                                         "No recorded result of this player leads to this score");
-            result = CommitLocked(*commit);
             for (auto& [path, value] : commit->writes)
                 changed.push_back(path);
+            result = CommitLocked(std::move(*commit), lock);
         }
         if (result == store::CommitResult::AlreadyScored)
             throw db::FunctionError(403, "PERMISSION_DENIED", "This result was scored already");
@@ -188,39 +201,75 @@ void Progress::Apply(const std::function<std::optional<store::TreeCommit>()>& bu
         hub_.Changed(path);
 }
 
-store::CommitResult Progress::CommitLocked(store::TreeCommit& commit) {
+store::CommitResult Progress::CommitLocked(store::TreeCommit commit,
+                                           std::unique_lock<std::shared_mutex>& lock) {
     commit.guardPath = kResetPath;
     commit.guardValue = resetSeen_;
-    store::CommitResult result;
-    try {
-        result = store_.CommitTree(commit);
-    } catch (...) {
-        LoadLocked();  // the buckets in memory may have moved ahead of the store
-        throw;
-    }
-    if (result != store::CommitResult::Ok) {
-        LoadLocked();
-        return result;
-    }
+    // The tables in memory run ahead of the store by the commits on their way, so the next
+    // call builds on them; a failed batch reads everything again.
     for (auto& [path, value] : commit.writes)
         if (path.rfind(kScores, 0) == 0)
             table_.Put(path.substr(kScores.size()), value);
-    return result;
+    Waiting mine;
+    mine.commit = std::move(commit);
+    queue_.push_back(&mine);
+    while (!mine.done) {
+        if (committing_)
+            committed_.wait(lock);
+        else
+            CommitQueued(lock);
+    }
+    if (mine.error)
+        std::rethrow_exception(mine.error);
+    return mine.result;
 }
 
-json Progress::ScoreRecordLocked(const std::string& id) {
+void Progress::CommitQueued(std::unique_lock<std::shared_mutex>& lock) {
+    committing_ = true;
+    std::vector<Waiting*> batch;
+    batch.swap(queue_);
+    std::vector<store::TreeCommit> commits;
+    for (auto* waiting : batch)
+        commits.push_back(std::move(waiting->commit));
+    lock.unlock();
+    // Many callers' commits in one transaction: one write to disk for all of them.
+    auto result = store::CommitResult::Ok;
+    std::exception_ptr error;
+    try {
+        result = store_.CommitTrees(commits);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    lock.lock();
+    if (error || result != store::CommitResult::Ok) {
+        // Calls queued meanwhile built on this batch: they are built again.
+        for (auto* waiting : queue_) {
+            waiting->result = store::CommitResult::Stale;
+            waiting->done = true;
+        }
+        queue_.clear();
+        LoadLocked();
+    }
+    for (auto* waiting : batch) {
+        waiting->result = result;
+        waiting->error = error;
+        waiting->done = true;
+    }
+    committing_ = false;
+    committed_.notify_all();
+}
+
+json Progress::ScoreRecordLocked(const std::string& id, const std::string& accountName) {
     json record = table_.Find(id);
     if (record.is_null())
         record = {{"avatar", DefaultAvatar()}, {"badge", 0}};
-    if (!record.contains("name"))
-        if (auto account = store_.FindAccount(store::AccountKey::PlayFabId, id);
-            account && !account->displayName.empty())
-            record["name"] = account->displayName;
+    if (!record.contains("name") && !accountName.empty())
+        record["name"] = accountName;
     return record;
 }
 
 std::vector<std::pair<std::string, json>> Progress::DefaultStatistics(const std::string& id) {
-    if (!store_.ReadTree(kStatistics + id).is_null())
+    if (!withStatistics_.insert(id).second || !store_.ReadTree(kStatistics + id).is_null())
         return {};
     json record = {{"wins", "0_0_0_0"},
                    {"draws", "0_0_0_0"},
@@ -240,7 +289,7 @@ std::vector<std::pair<std::string, json>> Progress::DefaultStatistics(const std:
 json Progress::UpdateName(const std::string& id, const json& data) {
     auto name = args::Name(data);
     Apply([&] {
-        auto record = ScoreRecordLocked(id);
+        auto record = ScoreRecordLocked(id, name);
         record["name"] = name;
         store::TreeCommit commit;
         commit.writes = DefaultStatistics(id);
@@ -282,8 +331,9 @@ json Progress::UpdateBadge(const std::string& id, const json& data) {
 }
 
 json Progress::SetSelection(const std::string& id, const char* name, const json& value) {
+    auto accountName = AccountName(id);
     Apply([&] {
-        auto record = ScoreRecordLocked(id);
+        auto record = ScoreRecordLocked(id, accountName);
         record[name] = value;
         store::TreeCommit commit;
         commit.writes = DefaultStatistics(id);

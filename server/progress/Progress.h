@@ -1,9 +1,13 @@
 #pragma once
 
+#include <array>
+#include <condition_variable>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "db/ChangeHub.h"
@@ -48,17 +52,29 @@ class Progress : public db::OrderedReads {
     // Builds the writes under the lock and commits them, then tells the streams. Built once
     // more when a season started meanwhile; none from build refuses the call.
     void Apply(const std::function<std::optional<store::TreeCommit>()>& build);
-    store::CommitResult CommitLocked(store::TreeCommit& commit);
+    // Queues the commit and waits until it is on disk, committing the queue itself when no
+    // other call is committing.
+    store::CommitResult CommitLocked(store::TreeCommit commit,
+                                     std::unique_lock<std::shared_mutex>& lock);
+    void CommitQueued(std::unique_lock<std::shared_mutex>& lock);
+    // The player's recorded results not scored yet.
+    struct Recorded {
+        std::vector<store::Outcome> outcomes;
+        std::vector<store::Ticket> tickets;
+    };
     // The score written for an unscored result worth the difference; none without one.
     std::optional<store::TreeCommit> ScoreLocked(const std::string& id, std::int64_t total,
-                                                 rules::RuleSet ruleSet);
-    std::string UnscoredResult(const std::string& id, rules::RuleSet ruleSet, std::int64_t points);
+                                                 rules::RuleSet ruleSet, const Recorded& recorded,
+                                                 const std::string& name);
+    // The id of a result worth the points, empty when there is none.
+    std::string UnscoredResult(const std::string& id, rules::RuleSet ruleSet, std::int64_t points,
+                               const Recorded& recorded);
+    std::string AccountName(const std::string& id);
     // Sets one member of both the score and the statistics record.
     nlohmann::json SetSelection(const std::string& id, const char* name,
                                 const nlohmann::json& value);
-    // The caller's score record, a default one when there is none, the name filled in from the
-    // account when missing.
-    nlohmann::json ScoreRecordLocked(const std::string& id);
+    // The caller's score record, a default one when there is none, a missing name filled in.
+    nlohmann::json ScoreRecordLocked(const std::string& id, const std::string& accountName);
     // The default statistics record when the player has none yet.
     std::vector<std::pair<std::string, nlohmann::json>> DefaultStatistics(const std::string& id);
     void LoadLocked();
@@ -72,6 +88,19 @@ class Progress : public db::OrderedReads {
     ScoreTable table_;
     RankBuckets english_, brazilian_;
     nlohmann::json resetSeen_;
+    std::unordered_set<std::string> withStatistics_;  // players known to have the record
+
+    // A call waiting for its commit.
+    struct Waiting {
+        store::TreeCommit commit;
+        bool done = false;
+        store::CommitResult result = store::CommitResult::Ok;
+        std::exception_ptr error;
+    };
+    std::vector<Waiting*> queue_;
+    bool committing_ = false;
+    std::condition_variable_any committed_;
+    std::array<std::mutex, 64> playerLocks_;  // a player's score calls one at a time
 };
 
 }  // namespace server::progress

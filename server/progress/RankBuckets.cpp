@@ -1,5 +1,6 @@
 #include "progress/RankBuckets.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace server::progress {
@@ -57,16 +58,40 @@ void RankBuckets::Load(const json& meta, const json& buckets) {
     }
 }
 
-std::set<int> RankBuckets::Move(std::optional<std::int64_t> from, std::optional<std::int64_t> to) {
+RankBuckets::Writes RankBuckets::Move(std::optional<std::int64_t> from,
+                                      std::optional<std::int64_t> to) {
     if (from == to)
         return {};
-    std::set<int> changed;
+    Touched touched;
     if (from)
-        changed = Remove(*from);
+        Remove(*from, touched);
     if (to)
-        changed.merge(Add(*to));
-    return changed;
+        Add(*to, touched);
+    Writes writes;
+    for (auto& [index, scores] : touched) {
+        auto key = Key(index);
+        writes.emplace_back("meta/" + key, MetaRecord(index));
+        if (!scores) {
+            writes.emplace_back("buckets/" + key, PlayersRecord(index));
+            continue;
+        }
+        const auto& players = Find(index)->players;
+        for (auto score : *scores)
+            writes.emplace_back("buckets/" + key + "/" + std::to_string(score), players.at(score));
+    }
+    return writes;
 }
+
+namespace {
+
+void Touch(std::map<int, std::optional<std::set<std::int64_t>>>& touched, int index,
+           std::int64_t score) {
+    auto [it, fresh] = touched.try_emplace(index, std::set<std::int64_t>());
+    if (it->second)
+        it->second->insert(score);
+}
+
+}  // namespace
 
 RankBuckets::Bucket* RankBuckets::Containing(std::int64_t score) {
     auto it = byMin_.upper_bound(score);
@@ -81,13 +106,13 @@ const RankBuckets::Bucket* RankBuckets::Find(int index) const {
     return it == minByIndex_.end() ? nullptr : &byMin_.at(it->second);
 }
 
-std::set<int> RankBuckets::Add(std::int64_t score) {
+void RankBuckets::Add(std::int64_t score, Touched& touched) {
     if (auto* bucket = Containing(score)) {
         auto held = ++bucket->players[score];
         ++bucket->counter;
         if (score != bucket->min && held > 1)
-            return Split(*bucket, score);
-        return {bucket->index};
+            return Split(*bucket, score, touched);
+        return Touch(touched, bucket->index, score);
     }
     // A score no bucket holds: the bucket below grows up to it, unless that is the bucket of
     // score 0 (a rank of 0 is taken from the buckets above alone) or already full.
@@ -98,7 +123,7 @@ std::set<int> RankBuckets::Add(std::int64_t score) {
             below.max = score;
             below.players[score] = 1;
             ++below.counter;
-            return {below.index};
+            return Touch(touched, below.index, score);
         }
     }
     Bucket fresh;
@@ -106,24 +131,24 @@ std::set<int> RankBuckets::Add(std::int64_t score) {
     fresh.min = fresh.max = score;
     fresh.players[score] = 1;
     fresh.counter = 1;
+    touched[fresh.index] = std::nullopt;
     minByIndex_[fresh.index] = score;
     byMin_[score] = std::move(fresh);
-    return {next_ - 1};
 }
 
-std::set<int> RankBuckets::Remove(std::int64_t score) {
+void RankBuckets::Remove(std::int64_t score, Touched& touched) {
     auto* bucket = Containing(score);
     if (!bucket)
-        return {};
+        return;
     auto it = bucket->players.find(score);
     if (it == bucket->players.end() || it->second <= 0)
-        return {};
+        return;
     --it->second;
     --bucket->counter;
-    return {bucket->index};
+    Touch(touched, bucket->index, score);
 }
 
-std::set<int> RankBuckets::Split(Bucket& bucket, std::int64_t at) {
+void RankBuckets::Split(Bucket& bucket, std::int64_t at, Touched& touched) {
     Bucket upper;
     upper.index = next_++;
     upper.min = at;
@@ -135,10 +160,11 @@ std::set<int> RankBuckets::Split(Bucket& bucket, std::int64_t at) {
         upper.counter += players;
     bucket.counter -= upper.counter;
     bucket.max = at - 1;
-    std::set<int> changed = {bucket.index, upper.index};
+    // The scores that moved leave the lower bucket's record: it is written whole.
+    touched[bucket.index] = std::nullopt;
+    touched[upper.index] = std::nullopt;
     minByIndex_[upper.index] = at;
     byMin_[at] = std::move(upper);
-    return changed;
 }
 
 json RankBuckets::MetaRecord(int index) const {
@@ -146,6 +172,20 @@ json RankBuckets::MetaRecord(int index) const {
     if (!b)
         return nullptr;
     return {{"Counter", b->counter}, {"MaxScore", b->max}, {"MinScore", b->min}};
+}
+
+nlohmann::ordered_json RankBuckets::MetaList() const {
+    if (byMin_.empty())
+        return nullptr;
+    // "Bucket<i>" keys are no whole numbers: they sort as texts.
+    std::vector<std::pair<std::string, const Bucket*>> keyed;
+    for (auto& [min, b] : byMin_)
+        keyed.emplace_back(Key(b.index), &b);
+    std::sort(keyed.begin(), keyed.end());
+    nlohmann::ordered_json list = nlohmann::ordered_json::object();
+    for (auto& [key, b] : keyed)
+        list[key] = {{"Counter", b->counter}, {"MaxScore", b->max}, {"MinScore", b->min}};
+    return list;
 }
 
 json RankBuckets::PlayersRecord(int index) const {

@@ -30,23 +30,35 @@ class RankBuckets {
     // "buckets" record ({"Bucket<i>": {"<score>": players}}); the counters follow the players.
     void Load(const nlohmann::json& meta, const nlohmann::json& buckets);
 
-    // One player's score changes (none: no score); answers the indexes of the changed buckets.
-    std::set<int> Move(std::optional<std::int64_t> from, std::optional<std::int64_t> to);
+    // What a change writes, relative to the rule set's "ranks" node: "meta/Bucket<i>" records
+    // and either whole "buckets/Bucket<i>" records or single "buckets/Bucket<i>/<score>" counts.
+    using Writes = std::vector<std::pair<std::string, nlohmann::json>>;
+
+    // One player's score changes (none: no score).
+    Writes Move(std::optional<std::int64_t> from, std::optional<std::int64_t> to);
 
     // The records of one bucket as stored; null for a bucket that does not exist.
     nlohmann::json MetaRecord(int index) const;
     nlohmann::json PlayersRecord(int index) const;
+
+    // Every "meta" record in key order, as an ordered read of the whole list answers; null
+    // without buckets.
+    nlohmann::ordered_json MetaList() const;
 
     static std::string Key(int index) { return "Bucket" + std::to_string(index); }
 
     const std::map<std::int64_t, Bucket>& Buckets() const { return byMin_; }
 
   private:
+    // The buckets a change touched: per index the scores whose counts changed, or none when
+    // the whole bucket is new.
+    using Touched = std::map<int, std::optional<std::set<std::int64_t>>>;
+
     Bucket* Containing(std::int64_t score);
     const Bucket* Find(int index) const;
-    std::set<int> Add(std::int64_t score);
-    std::set<int> Remove(std::int64_t score);
-    std::set<int> Split(Bucket& bucket, std::int64_t at);
+    void Add(std::int64_t score, Touched& touched);
+    void Remove(std::int64_t score, Touched& touched);
+    void Split(Bucket& bucket, std::int64_t at, Touched& touched);
 
     std::map<std::int64_t, Bucket> byMin_;
     std::map<int, std::int64_t> minByIndex_;

@@ -16,7 +16,7 @@ store::UnixTime StartSeason(store::Store& store, store::UnixTime now) {
     commit.writes.emplace_back("ranks", nullptr);
     auto reset = now + kSeasonSeconds;
     commit.writes.emplace_back(kResetPath, reset);
-    store.CommitTree(commit);
+    store.CommitTrees({commit});
     return reset;
 }
 

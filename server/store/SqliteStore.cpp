@@ -527,15 +527,18 @@ class SqliteStore final : public Store {
         Lease c(*this);
         return matches::UnscoredGivenUpTickets(*c, playFabId, now);
     }
-    CommitResult CommitTree(const TreeCommit& commit) override {
+    CommitResult CommitTrees(const std::vector<TreeCommit>& commits) override {
         Lease c(*this);
         Transaction t(*c);
-        if (!commit.guardPath.empty() && ReadLocked(*c, commit.guardPath) != commit.guardValue)
-            return CommitResult::Stale;
-        if (!commit.resultId.empty() && !matches::MarkScored(*c, commit.resultId, commit.playFabId))
-            return CommitResult::AlreadyScored;
-        for (auto& [path, value] : commit.writes)
-            WriteLocked(*c, path, value);
+        for (const auto& commit : commits) {
+            if (!commit.guardPath.empty() && ReadLocked(*c, commit.guardPath) != commit.guardValue)
+                return CommitResult::Stale;
+            if (!commit.resultId.empty() &&
+                !matches::MarkScored(*c, commit.resultId, commit.playFabId))
+                return CommitResult::AlreadyScored;
+            for (auto& [path, value] : commit.writes)
+                WriteLocked(*c, path, value);
+        }
         t.Commit();
         return CommitResult::Ok;
     }

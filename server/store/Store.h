@@ -115,8 +115,8 @@ struct MatchUpdate {
     std::optional<Outcome> outcome;
 };
 
-// Tree writes made in one transaction, refused as a whole when the result they score was scored
-// already or when the guarded node no longer holds the value the writer last saw.
+// Tree writes, refused when the result they score was scored already or when the guarded node no
+// longer holds the value the writer last saw.
 struct TreeCommit {
     std::string resultId;  // empty: no result is scored
     std::string playFabId;
@@ -208,7 +208,8 @@ class Store {
     virtual std::vector<Outcome> UnscoredOutcomes(const std::string& playFabId) = 0;
     virtual std::vector<Ticket> UnscoredGivenUpTickets(const std::string& playFabId,
                                                        UnixMs now) = 0;
-    virtual CommitResult CommitTree(const TreeCommit& commit) = 0;
+    // All the commits in one transaction, or none of them (then the first refusal is answered).
+    virtual CommitResult CommitTrees(const std::vector<TreeCommit>& commits) = 0;
 };
 
 std::unique_ptr<Store> OpenSqliteStore(const std::string& file, int connections);

@@ -4,6 +4,7 @@
 #include <map>
 #include <random>
 
+#include "db/Query.h"
 #include "progress/RankBuckets.h"
 
 namespace {
@@ -105,6 +106,10 @@ TEST(RankBucketsTest, TheStoredRecordsLoadToTheSameBuckets) {
     RankBuckets loaded;
     loaded.Load(meta, players);
     ExpectConsistent(loaded, scores);
+    // The list the server answers from memory is what the general ordered read gives.
+    auto byKey = server::db::Query::Parse({{"orderBy", "\"$key\""}});
+    EXPECT_EQ(loaded.MetaList().dump(), byKey.Apply(meta).dump());
+    EXPECT_TRUE(RankBuckets().MetaList().is_null());
     // It goes on from where it was: new buckets take new indexes.
     loaded.Move(std::nullopt, 1);
     loaded.Move(std::nullopt, 1);
