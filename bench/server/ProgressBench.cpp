@@ -122,6 +122,8 @@ int Seed(const std::map<std::string, std::string>& flags) {
     Time("page read, first page", 20000, [&] { progress.Read("all_scores", first); });
     Time("page read, deep page", 20000, [&] { progress.Read("all_scores", deep); });
     Time("page read, towards higher", 20000, [&] { progress.Read("all_scores", up); });
+    auto byKey = server::db::Query::Parse({{"orderBy", "\"$key\""}});
+    Time("rank bucket list read", 2000, [&] { progress.Read("ranks/br/meta", byKey); });
     Time("general query (no index)", 3, [&] { first.Apply(store->ReadTree("all_scores")); });
     return 0;
 }

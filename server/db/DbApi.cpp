@@ -91,8 +91,7 @@ http::Response DbApi::HandlePath(const http::Request& request, const store::Sess
         }
         if (!query.Empty() && reads_)
             if (auto answer = reads_->Read(*path, query))
-                return http::Response::Json(
-                    200, answer->dump(-1, ' ', false, json::error_handler_t::replace));
+                return http::Response::Json(200, *answer);
         auto value = store_.ReadTree(*path);
         if (query.Empty())
             return http::Response::Json(200, Dump(value));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
@@ -12,9 +11,8 @@ namespace server::db {
 class OrderedReads {
   public:
     virtual ~OrderedReads() = default;
-    // The answer, or none to let the general query run.
-    virtual std::optional<nlohmann::ordered_json> Read(const std::string& path,
-                                                       const Query& query) = 0;
+    // The answer's JSON text, or none to let the general query run.
+    virtual std::optional<std::string> Read(const std::string& path, const Query& query) = 0;
 };
 
 }  // namespace server::db

@@ -102,11 +102,14 @@ void Progress::Unregister(db::Functions& functions) {
         functions.Register(name, nullptr);
 }
 
-std::optional<nlohmann::ordered_json> Progress::Read(const std::string& path,
-                                                     const db::Query& query) {
+std::optional<std::string> Progress::Read(const std::string& path, const db::Query& query) {
     std::shared_lock lock(mutex_);
-    if (path == "all_scores")
-        return table_.Read(query);
+    if (path == "all_scores") {
+        auto page = table_.Read(query);
+        if (!page)
+            return std::nullopt;
+        return page->dump(-1, ' ', false, json::error_handler_t::replace);
+    }
     for (auto ruleSet : {rules::RuleSet::English, rules::RuleSet::Brazilian})
         if (path == RanksPath(ruleSet) + "/meta" && query.order == db::Query::Order::Key &&
             !query.startAt && !query.endAt && !query.equalTo && !query.first && !query.last)

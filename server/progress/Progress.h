@@ -38,8 +38,7 @@ class Progress : public db::OrderedReads {
     void Register(db::Functions& functions);
     static void Unregister(db::Functions& functions);
 
-    std::optional<nlohmann::ordered_json> Read(const std::string& path,
-                                               const db::Query& query) override;
+    std::optional<std::string> Read(const std::string& path, const db::Query& query) override;
 
   private:
     nlohmann::json UpdateScore(const std::string& id, const nlohmann::json& data);

@@ -174,18 +174,23 @@ json RankBuckets::MetaRecord(int index) const {
     return {{"Counter", b->counter}, {"MaxScore", b->max}, {"MinScore", b->min}};
 }
 
-nlohmann::ordered_json RankBuckets::MetaList() const {
+std::string RankBuckets::MetaList() const {
     if (byMin_.empty())
-        return nullptr;
+        return "null";
     // "Bucket<i>" keys are no whole numbers: they sort as texts.
     std::vector<std::pair<std::string, const Bucket*>> keyed;
     for (auto& [min, b] : byMin_)
         keyed.emplace_back(Key(b.index), &b);
     std::sort(keyed.begin(), keyed.end());
-    nlohmann::ordered_json list = nlohmann::ordered_json::object();
-    for (auto& [key, b] : keyed)
-        list[key] = {{"Counter", b->counter}, {"MaxScore", b->max}, {"MinScore", b->min}};
-    return list;
+    std::string list = "{";
+    for (auto& [key, b] : keyed) {
+        if (list.size() > 1)
+            list += ',';
+        list += '"' + key + "\":{\"Counter\":" + std::to_string(b->counter) +
+                ",\"MaxScore\":" + std::to_string(b->max) +
+                ",\"MinScore\":" + std::to_string(b->min) + '}';
+    }
+    return list + '}';
 }
 
 json RankBuckets::PlayersRecord(int index) const {

@@ -43,7 +43,7 @@ class RankBuckets {
 
     // Every "meta" record in key order, as an ordered read of the whole list answers; null
     // without buckets.
-    nlohmann::ordered_json MetaList() const;
+    std::string MetaList() const;
 
     static std::string Key(int index) { return "Bucket" + std::to_string(index); }
 

@@ -108,8 +108,8 @@ TEST(RankBucketsTest, TheStoredRecordsLoadToTheSameBuckets) {
     ExpectConsistent(loaded, scores);
     // The list the server answers from memory is what the general ordered read gives.
     auto byKey = server::db::Query::Parse({{"orderBy", "\"$key\""}});
-    EXPECT_EQ(loaded.MetaList().dump(), byKey.Apply(meta).dump());
-    EXPECT_TRUE(RankBuckets().MetaList().is_null());
+    EXPECT_EQ(loaded.MetaList(), byKey.Apply(meta).dump());
+    EXPECT_EQ(RankBuckets().MetaList(), "null");
     // It goes on from where it was: new buckets take new indexes.
     loaded.Move(std::nullopt, 1);
     loaded.Move(std::nullopt, 1);
