@@ -47,15 +47,6 @@ const char* const kTitleFunctions[] = {"AddFriend",
                                        "MatchLeave",
                                        "SetInAppTimeStatistic",
                                        "SetInGameTimeStatistic"};
-const char* const kDatabaseFunctions[] = {"UpdateScore",
-                                          "UpdateName",
-                                          "UpdatePlayerStatistics",
-                                          "UpdateAchievements",
-                                          "UpdateAvatar",
-                                          "UpdateBadge",
-                                          "Wipe",
-                                          "ResetTime"};
-
 constexpr store::UnixMs kKeepEndedMatchesMs = 3600 * 1000;
 const char* const kMatchFunctions[] = {"PrepareMatchSafe", "MatchAction", "MatchTimeout",
                                        "MatchLeave"};
@@ -74,7 +65,7 @@ struct Server::Impl : http::Service {
             options.dataDir = ".";
         for (auto* name : kTitleFunctions)
             scripts.Reserve(name);
-        for (auto* name : kDatabaseFunctions)
+        for (auto* name : progress::kFunctionNames)
             functions.Reserve(name);
         if (options.testFaults) {
             scripts.Register("Echo", [](const title::ScriptContext&, const json& p) { return p; });

@@ -14,15 +14,6 @@ namespace args = arguments;
 
 namespace {
 
-const char* const kFunctionNames[] = {"UpdateScore",
-                                      "UpdateName",
-                                      "UpdatePlayerStatistics",
-                                      "UpdateAchievements",
-                                      "UpdateAvatar",
-                                      "UpdateBadge",
-                                      "Wipe",
-                                      "ResetTime"};
-
 const std::string kScores = "all_scores/";
 const std::string kStatistics = "player_statistics/";
 
@@ -57,6 +48,8 @@ Progress::Progress(store::Store& store, db::ChangeHub& hub, ScoreRules rules, Cl
 
 void Progress::Load() {
     std::unique_lock lock(mutex_);
+    // Commits on their way are in the tables already: the store must have them first.
+    committed_.wait(lock, [this] { return !committing_ && queue_.empty(); });
     LoadLocked();
 }
 

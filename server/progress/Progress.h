@@ -24,6 +24,16 @@ namespace server::progress {
 // "meta/leaderboard/reset": the Unix seconds of the next season's start.
 inline constexpr const char* kResetPath = "meta/leaderboard/reset";
 
+// The database's callable functions.
+inline constexpr std::array<const char*, 8> kFunctionNames = {"UpdateScore",
+                                                              "UpdateName",
+                                                              "UpdatePlayerStatistics",
+                                                              "UpdateAchievements",
+                                                              "UpdateAvatar",
+                                                              "UpdateBadge",
+                                                              "Wipe",
+                                                              "ResetTime"};
+
 // Scores, ranks, statistics, achievements, avatars and badges: the database functions that
 // change them, each for the caller alone. A score rises only by the points of a result this
 // server recorded and has not scored yet.
