@@ -123,6 +123,8 @@ class GameMode : public engine::Singleton<GameMode> {
     std::string GetOpponentAvatar() const;
     // The display name, or the localized "Player" while the account has none.
     std::string GetLocalPlayerName() const;
+    // The online opponent's display name, or the localized "Opponent" while he has none.
+    std::string GetOpponentName() const;
     bool IsSinglePlayer() const { return !IsMultiplayer && !IsTimeoutBot; }
     void SetNextStartPlayer(rules::Players StartPlayer) { ForcedStarter = StartPlayer; }
     settings::ColorSelectionTypes GetColorSelection() const;
@@ -252,6 +254,12 @@ class GameMode : public engine::Singleton<GameMode> {
     engine::Routine EndSequence();
     engine::Routine RaiseGameActionStart(float wait);
     engine::Routine StartDelayedOnlineBotGame();
+    // The time-out claim against the online opponent; listen: wait for its answer.
+    void ClaimTimeout(bool listen);
+    bool OpponentOnTurnOnline() const;
+    engine::Routine ClaimTimeoutAgain(int32_t turn);
+    // The local side's move chosen by the computer, played by taps as the player would.
+    bool PlayLocalByTaps(const ai::AIMove& move);
     void ConfirmLeave();
     GameScreenView* GameScreen();
     ResultScreenView* ResultScreen();

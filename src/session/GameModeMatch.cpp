@@ -115,6 +115,9 @@ void GameMode::RegisterGameListeners() {
     subs.push_back(rules::Checkers::GameWinner.Subscribe([this](Players) { CloseMenuOnEnd(); }));
     subs.push_back(GameScreenActions::actionHome.Subscribe([this] { ActionGoHome(false); }));
     subs.push_back(GameScreenActions::actionRestart.Subscribe([this] {
+        // An online match is not ours to start again.
+        if (IsMultiplayer)
+            return;
         ActionStartNewGame();
         ActionLogFirebaseRestartGame();
     }));
@@ -152,7 +155,7 @@ void GameMode::EnterGameScreen() {
 
     if (IsMultiplayer) {
         SendUiEvent("MultiplayerGameActive");
-        namePlayer1 = services_.match->EnemyName();
+        namePlayer1 = GetOpponentName();
         GameModeSetting = GameModes::PvC;
         MultiplayerInputBlock = false;
         if (screen) {
@@ -185,6 +188,11 @@ void GameMode::EnterGameScreen() {
     }
     services_.sdk->LogGameEvent("game_start", AIDifficulty, CurrentSetup());
     services_.sdk->ShowBanner();
+}
+
+std::string GameMode::GetOpponentName() const {
+    const std::string name = services_.match->EnemyName();
+    return name.empty() ? services_.texts->GetLocalizedValue("game_player_opponent") : name;
 }
 
 std::string GameMode::GetLocalPlayerName() const {
@@ -402,7 +410,7 @@ void GameMode::ActionGoHome(bool IsResult) {
     if (!popup) {
         engine::Log::Error("Failed to create popup -> skip it");
         StopTimer();
-        if (IsMultiplayer)
+        if (IsMultiplayer && services_.match->IsMatchActive())
             services_.match->SendLeave(false);
         persistentWinner = winner = rules::GameEnd::Player1Wins;
         return;
@@ -420,7 +428,7 @@ void GameMode::ConfirmLeave() {
     if (!GameInstance || winner != rules::GameEnd::Running)
         return;
     StopTimer();
-    if (IsMultiplayer)
+    if (IsMultiplayer && services_.match->IsMatchActive())
         services_.match->SendLeave(false);
     persistentWinner = winner = rules::GameEnd::Player1Wins;
     LastLeaver = Players::Player2;

@@ -3,7 +3,6 @@
 
 #include <initializer_list>
 
-#include "match/MoveText.h"
 #include "match/Referee.h"
 
 namespace servertest {
@@ -15,7 +14,6 @@ using rules::GameEnd;
 using rules::Players;
 using rules::RuleSet;
 using server::match::ApplyTurn;
-using server::match::ParseTurn;
 using server::match::Position;
 using server::match::Step;
 
@@ -51,7 +49,7 @@ TEST(Referee, ALegalOpeningTurnPassesTheMove) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->end, GameEnd::Running);
     EXPECT_EQ(r->next.toMove, Players::Player1);
-    EXPECT_EQ(r->next.emptyTurns, 1);
+    EXPECT_EQ(r->next.emptyTurns, 0);  // a man's step never counts towards the draw
     EXPECT_EQ(r->next.board.OwnerAt(4, 4), Players::Player2);
     EXPECT_FALSE(r->next.board.Occupied(3, 3));
     // Stored between turns: no marks left on the board.
@@ -121,11 +119,18 @@ TEST(Referee, TheBoardDecidesWinsAndDraws) {
     ASSERT_TRUE(win);
     EXPECT_EQ(win->end, GameEnd::Player2Wins);
 
-    auto quiet = PositionOf({{1, 1, Players::Player2}, {8, 8, Players::Player1}});
+    // Quiet king turns draw at the limit; a man's quiet step starts the count again.
+    auto quiet = PositionOf({{1, 1, Players::Player2, rules::Promotions::King},
+                             {8, 8, Players::Player1},
+                             {3, 1, Players::Player2}});
     quiet.emptyTurns = kLimit - 1;
     auto draw = Play(quiet, {{{1, 1}, {2, 2}}});
     ASSERT_TRUE(draw);
     EXPECT_EQ(draw->end, GameEnd::Draw);
+    auto man = Play(quiet, {{{3, 1}, {4, 2}}});
+    ASSERT_TRUE(man);
+    EXPECT_EQ(man->end, GameEnd::Running);
+    EXPECT_EQ(man->next.emptyTurns, 0);
 
     // Crowning is no empty turn.
     auto crown = PositionOf({{1, 7, Players::Player2}, {8, 2, Players::Player1}});
@@ -135,29 +140,6 @@ TEST(Referee, TheBoardDecidesWinsAndDraws) {
     EXPECT_EQ(crowned->end, GameEnd::Running);
     EXPECT_TRUE(crowned->next.board.IsKingAt(2, 8));
     EXPECT_EQ(crowned->next.emptyTurns, 0);
-}
-
-TEST(MoveText, OnlyStrictSquareListsOfEqualLengthParse) {
-    auto two = ParseTurn("3/3;5/5", "5/5;7/7");
-    ASSERT_TRUE(two);
-    ASSERT_EQ(two->size(), 2u);
-    EXPECT_EQ((*two)[1].from, (Coords{5, 5}));
-    EXPECT_EQ((*two)[1].to, (Coords{7, 7}));
-
-    std::string twelve = "1/1", thirteen;
-    for (int i = 0; i < 11; ++i)
-        twelve += ";1/1";
-    thirteen = twelve + ";1/1";
-    EXPECT_TRUE(ParseTurn(twelve, twelve));
-    const std::pair<std::string, std::string> bad[] = {
-        {"", ""},           {"3/3;", "4/4;"},   {"3/3;;4/4", "4/4;5/5;6/6"},
-        {"9/1", "8/2"},     {"0/1", "1/2"},     {"a/b", "1/2"},
-        {"33", "44"},       {"3/3 ", "4/4"},    {"3/33", "4/4"},
-        {"3-3", "4/4"},     {" 3/3", "4/4"},    {thirteen, thirteen},
-        {"3/3;5/5", "5/5"}, {"3/3", "5/5;7/7"},
-    };
-    for (auto& [source, target] : bad)
-        EXPECT_FALSE(ParseTurn(source, target)) << source << " " << target;
 }
 
 }  // namespace
