@@ -110,7 +110,7 @@ json Achievements(const json& data) {
         auto digits = std::string_view(name).substr(name.empty() ? 0 : 1);
         auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
         if (name.empty() || name[0] != 'A' || !Digits(digits, 2) || ec != std::errc() ||
-            end != digits.data() + digits.size())
+            end != digits.data() + digits.size() || (digits.size() > 1 && digits[0] == '0'))
             throw Invalid("unknown achievement " + name);
         Count(name, count, 0);
     }

@@ -42,7 +42,9 @@ class ProgressTest : public MatchTest {
                     {{"ID", p.id}, {"score", Entry(total)}, {"RuleSet", ruleSet}});
     }
     std::optional<std::int64_t> Score(const Player& p, const char* field = "score_br") {
-        return server::progress::EntryScore(Read(p, "all_scores/" + p.id).value(field, json()));
+        auto record = Read(p, "all_scores/" + p.id);
+        return server::progress::EntryScore(record.is_object() ? record.value(field, json())
+                                                               : json());
     }
 
     // A ticket that waits in vain; once it gave up it is good for one bot result.
@@ -136,6 +138,8 @@ TEST_F(ProgressTest, BadArgumentsAreRefusedAndChangeNothing) {
         {"UpdatePlayerStatistics", {{"winStreak", "many"}}},
         {"UpdatePlayerStatistics", {{"wins", "1_1_1_1"}, {"password", "x"}}},
         {"UpdateAchievements", {{"achievementData", {{"B1", 1}}}}},
+        {"UpdateAchievements", {{"achievementData", {{"A100", 1}}}}},
+        {"UpdateAchievements", {{"achievementData", {{"A05", 1}}}}},
         {"UpdateAchievements", {{"achievementData", {{"A1", -1}}}}},
         {"UpdateAchievements", {{"achievementData", "A1"}}},
         {"UpdateAvatar", {{"avatar", "../x"}}},
@@ -180,28 +184,36 @@ TEST_F(ProgressTest, AForgedScoreIsRefusedAndChangesNothing) {
 }
 
 TEST_F(ProgressTest, AWholeMatchScoresEachPlayerOnceByItsOutcome) {
-    // Four quiet turns reach this server's draw limit: a draw, one point each.
+    // Played out on the board; each player's points follow from the recorded outcome.
     auto id = Running(a_, b_);
     auto start = Group(a_, id)["Data"]["StartPlayer"]["Value"].get<std::string>();
-    const Player& first = start == a_.id ? a_ : b_;
-    const Player& second = start == a_.id ? b_ : a_;
-    const std::pair<const char*, const char*> quiet[] = {
-        {"1/3", "2/4"}, {"1/3", "2/4"}, {"2/4", "1/5"}, {"2/4", "1/5"}};
-    for (int turn = 0; turn < 4; ++turn)
-        ASSERT_TRUE(
-            Action(turn % 2 == 0 ? first : second, id, quiet[turn].first, quiet[turn].second));
-    EXPECT_EQ(Status(Submit(a_, 2, kBrazilian)), "PERMISSION_DENIED");  // a draw is no win
-    ASSERT_EQ(Submit(a_, 1, kBrazilian).status, 200u);
-    ASSERT_EQ(Submit(b_, 1, kBrazilian).status, 200u);
-    EXPECT_EQ(Status(Submit(a_, 2, kBrazilian)), "PERMISSION_DENIED");  // at most once
-    EXPECT_EQ(Score(a_), 1);
-    EXPECT_EQ(Score(b_), 1);
+    auto end = PlayOut(id, start).end;
+    ASSERT_NE(end, rules::GameEnd::Running);
+    auto points = [&](const Player& p) {
+        if (end == rules::GameEnd::Draw)
+            return 1;
+        return (end == rules::GameEnd::Player2Wins) == (p.id == a_.id) ? 2 : 0;
+    };
+    for (const Player* p : {&a_, &b_}) {
+        for (int other : {1, 2}) {
+            if (other != points(*p)) {
+                EXPECT_EQ(Status(Submit(*p, other, kBrazilian)), "PERMISSION_DENIED");
+            }
+        }
+        if (points(*p) > 0) {
+            ASSERT_EQ(Submit(*p, points(*p), kBrazilian).status, 200u);
+            EXPECT_EQ(Status(Submit(*p, 2 * points(*p), kBrazilian)), "PERMISSION_DENIED");
+        }
+        EXPECT_EQ(Score(*p),
+                  points(*p) > 0 ? std::optional<std::int64_t>(points(*p)) : std::nullopt);
+    }
 
     // A win by the leave of the other: two points on top of the running total.
     WonBy(a_, b_);
-    ASSERT_EQ(Submit(a_, 3, kBrazilian).status, 200u);
-    EXPECT_EQ(Status(Submit(a_, 5, kBrazilian)), "PERMISSION_DENIED");
-    EXPECT_EQ(Score(a_), 3);
+    auto total = points(a_) + 2;
+    ASSERT_EQ(Submit(a_, total, kBrazilian).status, 200u);
+    EXPECT_EQ(Status(Submit(a_, total + 2, kBrazilian)), "PERMISSION_DENIED");
+    EXPECT_EQ(Score(a_), total);
     EXPECT_EQ(Score(a_, "score"), std::nullopt);
 }
 
