@@ -19,10 +19,9 @@ store::Ticket AsSeen(store::Ticket ticket, store::UnixMs now) {
 }  // namespace
 
 std::optional<rules::RuleSet> Matchmaker::QueueRuleSet(const std::string& queue) {
-    if (queue == rules::RulesData::QUEUE_NAME_BRAZILIAN)
-        return rules::RuleSet::Brazilian;
-    if (queue == rules::RulesData::QUEUE_NAME_ENGLISH)
-        return rules::RuleSet::English;
+    for (auto& row : rules::RuleSetRows)
+        if (queue == row.queueName)
+            return row.ruleSet;
     return std::nullopt;
 }
 

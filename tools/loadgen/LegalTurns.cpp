@@ -4,6 +4,7 @@
 
 #include "rules/BoardScan.h"
 #include "rules/Checkers.h"
+#include "rules/Limits.h"
 
 namespace loadgen {
 
@@ -15,23 +16,25 @@ namespace {
 struct Walk {
     rules::Players side;
     bool mandatory;
+    const rules::probe::Limits& limits;
     std::vector<Step> path;
     std::vector<std::vector<Step>>& out;
 
     void From(const rules::Board& board, const rules::TokenData& selection,
               const rules::CoordsList& between) {
-        const auto result = Checkers::ValidateMoves(
-            {board, selection.Owner, selection.PosX, selection.PosY}, selection.Rank, false, 0);
+        const auto result =
+            Checkers::ValidateMoves({board, selection.Owner, selection.PosX, selection.PosY},
+                                    selection.Rank, false, 0, limits);
         const rules::OptionGrid& grid = *result.Options;
         for (uint32_t cells = grid.Present(); cells; cells &= cells - 1) {
             const int cell = std::countr_zero(cells);
-            const auto landing =
-                grid.Landing(cell / rules::OptionGrid::MaxColumns, cell % rules::OptionGrid::MaxColumns);
+            const auto landing = grid.Landing(cell / rules::OptionGrid::MaxColumns,
+                                              cell % rules::OptionGrid::MaxColumns);
             rules::Board next = board;
             rules::CoordsList nextBetween = between;
             rules::ActionConfig config{side, selection, 0, rules::Players::Undefined};
             if (!Checkers::DoAction(landing, next, nullptr, mandatory, config, &nextBetween, true,
-                                    &grid))
+                                    limits, &grid))
                 continue;
             path.push_back({selection.Position(), landing});
             if (config.ActiveSelection)
@@ -45,18 +48,22 @@ struct Walk {
 
 }  // namespace
 
-std::vector<std::vector<Step>> LegalTurns(const server::match::Position& position) {
+std::vector<std::vector<Step>> LegalTurns(const server::match::Position& position,
+                                          rules::RuleSet ruleSet) {
+    const auto limits = rules::probe::Limits::Of(rules::RuleSetOf(ruleSet));
     rules::Board board = position.board;
     bool mandatory = false;
     rules::CoordsList between;
     std::vector<std::vector<Step>> turns;
-    if (Checkers::CheckForWinner(0, board, position.toMove, mandatory, &between) !=
+    if (Checkers::CheckForWinner(0, board, position.toMove, mandatory, &between, limits) !=
         rules::Players::Undefined)
         return turns;
-    Walk walk{position.toMove, mandatory, {}, turns};
-    const uint64_t own = board.Of(position.toMove) &
-                         (mandatory ? board.SourceMarks() : rules::scan::Movers(board, position.toMove));
-    rules::scan::ForEachSquare(own, [&](int32_t x, int32_t y) { walk.From(board, *board.At(x, y), between); });
+    Walk walk{position.toMove, mandatory, limits, {}, turns};
+    const uint64_t own =
+        board.Of(position.toMove) &
+        (mandatory ? board.SourceMarks() : rules::scan::Movers(board, position.toMove));
+    rules::scan::ForEachSquare(
+        own, [&](int32_t x, int32_t y) { walk.From(board, *board.At(x, y), between); });
     return turns;
 }
 

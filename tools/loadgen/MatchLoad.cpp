@@ -71,8 +71,8 @@ class Player : public std::enable_shared_from_this<Player> {
     void After(double seconds, std::function<void()> work) {
         if (!Live())
             return;
-        timer_.expires_after(std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double>(seconds)));
+        timer_.expires_after(
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
         timer_.async_wait([self = shared_from_this(), work](boost::system::error_code ec) {
             if (!ec)
                 work();
@@ -86,9 +86,8 @@ class Player : public std::enable_shared_from_this<Player> {
             return;
         connection_->Post(
             target, body.dump(), ticket_,
-            [self = shared_from_this(), handler, latencies](unsigned status,
-                                                            const std::string& text,
-                                                            Clock::time_point sent) {
+            [self = shared_from_this(), handler, latencies](
+                unsigned status, const std::string& text, Clock::time_point sent) {
                 if (latencies && self->Measured(sent))
                     latencies->push_back(static_cast<std::uint32_t>(
                         std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - sent)
@@ -103,8 +102,8 @@ class Player : public std::enable_shared_from_this<Player> {
     }
     void Function(const std::string& name, const json& parameter, Handler handler,
                   std::vector<std::uint32_t>* latencies = nullptr) {
-        Call("/CloudScript/ExecuteFunction", {{"FunctionName", name}, {"FunctionParameter", parameter}},
-             handler, latencies);
+        Call("/CloudScript/ExecuteFunction",
+             {{"FunctionName", name}, {"FunctionParameter", parameter}}, handler, latencies);
     }
 
     void Login() {
@@ -132,8 +131,8 @@ class Player : public std::enable_shared_from_this<Player> {
         After(kTicketPollSeconds, [this] { PollTicket(); });
     }
     void PollTicket() {
-        Call("/Match/GetMatchmakingTicket", {{"TicketId", ticketId_}, {"QueueName", "LiveQueue001"}},
-             &Player::TicketSeen);
+        Call("/Match/GetMatchmakingTicket",
+             {{"TicketId", ticketId_}, {"QueueName", "LiveQueue001"}}, &Player::TicketSeen);
     }
     void TicketSeen(const json& data) {
         auto status = data.value("Status", "");
@@ -191,8 +190,8 @@ class Player : public std::enable_shared_from_this<Player> {
         }
         for (auto& s : *steps)
             s = {server::match::Mirror(s.from), server::match::Mirror(s.to)};
-        auto result = server::match::ApplyTurn(position_, rules::RuleSet::Brazilian, *steps,
-                                               kEmptyTurnLimit);
+        auto result =
+            server::match::ApplyTurn(position_, rules::RuleSet::Brazilian, *steps, kEmptyTurnLimit);
         if (!result || result->end != rules::GameEnd::Running) {
             stats_.refused += result ? 0 : 1;
             EndMatch(!result);
@@ -207,17 +206,17 @@ class Player : public std::enable_shared_from_this<Player> {
         std::uniform_real_distribution<double> jitter(0.75, 1.25);
         double wait = shared_.options.thinkSeconds * jitter(random_);
         turnTimer_ = std::make_unique<net::steady_timer>(timer_.get_executor());
-        turnTimer_->expires_after(std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double>(wait)));
-        turnTimer_->async_wait([self = shared_from_this(), match = match_](
-                                   boost::system::error_code ec) {
-            if (!ec && self->running_ && self->match_ == match)
-                self->Play();
-        });
+        turnTimer_->expires_after(
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wait)));
+        turnTimer_->async_wait(
+            [self = shared_from_this(), match = match_](boost::system::error_code ec) {
+                if (!ec && self->running_ && self->match_ == match)
+                    self->Play();
+            });
     }
 
     void Play() {
-        auto turns = LegalTurns(position_);
+        auto turns = LegalTurns(position_, rules::RuleSet::Brazilian);
         if (turns.empty())
             return EndMatch(true);
         auto& turn = turns[std::uniform_int_distribution<size_t>(0, turns.size() - 1)(random_)];
@@ -227,7 +226,9 @@ class Player : public std::enable_shared_from_this<Player> {
             return EndMatch(true);
         pending_ = *result;
         Function("MatchAction",
-                 {{"MatchID", match_}, {"Source", TurnText(turn, true)}, {"Target", TurnText(turn, false)}},
+                 {{"MatchID", match_},
+                  {"Source", TurnText(turn, true)},
+                  {"Target", TurnText(turn, false)}},
                  &Player::Acted, &stats_.actionUs);
     }
     void Acted(const json& data) {
@@ -279,7 +280,8 @@ Percentiles Summarize(std::vector<std::uint32_t>& us) {
     if (us.empty())
         return p;
     auto at = [&](double q) {
-        return us[std::min(us.size() - 1, static_cast<size_t>(q * static_cast<double>(us.size())))] /
+        return us[std::min(us.size() - 1,
+                           static_cast<size_t>(q * static_cast<double>(us.size())))] /
                1000.0;
     };
     p.p50Ms = at(0.5);

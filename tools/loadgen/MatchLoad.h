@@ -26,8 +26,8 @@ struct Percentiles {
 };
 
 struct MatchLoadResult {
-    Percentiles actions;  // MatchAction, from sending to the answer
-    Percentiles polls;    // GetSharedGroupData
+    Percentiles actions;         // MatchAction, from sending to the answer
+    Percentiles polls;           // GetSharedGroupData
     std::uint64_t refused = 0;   // turns the server refused: the boards disagreed
     std::uint64_t failures = 0;  // answers outside 2xx and broken connections
     std::uint64_t matchesEnded = 0;

@@ -66,8 +66,7 @@ int RunMatches(const loadgen::LoadOptions& o, loadgen::MatchLoadOptions m) {
                 static_cast<unsigned long long>(r.polls.count),
                 r.polls.count / static_cast<double>(m.duration.count()), r.polls.p50Ms,
                 r.polls.p99Ms, r.polls.maxMs);
-    std::printf("refused turns %llu  failures %llu\n",
-                static_cast<unsigned long long>(r.refused),
+    std::printf("refused turns %llu  failures %llu\n", static_cast<unsigned long long>(r.refused),
                 static_cast<unsigned long long>(r.failures));
     return r.actions.count > 0 ? 0 : 1;
 }
