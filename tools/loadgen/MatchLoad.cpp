@@ -48,11 +48,12 @@ std::string TurnText(const std::vector<Step>& steps, bool from) {
 
 class Player : public std::enable_shared_from_this<Player> {
   public:
-    Player(net::io_context& io, Shared& shared, Stats& stats, int index)
+    Player(net::io_context& io, std::shared_ptr<Connection> connection, Shared& shared,
+           Stats& stats, int index)
         : shared_(shared),
           stats_(stats),
           index_(index),
-          connection_(std::make_shared<Connection>(io, shared.endpoint)),
+          connection_(std::move(connection)),
           timer_(io),
           random_(static_cast<unsigned>(index)) {}
 
@@ -307,9 +308,13 @@ MatchLoadResult RunMatchLoad(const MatchLoadOptions& options) {
     std::vector<std::shared_ptr<Player>> all;
     for (int t = 0; t < threads; ++t)
         ios.push_back(std::make_unique<net::io_context>(1));
+    const int sharing = std::max(1, options.playersPerConnection);
+    std::shared_ptr<Connection> connection;
     for (int i = 0; i < players; ++i) {
-        auto t = static_cast<size_t>(i % threads);
-        all.push_back(std::make_shared<Player>(*ios[t], shared, stats[t], i));
+        auto t = static_cast<size_t>(i / sharing % threads);
+        if (i % sharing == 0)
+            connection = std::make_shared<Connection>(*ios[t], shared.endpoint);
+        all.push_back(std::make_shared<Player>(*ios[t], connection, shared, stats[t], i));
         all.back()->Start(options.ramp * i / std::max(1, players) / 2);
     }
     std::vector<std::thread> workers;

@@ -19,7 +19,8 @@ void Usage() {
            "[--method M] "
            "[--header 'Name: value']... [--body TEXT | --body-file FILE]\n"
            "       checkers-loadgen --url http://HOST:PORT --matches N [--ramp SECONDS] "
-           "[--duration SECONDS] [--think SECONDS] [--poll SECONDS] [--threads N]\n";
+           "[--duration SECONDS] [--think SECONDS] [--poll SECONDS] [--players-per-connection N] "
+           "[--threads N]\n";
 }
 
 bool ParseUrl(const std::string& url, loadgen::LoadOptions& o) {
@@ -103,6 +104,8 @@ int main(int argc, char** argv) {
                 matches.ramp = std::chrono::seconds(std::stoi(next()));
             } else if (arg == "--think") {
                 matches.thinkSeconds = std::stod(next());
+            } else if (arg == "--players-per-connection") {
+                matches.playersPerConnection = std::stoi(next());
             } else if (arg == "--poll") {
                 matches.pollSeconds = std::stod(next());
             } else if (arg == "--method") {
