@@ -131,7 +131,7 @@ class SqliteStore final : public Store {
     }
 
     WriteResult CreateAccount(const Account& a) override {
-        WriteLease c(*this);
+        Lease c(*this);
         try {
             auto s = c->Prepare(
                 "INSERT INTO accounts (playfab_id, entity_id, created, display_name, username, "
@@ -149,7 +149,7 @@ class SqliteStore final : public Store {
     }
 
     void SetLastLogin(const std::string& id, UnixTime when) override {
-        WriteLease c(*this);
+        Lease c(*this);
         c->Prepare("UPDATE accounts SET last_login = ?2 WHERE playfab_id = ?1")
             .Bind(1, id)
             .Bind(2, when)
@@ -158,7 +158,7 @@ class SqliteStore final : public Store {
 
     WriteResult LinkDevice(const std::string& id, const std::string& deviceId,
                            const std::string& model, const std::string& os, bool force) override {
-        WriteLease c(*this);
+        Lease c(*this);
         Transaction t(*c);
         {
             auto owner = c->Prepare("SELECT playfab_id FROM accounts WHERE android_device_id = ?1");
@@ -184,7 +184,7 @@ class SqliteStore final : public Store {
     }
 
     void UnlinkDevice(const std::string& id) override {
-        WriteLease c(*this);
+        Lease c(*this);
         c->Prepare(
              "UPDATE accounts SET android_device_id = NULL, device_model = NULL, "
              "device_os = NULL WHERE playfab_id = ?1")
@@ -194,7 +194,7 @@ class SqliteStore final : public Store {
 
     WriteResult SetCredentials(const std::string& id, const std::string& username,
                                const std::string& email, const std::string& hash) override {
-        WriteLease c(*this);
+        Lease c(*this);
         try {
             auto s = c->Prepare(
                 "UPDATE accounts SET username = ?2, email = ?3, password_hash = ?4 "
@@ -208,7 +208,7 @@ class SqliteStore final : public Store {
     }
 
     void SetPasswordHash(const std::string& id, const std::string& hash) override {
-        WriteLease c(*this);
+        Lease c(*this);
         c->Prepare("UPDATE accounts SET password_hash = ?2 WHERE playfab_id = ?1")
             .Bind(1, id)
             .Bind(2, hash)
@@ -216,7 +216,7 @@ class SqliteStore final : public Store {
     }
 
     WriteResult SetDisplayName(const std::string& id, const std::string& name) override {
-        WriteLease c(*this);
+        Lease c(*this);
         try {
             c->Prepare("UPDATE accounts SET display_name = ?2 WHERE playfab_id = ?1")
                 .Bind(1, id)
@@ -230,7 +230,7 @@ class SqliteStore final : public Store {
 
     void CreateSession(const std::string& ticketHash, const std::string& entityTokenHash,
                        const std::string& id, UnixTime expires) override {
-        WriteLease c(*this);
+        Lease c(*this);
         Transaction t(*c);
         for (auto* hash : {&ticketHash, &entityTokenHash}) {
             c->Prepare("INSERT INTO sessions (token_hash, playfab_id, expires) VALUES (?1, ?2, ?3)")
@@ -273,7 +273,7 @@ class SqliteStore final : public Store {
             if (auto it = sessions_.find(hash); it != sessions_.end())
                 it->second.expires = expires;
         }
-        WriteLease c(*this);
+        Lease c(*this);
         c->Prepare("UPDATE sessions SET expires = ?2 WHERE token_hash = ?1")
             .Bind(1, hash)
             .Bind(2, expires)
@@ -285,14 +285,14 @@ class SqliteStore final : public Store {
             std::unique_lock lock(cacheMutex_);
             std::erase_if(sessions_, [&](auto& entry) { return entry.second.expires <= now; });
         }
-        WriteLease c(*this);
+        Lease c(*this);
         c->Prepare("DELETE FROM sessions WHERE expires <= ?1").Bind(1, now).Run();
         c->Prepare("DELETE FROM recovery_tokens WHERE expires <= ?1").Bind(1, now).Run();
     }
 
     void CreateRecoveryToken(const std::string& hash, const std::string& id,
                              UnixTime expires) override {
-        WriteLease c(*this);
+        Lease c(*this);
         c->Prepare(
              "INSERT INTO recovery_tokens (token_hash, playfab_id, expires) VALUES (?1, ?2, ?3)")
             .Bind(1, hash)
@@ -303,7 +303,7 @@ class SqliteStore final : public Store {
 
     std::optional<std::string> ConsumeRecoveryToken(const std::string& hash,
                                                     UnixTime now) override {
-        WriteLease c(*this);
+        Lease c(*this);
         Transaction t(*c);
         std::optional<std::string> id;
         {
@@ -375,7 +375,7 @@ class SqliteStore final : public Store {
     bool SetObjectsInFile(const std::string& entityId, const std::vector<ObjectChange>& changes,
                           std::optional<std::int64_t> expected,
                           std::vector<ObjectSetResult>& results, std::int64_t& newVersion) {
-        WriteLease c(*this);
+        Lease c(*this);
         Transaction t(*c);
         std::int64_t version = 0;
         {
@@ -470,7 +470,7 @@ class SqliteStore final : public Store {
     }
 
     void WriteTree(const std::string& path, const json& value) override {
-        WriteLease c(*this);
+        Lease c(*this);
         Transaction t(*c);
         WriteLocked(*c, path, value);
         t.Commit();
@@ -478,7 +478,7 @@ class SqliteStore final : public Store {
 
     void PatchTree(const std::string& path,
                    const std::vector<std::pair<std::string, json>>& children) override {
-        WriteLease c(*this);
+        Lease c(*this);
         Transaction t(*c);
         for (auto& [rel, value] : children)
             WriteLocked(*c, path + "/" + rel, value);
@@ -486,7 +486,7 @@ class SqliteStore final : public Store {
     }
 
     Ticket CreateTicket(const Ticket& ticket, const MatchRecord& ifPaired) override {
-        WriteLease c(*this);
+        Lease c(*this);
         return matches::CreateTicket(*c, ticket, ifPaired);
     }
     std::optional<Ticket> FindTicket(const std::string& id) override {
@@ -494,7 +494,7 @@ class SqliteStore final : public Store {
         return matches::FindTicket(*c, id);
     }
     std::optional<Ticket> CancelTicket(const std::string& id, UnixMs now) override {
-        WriteLease c(*this);
+        Lease c(*this);
         return matches::CancelTicket(*c, id, now);
     }
     std::optional<MatchRecord> FindMatch(const std::string& id) override {
@@ -537,7 +537,7 @@ class SqliteStore final : public Store {
                 return m.phase == MatchPhase::Ended && m.ended < before;
             });
         }
-        WriteLease c(*this);
+        Lease c(*this);
         matches::Purge(*c, before);
     }
 
@@ -545,43 +545,25 @@ class SqliteStore final : public Store {
     // A connection taken from the pool for one call.
     class Lease {
       public:
-        explicit Lease(SqliteStore& store) : store_(store) { Take(); }
-        ~Lease() { Give(); }
-        Lease(const Lease&) = delete;
-        Lease& operator=(const Lease&) = delete;
-        Connection* operator->() { return c_; }
-        Connection& operator*() { return *c_; }
-
-      private:
-        void Take() {
+        explicit Lease(SqliteStore& store) : store_(store) {
             std::unique_lock lock(store_.mutex_);
             store_.available_.wait(lock, [&] { return !store_.free_.empty(); });
             c_ = store_.free_.back();
             store_.free_.pop_back();
         }
-        void Give() {
+        ~Lease() {
             {
                 std::lock_guard lock(store_.mutex_);
                 store_.free_.push_back(c_);
             }
             store_.available_.notify_one();
         }
-
-        SqliteStore& store_;
-        Connection* c_ = nullptr;
-    };
-
-    // A connection for a write. The writers of this process take turns here rather than at the
-    // file's lock, where waiting means polling.
-    class WriteLease {
-      public:
-        explicit WriteLease(SqliteStore& store) : turn_(store.writeMutex_), lease_(store) {}
-        Connection* operator->() { return &*lease_; }
-        Connection& operator*() { return *lease_; }
+        Connection* operator->() { return c_; }
+        Connection& operator*() { return *c_; }
 
       private:
-        std::lock_guard<std::mutex> turn_;
-        Lease lease_;
+        SqliteStore& store_;
+        Connection* c_;
     };
 
     static void Migrate(Connection& c) {
@@ -700,14 +682,13 @@ class SqliteStore final : public Store {
     std::uint64_t objectsEpoch_ = 0;  // counts object writes
 
     GroupCommit<MatchUpdate> matchWrites_{[this](const std::vector<const MatchUpdate*>& batch) {
-        WriteLease c(*this);
+        Lease c(*this);
         matches::SaveMatches(*c, batch);
     }};
 
     std::vector<std::unique_ptr<Connection>> pool_;
     std::vector<Connection*> free_;
     std::mutex mutex_;
-    std::mutex writeMutex_;
     std::condition_variable available_;
 };
 
