@@ -9,17 +9,18 @@
 
 #include "Server.h"
 #include "db/Versions.h"
-#include "store/Store.h"
 #include "engine/Log.h"
+#include "store/Store.h"
 
 namespace {
 
 void Usage() {
-    std::cerr << "usage: checkers-server --listen ADDR:PORT --db FILE [--assets DIR] "
-                 "[--data-dir DIR] [--threads N] [--rate-limit N] [--max-body BYTES] "
-                 "[--title-id ID] [--turn-seconds S] [--turn-grace S] [--test-faults] "
-                 "[--log-level info|warning|error]\n"
-                 "       checkers-server versions --db FILE --multiplayer X.Y.Z --available X.Y.Z\n";
+    std::cerr
+        << "usage: checkers-server --listen ADDR:PORT --db FILE [--assets DIR] "
+           "[--data-dir DIR] [--threads N] [--rate-limit N] [--max-body BYTES] "
+           "[--title-id ID] [--turn-seconds S] [--turn-grace S] [--test-faults] "
+           "[--log-level info|warning|error]\n"
+           "       checkers-server versions --db FILE --multiplayer X.Y.Z --available X.Y.Z\n";
 }
 
 // Thousands of keep-alive clients need more descriptors than the usual default.
