@@ -51,6 +51,12 @@ constexpr store::UnixMs kKeepEndedMatchesMs = 3600 * 1000;
 const char* const kMatchFunctions[] = {"PrepareMatchSafe", "MatchAction", "MatchTimeout",
                                        "MatchLeave"};
 
+// Blocking calls mostly wait for the disk (a write's sync, a batch of match writes): many of
+// them wait at once, so the pool is larger than the cores.
+std::size_t BlockingThreads(int networkThreads) {
+    return static_cast<std::size_t>(networkThreads) * 8 + 2;
+}
+
 bool StartsWith(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;
 }
@@ -196,7 +202,7 @@ unsigned short Server::Start() {
                       ? m.options.threads
                       : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     try {
-        m.store = store::OpenSqliteStore(m.options.database.string(), threads * 2 + 2);
+        m.store = store::OpenSqliteStore(m.options.database.string(), BlockingThreads(threads) + 2);
         m.store->DeleteExpiredSessions(http::Now());
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("cannot open the database: ") + e.what());
@@ -249,7 +255,7 @@ unsigned short Server::Start() {
         m.guards.push_back(net::make_work_guard(*m.contexts.back()));
         contexts.push_back(m.contexts.back().get());
     }
-    m.workers = std::make_unique<net::thread_pool>(static_cast<std::size_t>(threads) + 2);
+    m.workers = std::make_unique<net::thread_pool>(BlockingThreads(threads));
     http::TransportLimits limits;
     limits.maxBody = m.options.maxBody;
     m.transport = std::make_unique<http::Transport>(contexts, *m.workers, m, limits);

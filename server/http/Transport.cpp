@@ -385,7 +385,8 @@ Transport::Transport(std::vector<net::io_context*> contexts, net::thread_pool& w
       workers_(workers),
       service_(service),
       limits_(limits),
-      acceptor_(*contexts_.front()) {}
+      acceptor_(*contexts_.front()),
+      acceptPause_(*contexts_.front()) {}
 
 Transport::~Transport() {
     Close();
@@ -404,6 +405,7 @@ unsigned short Transport::Listen(const std::string& address, unsigned short port
 void Transport::Close() {
     beast::error_code ec;
     acceptor_.close(ec);
+    acceptPause_.cancel();
 }
 
 // Connections are dealt out to the threads' io_contexts in turn.
@@ -416,10 +418,14 @@ void Transport::Accept() {
             beast::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
             std::make_shared<Connection>(std::move(socket), workers_, service_, limits_)->Start();
-        } else {
-            engine::Log::Warning("[Server] accept failed: " + ec.message());
+            return Accept();
         }
-        Accept();
+        engine::Log::Warning("[Server] accept failed: " + ec.message());
+        acceptPause_.expires_after(std::chrono::milliseconds(100));
+        acceptPause_.async_wait([this](beast::error_code waited) {
+            if (!waited && acceptor_.is_open())
+                Accept();
+        });
     });
 }
 

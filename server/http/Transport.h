@@ -2,6 +2,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <cstddef>
 #include <map>
@@ -49,6 +50,9 @@ class Transport {
     Service& service_;
     TransportLimits limits_;
     boost::asio::ip::tcp::acceptor acceptor_;
+    // After a failed accept (out of descriptors) the next one waits a moment instead of failing
+    // again at once in a loop.
+    boost::asio::steady_timer acceptPause_;
 };
 
 // Percent-decoding of a URL part ('+' is a space only in queries). False on a broken escape.

@@ -56,6 +56,15 @@ store::MatchUpdate UpdateOf(const store::MatchRecord& m) {
     return update;
 }
 
+// The member the board made the winner (the first plays Player2); none for a draw.
+std::optional<int> WinnerOf(rules::GameEnd end) {
+    if (end == rules::GameEnd::Player2Wins)
+        return 0;
+    if (end == rules::GameEnd::Player1Wins)
+        return 1;
+    return std::nullopt;
+}
+
 int RandomMember() {
     thread_local std::mt19937 random{std::random_device{}()};
     return static_cast<int>(random() % 2);
@@ -172,19 +181,8 @@ bool Matches::Action(const std::string& caller, const std::string& matchId,
     update.writes = {{"Source", source, at, caller},
                      {"Target", target, at, caller},
                      {"ActivePlayer", caller, at, caller}};
-    switch (result->end) {
-        case rules::GameEnd::Player2Wins:
-            End(update, 0, "board");
-            break;
-        case rules::GameEnd::Player1Wins:
-            End(update, 1, "board");
-            break;
-        case rules::GameEnd::Draw:
-            End(update, std::nullopt, "board");
-            break;
-        case rules::GameEnd::Running:
-            break;
-    }
+    if (result->end != rules::GameEnd::Running)
+        End(update, WinnerOf(result->end), "board");
     store_.SaveMatch(update);
     return true;
 }

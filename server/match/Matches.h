@@ -58,7 +58,7 @@ class Matches {
     store::Store& store_;
     MatchSettings settings_;
     Clock clock_;
-    std::array<std::mutex, 256> locks_;
+    std::array<std::mutex, 4096> locks_;  // by a hash of the match id
 };
 
 // The two players of a friend match id "A:B", none when the id has another form.

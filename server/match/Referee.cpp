@@ -1,6 +1,7 @@
 #include "match/Referee.h"
 
 #include "rules/Checkers.h"
+#include "rules/Limits.h"
 
 namespace server::match {
 
@@ -71,8 +72,9 @@ std::optional<TurnResult> ApplyTurn(const Position& position, rules::RuleSet rul
     // As in the game: only a king's quiet turn counts towards the draw.
     result.next.emptyTurns = captured || manMoved ? 0 : position.emptyTurns + 1;
     bool mandatory = false;
-    const Players winner = Checkers::CheckForWinner(result.next.emptyTurns, result.next.board,
-                                                    result.next.toMove, mandatory, nullptr, limits);
+    rules::CoordsList between;  // without it the winner check cannot list equal captures
+    const Players winner = Checkers::CheckForWinner(
+        result.next.emptyTurns, result.next.board, result.next.toMove, mandatory, &between, limits);
     result.next.board.ClearMarks(rules::Board::AllSquares);
     result.end = EndFor(winner);
     return result;

@@ -228,15 +228,17 @@ std::vector<SharedRecord> GetSharedData(Connection& c, const std::string& matchI
     return records;
 }
 
-void SaveMatch(Connection& c, const MatchUpdate& update) {
+void SaveMatches(Connection& c, const std::vector<const MatchUpdate*>& batch) {
     Transaction t(c);
-    if (update.fresh)
-        c.Prepare("DELETE FROM match_data WHERE match_id = ?1").Bind(1, update.match.id).Run();
-    UpsertMatch(c, update.match);
-    for (auto& record : update.writes)
-        WriteRecord(c, update.match.id, record);
-    if (update.outcome)
-        InsertOutcome(c, *update.outcome);
+    for (auto* update : batch) {
+        if (update->fresh)
+            c.Prepare("DELETE FROM match_data WHERE match_id = ?1").Bind(1, update->match.id).Run();
+        UpsertMatch(c, update->match);
+        for (auto& record : update->writes)
+            WriteRecord(c, update->match.id, record);
+        if (update->outcome)
+            InsertOutcome(c, *update->outcome);
+    }
     t.Commit();
 }
 

@@ -17,7 +17,8 @@ std::optional<Ticket> CancelTicket(sqlite::Connection& c, const std::string& id,
 
 std::optional<MatchRecord> FindMatch(sqlite::Connection& c, const std::string& id);
 std::vector<SharedRecord> GetSharedData(sqlite::Connection& c, const std::string& matchId);
-void SaveMatch(sqlite::Connection& c, const MatchUpdate& update);
+// Every update of the batch in one transaction.
+void SaveMatches(sqlite::Connection& c, const std::vector<const MatchUpdate*>& batch);
 std::vector<Outcome> GetOutcomes(sqlite::Connection& c, const std::string& playFabId);
 void Purge(sqlite::Connection& c, UnixMs before);
 

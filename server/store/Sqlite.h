@@ -2,10 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 // The SQLite plumbing of the store: a connection with its cache of prepared statements, the
@@ -91,7 +93,9 @@ class Connection {
             sqlite3_close(db_);
             throw StoreError("cannot open database " + file + ": " + message);
         }
-        sqlite3_busy_timeout(db_, 5000);
+        // Writers of this process queue for the file's lock; short naps keep that queue moving
+        // where the usual busy timeout would sleep whole milliseconds.
+        sqlite3_busy_handler(db_, &Connection::Busy, nullptr);
         Exec("PRAGMA journal_mode=WAL");
         // Every acknowledged write is on disk before the reply leaves.
         Exec("PRAGMA synchronous=FULL");
@@ -126,6 +130,14 @@ class Connection {
         }
     }
     sqlite3* Handle() const { return db_; }
+
+    // Waits 50 µs per try, up to about five seconds in all.
+    static int Busy(void*, int tries) {
+        if (tries >= 100000)
+            return 0;
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        return 1;
+    }
 
   private:
     sqlite3* db_ = nullptr;

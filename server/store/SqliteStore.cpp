@@ -1,10 +1,14 @@
+#include <algorithm>
+#include <array>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <shared_mutex>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 
+#include "store/GroupCommit.h"
 #include "store/MatchTables.h"
 #include "store/Sqlite.h"
 #include "store/Store.h"
@@ -499,22 +503,45 @@ class SqliteStore final : public Store {
         return matches::CancelTicket(*c, id, now);
     }
     std::optional<MatchRecord> FindMatch(const std::string& id) override {
-        Lease c(*this);
-        return matches::FindMatch(*c, id);
+        auto cached = CachedMatchOf(id);
+        if (!cached)
+            return std::nullopt;
+        return cached->match;
     }
     std::vector<SharedRecord> GetSharedData(const std::string& matchId) override {
-        Lease c(*this);
-        return matches::GetSharedData(*c, matchId);
+        auto cached = CachedMatchOf(matchId);
+        if (!cached)
+            return {};
+        return cached->records;
     }
     void SaveMatch(const MatchUpdate& update) override {
-        Lease c(*this);
-        matches::SaveMatch(*c, update);
+        try {
+            matchWrites_.Save(update);
+        } catch (...) {
+            std::unique_lock lock(cacheMutex_);
+            ++MatchEpoch(update.match.id);
+            matches_.erase(update.match.id);
+            throw;
+        }
+        std::unique_lock lock(cacheMutex_);
+        ++MatchEpoch(update.match.id);
+        auto it = matches_.find(update.match.id);
+        if (it == matches_.end())
+            return;  // read from the file when next asked for
+        Apply(it->second, update);
     }
     std::vector<Outcome> GetOutcomes(const std::string& playFabId) override {
         Lease c(*this);
         return matches::GetOutcomes(*c, playFabId);
     }
     void PurgeMatches(UnixMs before) override {
+        {
+            std::unique_lock lock(cacheMutex_);
+            std::erase_if(matches_, [&](auto& entry) {
+                auto& m = entry.second.match;
+                return m.phase == MatchPhase::Ended && m.ended < before;
+            });
+        }
         Lease c(*this);
         matches::Purge(*c, before);
     }
@@ -622,10 +649,71 @@ class SqliteStore final : public Store {
         sessions_[hash] = session;
     }
 
+    // Matches are read on every poll of both players; their writes all pass through here.
+    struct CachedMatch {
+        MatchRecord match;
+        std::vector<SharedRecord> records;
+    };
+
+    static void Apply(CachedMatch& cached, const MatchUpdate& update) {
+        cached.match = update.match;
+        if (update.fresh)
+            cached.records.clear();
+        for (auto& write : update.writes) {
+            auto it = std::find_if(cached.records.begin(), cached.records.end(),
+                                   [&](auto& r) { return r.key == write.key; });
+            if (it == cached.records.end())
+                cached.records.insert(
+                    std::upper_bound(cached.records.begin(), cached.records.end(), write,
+                                     [](auto& a, auto& b) { return a.key < b.key; }),
+                    write);
+            else
+                *it = write;
+        }
+    }
+
+    std::optional<CachedMatch> CachedMatchOf(const std::string& id) {
+        std::uint64_t epoch = 0;
+        {
+            std::shared_lock lock(cacheMutex_);
+            if (auto it = matches_.find(id); it != matches_.end())
+                return it->second;
+            epoch = MatchEpoch(id);
+        }
+        std::optional<CachedMatch> loaded;
+        {
+            Lease c(*this);
+            if (auto match = matches::FindMatch(*c, id))
+                loaded = CachedMatch{*match, matches::GetSharedData(*c, id)};
+        }
+        if (!loaded)
+            return std::nullopt;
+        // A write since the read began may have made what was read stale: then keep nothing.
+        std::unique_lock lock(cacheMutex_);
+        if (epoch == MatchEpoch(id)) {
+            if (matches_.size() >= kCacheLimit)
+                matches_.clear();
+            matches_[id] = *loaded;
+        }
+        return loaded;
+    }
+
     std::shared_mutex cacheMutex_;
+    std::unordered_map<std::string, CachedMatch> matches_;
+    // Counts match writes, by a hash of the id: a read of one match is not wasted by the writes
+    // of all the others.
+    std::array<std::uint64_t, 256> matchEpochs_{};
+    std::uint64_t& MatchEpoch(const std::string& id) {
+        return matchEpochs_[std::hash<std::string>{}(id) % matchEpochs_.size()];
+    }
     std::unordered_map<std::string, Session> sessions_;
     std::unordered_map<std::string, CachedObjects> objects_;
     std::uint64_t objectsEpoch_ = 0;  // counts object writes
+
+    GroupCommit<MatchUpdate> matchWrites_{[this](const std::vector<const MatchUpdate*>& batch) {
+        Lease c(*this);
+        matches::SaveMatches(*c, batch);
+    }};
 
     std::vector<std::unique_ptr<Connection>> pool_;
     std::vector<Connection*> free_;

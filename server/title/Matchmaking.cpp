@@ -47,12 +47,7 @@ void TitleApi::AddMatchOperations() {
 
 json TitleApi::CreateMatchmakingTicket(Call& call) {
     auto& p = call.params;
-    Params creator(p.Object("Creator"));
-    Params entity(creator.Object("Entity"));
-    auto id = entity.String("Id", 1, 64);
-    auto type = entity.OptionalString("Type", 64).value_or("title_player_account");
-    if (type != "title_player_account" || id != call.Caller().entityId)
-        throw TitleError(ErrorCode::NotAuthorized, "A ticket is created for the own entity only");
+    CheckOwnEntity(Params(p.Object("Creator")).Object("Entity"), call.Caller());
     auto giveUp = p.Find("GiveUpAfterSeconds");
     if (!giveUp || !giveUp->is_number_integer())
         throw BadParam("GiveUpAfterSeconds", "must be a whole number");

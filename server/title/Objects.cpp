@@ -16,12 +16,7 @@ constexpr size_t kMaxObjectBytes = 32 * 1024;
 
 // Only the caller's own entity may be read or written.
 void CheckEntity(const Call& call) {
-    auto& entity = call.params.Object("Entity");
-    Params key(entity);
-    auto id = key.String("Id", 1, 64);
-    auto type = key.OptionalString("Type", 64).value_or("title_player_account");
-    if (type != "title_player_account" || id != call.Caller().entityId)
-        throw TitleError(ErrorCode::NotAuthorized, "Only the own entity can be used");
+    CheckOwnEntity(call.params.Object("Entity"), call.Caller());
 }
 
 bool ValidObjectName(const std::string& name) {

@@ -9,6 +9,14 @@ namespace server::title {
 
 using nlohmann::json;
 
+void CheckOwnEntity(const json& entity, const store::Session& caller) {
+    Params key(entity);
+    auto id = key.String("Id", 1, 64);
+    auto type = key.OptionalString("Type", 64).value_or("title_player_account");
+    if (type != "title_player_account" || id != caller.entityId)
+        throw TitleError(ErrorCode::NotAuthorized, "Only the own entity can be used");
+}
+
 TitleApi::TitleApi(TitleServices services, TitleSettings settings)
     : store_(services.store),
       auth_(services.auth),

@@ -44,6 +44,9 @@ struct Call {
     const store::Session& Caller() const { return *session; }
 };
 
+// Throws NotAuthorized unless the entity key {"Id", "Type"} is the caller's own.
+void CheckOwnEntity(const nlohmann::json& entity, const store::Session& caller);
+
 // The title API: "/Client/", "/Match/", "/Object/" and "/CloudScript/" operations, each a POST
 // with a JSON object, answered with the success or error envelope.
 class TitleApi : public http::Handler {

@@ -9,8 +9,8 @@ namespace beast = boost::beast;
 namespace bhttp = boost::beast::http;
 namespace net = boost::asio;
 
-void Connection::Post(const std::string& target, const std::string& body,
-                      const std::string& ticket, Done done) {
+void Connection::Post(const std::string& target, const std::string& body, const std::string& ticket,
+                      Done done) {
     std::string bytes = "POST " + target +
                         " HTTP/1.1\r\nHost: load\r\nContent-Type: application/json\r\n"
                         "Content-Length: " +

@@ -4,6 +4,7 @@
 
 #include "rules/BoardScan.h"
 #include "rules/Checkers.h"
+#include "rules/Limits.h"
 
 namespace loadgen {
 
@@ -12,13 +13,10 @@ using server::match::Step;
 
 namespace {
 
-// The load's matches are played in the Brazilian queue.
-const rules::probe::Limits kLimits =
-    rules::probe::Limits::Of(rules::RuleSetOf(rules::RuleSet::Brazilian));
-
 struct Walk {
     rules::Players side;
     bool mandatory;
+    const rules::probe::Limits& limits;
     std::vector<Step> path;
     std::vector<std::vector<Step>>& out;
 
@@ -26,7 +24,7 @@ struct Walk {
               const rules::CoordsList& between) {
         const auto result =
             Checkers::ValidateMoves({board, selection.Owner, selection.PosX, selection.PosY},
-                                    selection.Rank, false, 0, kLimits);
+                                    selection.Rank, false, 0, limits);
         const rules::OptionGrid& grid = *result.Options;
         for (uint32_t cells = grid.Present(); cells; cells &= cells - 1) {
             const int cell = std::countr_zero(cells);
@@ -35,7 +33,7 @@ struct Walk {
             rules::Board next = board;
             rules::CoordsList nextBetween = between;
             const auto played = Checkers::PlayStep(next, selection, landing,
-                                                   {.limits = kLimits,
+                                                   {.limits = limits,
                                                     .mandatoryCapture = mandatory,
                                                     .quiet = true,
                                                     .landings = &nextBetween,
@@ -54,15 +52,17 @@ struct Walk {
 
 }  // namespace
 
-std::vector<std::vector<Step>> LegalTurns(const server::match::Position& position) {
+std::vector<std::vector<Step>> LegalTurns(const server::match::Position& position,
+                                          rules::RuleSet ruleSet) {
+    const auto limits = rules::probe::Limits::Of(rules::RuleSetOf(ruleSet));
     rules::Board board = position.board;
     bool mandatory = false;
     rules::CoordsList between;
     std::vector<std::vector<Step>> turns;
-    if (Checkers::CheckForWinner(0, board, position.toMove, mandatory, &between, kLimits) !=
+    if (Checkers::CheckForWinner(0, board, position.toMove, mandatory, &between, limits) !=
         rules::Players::Undefined)
         return turns;
-    Walk walk{position.toMove, mandatory, {}, turns};
+    Walk walk{position.toMove, mandatory, limits, {}, turns};
     const uint64_t own =
         board.Of(position.toMove) &
         (mandatory ? board.SourceMarks() : rules::scan::Movers(board, position.toMove));

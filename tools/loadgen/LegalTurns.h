@@ -6,8 +6,9 @@
 
 namespace loadgen {
 
-// Every complete turn of the side to move (a multiple capture as its steps), under the active
-// rule set. Empty when the side cannot move.
-std::vector<std::vector<server::match::Step>> LegalTurns(const server::match::Position& position);
+// Every complete turn of the side to move (a multiple capture as its steps). Empty when the side
+// cannot move.
+std::vector<std::vector<server::match::Step>> LegalTurns(const server::match::Position& position,
+                                                         rules::RuleSet ruleSet);
 
 }  // namespace loadgen

@@ -48,11 +48,12 @@ std::string TurnText(const std::vector<Step>& steps, bool from) {
 
 class Player : public std::enable_shared_from_this<Player> {
   public:
-    Player(net::io_context& io, Shared& shared, Stats& stats, int index)
+    Player(net::io_context& io, std::shared_ptr<Connection> connection, Shared& shared,
+           Stats& stats, int index)
         : shared_(shared),
           stats_(stats),
           index_(index),
-          connection_(std::make_shared<Connection>(io, shared.endpoint)),
+          connection_(std::move(connection)),
           timer_(io),
           random_(static_cast<unsigned>(index)) {}
 
@@ -71,8 +72,8 @@ class Player : public std::enable_shared_from_this<Player> {
     void After(double seconds, std::function<void()> work) {
         if (!Live())
             return;
-        timer_.expires_after(std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double>(seconds)));
+        timer_.expires_after(
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
         timer_.async_wait([self = shared_from_this(), work](boost::system::error_code ec) {
             if (!ec)
                 work();
@@ -86,9 +87,8 @@ class Player : public std::enable_shared_from_this<Player> {
             return;
         connection_->Post(
             target, body.dump(), ticket_,
-            [self = shared_from_this(), handler, latencies](unsigned status,
-                                                            const std::string& text,
-                                                            Clock::time_point sent) {
+            [self = shared_from_this(), handler, latencies](
+                unsigned status, const std::string& text, Clock::time_point sent) {
                 if (latencies && self->Measured(sent))
                     latencies->push_back(static_cast<std::uint32_t>(
                         std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - sent)
@@ -103,8 +103,8 @@ class Player : public std::enable_shared_from_this<Player> {
     }
     void Function(const std::string& name, const json& parameter, Handler handler,
                   std::vector<std::uint32_t>* latencies = nullptr) {
-        Call("/CloudScript/ExecuteFunction", {{"FunctionName", name}, {"FunctionParameter", parameter}},
-             handler, latencies);
+        Call("/CloudScript/ExecuteFunction",
+             {{"FunctionName", name}, {"FunctionParameter", parameter}}, handler, latencies);
     }
 
     void Login() {
@@ -132,8 +132,8 @@ class Player : public std::enable_shared_from_this<Player> {
         After(kTicketPollSeconds, [this] { PollTicket(); });
     }
     void PollTicket() {
-        Call("/Match/GetMatchmakingTicket", {{"TicketId", ticketId_}, {"QueueName", "LiveQueue001"}},
-             &Player::TicketSeen);
+        Call("/Match/GetMatchmakingTicket",
+             {{"TicketId", ticketId_}, {"QueueName", "LiveQueue001"}}, &Player::TicketSeen);
     }
     void TicketSeen(const json& data) {
         auto status = data.value("Status", "");
@@ -182,8 +182,8 @@ class Player : public std::enable_shared_from_this<Player> {
 
     // The opponent's turn on the own board, mirrored; false when the match ended with it.
     bool OpponentMoved(const json& data) {
-        auto steps = rules::ParseTurn(data["Source"].value("Value", ""),
-                                              data["Target"].value("Value", ""));
+        auto steps =
+            rules::ParseTurn(data["Source"].value("Value", ""), data["Target"].value("Value", ""));
         if (!steps || position_.toMove != rules::Players::Player1) {
             ++stats_.refused;
             EndMatch(true);
@@ -191,8 +191,8 @@ class Player : public std::enable_shared_from_this<Player> {
         }
         for (auto& s : *steps)
             s = {server::match::Mirror(s.from), server::match::Mirror(s.to)};
-        auto result = server::match::ApplyTurn(position_, rules::RuleSet::Brazilian, *steps,
-                                               kEmptyTurnLimit);
+        auto result =
+            server::match::ApplyTurn(position_, rules::RuleSet::Brazilian, *steps, kEmptyTurnLimit);
         if (!result || result->end != rules::GameEnd::Running) {
             stats_.refused += result ? 0 : 1;
             EndMatch(!result);
@@ -207,17 +207,17 @@ class Player : public std::enable_shared_from_this<Player> {
         std::uniform_real_distribution<double> jitter(0.75, 1.25);
         double wait = shared_.options.thinkSeconds * jitter(random_);
         turnTimer_ = std::make_unique<net::steady_timer>(timer_.get_executor());
-        turnTimer_->expires_after(std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double>(wait)));
-        turnTimer_->async_wait([self = shared_from_this(), match = match_](
-                                   boost::system::error_code ec) {
-            if (!ec && self->running_ && self->match_ == match)
-                self->Play();
-        });
+        turnTimer_->expires_after(
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wait)));
+        turnTimer_->async_wait(
+            [self = shared_from_this(), match = match_](boost::system::error_code ec) {
+                if (!ec && self->running_ && self->match_ == match)
+                    self->Play();
+            });
     }
 
     void Play() {
-        auto turns = LegalTurns(position_);
+        auto turns = LegalTurns(position_, rules::RuleSet::Brazilian);
         if (turns.empty())
             return EndMatch(true);
         auto& turn = turns[std::uniform_int_distribution<size_t>(0, turns.size() - 1)(random_)];
@@ -227,7 +227,9 @@ class Player : public std::enable_shared_from_this<Player> {
             return EndMatch(true);
         pending_ = *result;
         Function("MatchAction",
-                 {{"MatchID", match_}, {"Source", TurnText(turn, true)}, {"Target", TurnText(turn, false)}},
+                 {{"MatchID", match_},
+                  {"Source", TurnText(turn, true)},
+                  {"Target", TurnText(turn, false)}},
                  &Player::Acted, &stats_.actionUs);
     }
     void Acted(const json& data) {
@@ -279,7 +281,8 @@ Percentiles Summarize(std::vector<std::uint32_t>& us) {
     if (us.empty())
         return p;
     auto at = [&](double q) {
-        return us[std::min(us.size() - 1, static_cast<size_t>(q * static_cast<double>(us.size())))] /
+        return us[std::min(us.size() - 1,
+                           static_cast<size_t>(q * static_cast<double>(us.size())))] /
                1000.0;
     };
     p.p50Ms = at(0.5);
@@ -305,9 +308,13 @@ MatchLoadResult RunMatchLoad(const MatchLoadOptions& options) {
     std::vector<std::shared_ptr<Player>> all;
     for (int t = 0; t < threads; ++t)
         ios.push_back(std::make_unique<net::io_context>(1));
+    const int sharing = std::max(1, options.playersPerConnection);
+    std::shared_ptr<Connection> connection;
     for (int i = 0; i < players; ++i) {
-        auto t = static_cast<size_t>(i % threads);
-        all.push_back(std::make_shared<Player>(*ios[t], shared, stats[t], i));
+        auto t = static_cast<size_t>(i / sharing % threads);
+        if (i % sharing == 0)
+            connection = std::make_shared<Connection>(*ios[t], shared.endpoint);
+        all.push_back(std::make_shared<Player>(*ios[t], connection, shared, stats[t], i));
         all.back()->Start(options.ramp * i / std::max(1, players) / 2);
     }
     std::vector<std::thread> workers;

@@ -18,6 +18,9 @@ struct MatchLoadOptions {
     std::chrono::seconds duration{60};  // measured after the ramp
     double pollSeconds = 3.6;           // the shared data while the match runs
     double thinkSeconds = 4;            // before a player sends his turn
+    // Players that take turns on one keep-alive connection, where the process may hold fewer
+    // descriptors than there are players. Latencies count from the actual send.
+    int playersPerConnection = 1;
 };
 
 struct Percentiles {
@@ -26,8 +29,8 @@ struct Percentiles {
 };
 
 struct MatchLoadResult {
-    Percentiles actions;  // MatchAction, from sending to the answer
-    Percentiles polls;    // GetSharedGroupData
+    Percentiles actions;         // MatchAction, from sending to the answer
+    Percentiles polls;           // GetSharedGroupData
     std::uint64_t refused = 0;   // turns the server refused: the boards disagreed
     std::uint64_t failures = 0;  // answers outside 2xx and broken connections
     std::uint64_t matchesEnded = 0;

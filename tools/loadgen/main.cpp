@@ -29,6 +29,7 @@ constexpr const char* kHelp =
     "  --ramp SECONDS        time over which the matches start\n"
     "  --think SECONDS       pause before each turn\n"
     "  --poll SECONDS        pause between polls of the match state\n"
+    "  --players-per-connection N  players of --matches sharing one connection\n"
     "  --help                this text\n"
     "  --version             the program's version\n";
 
@@ -126,6 +127,8 @@ int main(int argc, char** argv) {
                 matches.ramp = std::chrono::seconds(std::stoi(next()));
             } else if (arg == "--think") {
                 matches.thinkSeconds = std::stod(next());
+            } else if (arg == "--players-per-connection") {
+                matches.playersPerConnection = std::stoi(next());
             } else if (arg == "--poll") {
                 matches.pollSeconds = std::stod(next());
             } else if (arg == "--method") {
