@@ -46,12 +46,15 @@ BackendServices::BackendServices(const Options& options) {
             [api = api_.get()] { return api->GetAuthenticationContext().SessionTicket; },
             progression::DatabaseTransport::Through(engine::HttpClient::Shared())));
     });
+    // After the database: the services hear of a login once it is ready.
+    progression_ = std::make_unique<ProgressionServices>(backend::AccountService::Instance());
 }
 
 BackendServices::~BackendServices() {
     if (Connected()) {
         // The services refer to the client and the clock below; they go first.
         databaseAfterLogin_.Reset();
+        progression_.reset();
         progression::FirebaseConnector::Instance().Init(nullptr);
         backend::AccountService::Install(nullptr);
         backend::PlayFabService::Install(nullptr);
@@ -65,6 +68,7 @@ void BackendServices::Plug(engine::SceneObject& object, session::SessionServices
         return;
     object.AddComponent<backend::FrameTimersDriver>(*timers_);
     services.account = std::make_unique<SessionAccount>(backend::AccountService::Instance());
+    progression_->Plug(services);
 }
 
 }  // namespace app

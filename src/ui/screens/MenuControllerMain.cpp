@@ -27,6 +27,9 @@
 namespace ui {
 namespace {
 
+constexpr const char* kStandingBrazilian = "Carousel/Strip/Tile_MpBrazilian/Standing";
+constexpr const char* kStandingEnglish = "Carousel/Strip/Tile_MpEnglish/Standing";
+
 using session::MainMenuActions;
 
 // The play button's parts: the online one carries the anchor of the suggested-button highlight
@@ -95,8 +98,30 @@ void MenuControllerMain::Start() {
     ActivateEntryTransition(screen);
 
     ConnectOnline();
+    ConnectStanding();
     CheckBadgeNotice();
     RefreshForTile();
+}
+
+void MenuControllerMain::ConnectStanding() {
+    ProgressFeed& progress = ScreenFeeds::Instance().Progress();
+    subscriptions_.push_back(progress.changed.Subscribe([this] { ShowStanding(); }));
+    if (LoggedIn())
+        progress.Refresh({});
+    ShowStanding();
+}
+
+void MenuControllerMain::ShowStanding() {
+    // The online tiles show the player's score and rank under their rule set.
+    const ProgressFeed& progress = ScreenFeeds::Instance().Progress();
+    auto text = [](int value) {
+        return value == ProgressFeed::kNoValue ? std::string("-") : std::to_string(value);
+    };
+    for (auto [tile, ruleSet] : {std::pair{kStandingBrazilian, rules::RuleSet::Brazilian},
+                                 std::pair{kStandingEnglish, rules::RuleSet::English}}) {
+        SetText(Object(), std::string(tile) + "/Score", text(progress.PlayerScore(ruleSet)));
+        SetText(Object(), std::string(tile) + "/Rank", text(progress.PlayerRank(ruleSet)));
+    }
 }
 
 void MenuControllerMain::ConnectOnline() {

@@ -56,6 +56,8 @@ class MenuControllerMain : public engine::Component, public session::MainMenuVie
     MenuControllerCarouselTile* CurrentTile() const;
     void ConnectSettings();
     void ConnectOnline();
+    void ConnectStanding();
+    void ShowStanding();
     void ShowUpdateNotice();
     // The suggested-button highlight on the play button's online or computer part, as the
     // version gate decides.

@@ -84,6 +84,7 @@ void MenuControllerResult::Start() {
 
 void MenuControllerResult::OnDestroy() {
     subscriptions_.clear();
+    scoresChanged_.Reset();
 }
 
 void MenuControllerResult::Highlight(const char* button) {
@@ -101,6 +102,10 @@ void MenuControllerResult::SetUpForMultiplayer(const std::string& opponentId) {
     SetActive(screen, "Leaderboard", true);
     Opponent = opponentId;
     Highlight("Button_Matchmaking");
+    // The values come in one by one; each answer shows what is known by then.
+    ProgressFeed& progress = ScreenFeeds::Instance().Progress();
+    scoresChanged_ = progress.changed.Subscribe([this] { ShowScores(); });
+    progress.Refresh(opponentId);
     ShowScores();
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/Event.h"
 #include "engine/Singleton.h"
+#include "rules/RuleSet.h"
 #include "ui/board/VersionGate.h"
 
 namespace ui {
@@ -36,15 +37,24 @@ class ProgressFeed {
   public:
     static constexpr int kNoValue = -1;
     virtual ~ProgressFeed() = default;
-    virtual int PlayerScore() const { return kNoValue; }
-    virtual int PlayerRank() const { return kNoValue; }
+    // The own score and rank in a rule set; kNoValue while unknown.
+    virtual int PlayerScore(rules::RuleSet /*ruleSet*/) const { return kNoValue; }
+    virtual int PlayerRank(rules::RuleSet /*ruleSet*/) const { return kNoValue; }
+    // In the active rule set.
+    int PlayerScore() const { return PlayerScore(rules::RulesData::Instance().activeRuleSet); }
+    int PlayerRank() const { return PlayerRank(rules::RulesData::Instance().activeRuleSet); }
     virtual int OpponentScore(const std::string& /*playFabId*/) const { return kNoValue; }
     virtual int OpponentRank(const std::string& /*playFabId*/) const { return kNoValue; }
+    // Asks for the own values again, and for the opponent's when an id is given; `changed`
+    // follows the answers.
+    virtual void Refresh(const std::string& /*opponentId*/) {}
     // The own avatar is still the one every new player gets.
     virtual bool AvatarIsDefault() const { return false; }
     virtual void PickRandomAvatar() {}
     // An achievement has unlocked a badge.
     virtual bool BadgeUnlocked() const { return false; }
+
+    engine::Event<> changed;
 };
 
 class ScreenFeeds : public engine::CSingleton<ScreenFeeds> {

@@ -1,0 +1,66 @@
+#include "app/ProgressionServices.h"
+
+#include "backend/AccountService.h"
+#include "engine/Log.h"
+#include "progression/FirebaseConnector.h"
+#include "progression/PlayerAccount.h"
+#include "progression/ScoreService.h"
+#include "session/SessionServices.h"
+#include "ui/screens/LiveProgressFeed.h"
+#include "ui/screens/ScreenFeeds.h"
+
+namespace app {
+namespace {
+
+class BackendPlayer final : public progression::PlayerAccount {
+  public:
+    explicit BackendPlayer(backend::AccountService& account) : account_(account) {}
+    bool IsLoggedIn() const override { return account_.IsLoggedIn(); }
+    std::string PlayerId() const override { return account_.GetPlayfabId().value_or(""); }
+    std::string DisplayName() const override { return account_.GetDisplayName().value_or(""); }
+    engine::Event<bool>& OnLogin() override { return account_.OnLogin; }
+
+  private:
+    backend::AccountService& account_;
+};
+
+// The match end's score reports; the match history and the avatars of bots come later.
+class SessionScore final : public session::ScoreService {
+  public:
+    explicit SessionScore(progression::ScoreService& score) : score_(score) {}
+    void SetScoreWin() override { score_.SetScoreWin(); }
+    void SetScoreDraw() override { score_.SetScoreDraw(); }
+    void SetScoreLose() override { score_.SetScoreLose(); }
+    void SubmitMatch(const std::string& id, const std::string&, rules::GameEnd,
+                     settings::ColorSelectionTypes) override {
+        engine::Log::Info("[Session] MatchHistoryService::SubmitMatch " + id + " (not connected)");
+    }
+    void DirectAvatarUpdate(const std::string&, const std::string&) override {}
+    void DirectBadgeUpdate(const std::string&, int) override {}
+
+  private:
+    progression::ScoreService& score_;
+};
+
+}  // namespace
+
+ProgressionServices::ProgressionServices(backend::AccountService& account)
+    : account_(account),
+      player_(std::make_unique<BackendPlayer>(account)),
+      score_(std::make_unique<progression::ScoreService>(progression::FirebaseConnector::Instance(),
+                                                         *player_)) {
+    account_.SetNameReporter(
+        [this](const std::string& id, const std::string& name) { score_->SetName(name, id); });
+}
+
+ProgressionServices::~ProgressionServices() {
+    ui::ScreenFeeds::Instance().SetProgress(nullptr);
+    account_.SetNameReporter({});
+}
+
+void ProgressionServices::Plug(session::SessionServices& services) {
+    services.score = std::make_unique<SessionScore>(*score_);
+    ui::ScreenFeeds::Instance().SetProgress(std::make_unique<ui::LiveProgressFeed>(*score_));
+}
+
+}  // namespace app

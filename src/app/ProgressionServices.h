@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+
+namespace backend {
+class AccountService;
+}
+namespace progression {
+class PlayerAccount;
+class ScoreService;
+}  // namespace progression
+namespace session {
+struct SessionServices;
+}
+
+namespace app {
+
+// Scores, ranks and the other progression services of a run with a backend: they follow the
+// account's logins and reach the database once it is ready.
+class ProgressionServices {
+  public:
+    explicit ProgressionServices(backend::AccountService& account);
+    ~ProgressionServices();  // the screens stop asking first
+    ProgressionServices(const ProgressionServices&) = delete;
+    ProgressionServices& operator=(const ProgressionServices&) = delete;
+
+    // The match end's reports and the screens' data.
+    void Plug(session::SessionServices& services);
+
+  private:
+    backend::AccountService& account_;
+    std::unique_ptr<progression::PlayerAccount> player_;
+    std::unique_ptr<progression::ScoreService> score_;
+};
+
+}  // namespace app
