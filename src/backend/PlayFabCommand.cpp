@@ -64,8 +64,7 @@ void PlayFabCommand::OnSuccess(Result result) {
 
 void PlayFabCommand::OnError(PlayFabError error) {
     auto keepAlive = shared_from_this();
-    const bool retry =
-        !PlayFabService::IsInvalidCode(error.Error) && PlayFabService::IsValidCode(error.Error);
+    const bool retry = PlayFabService::IsRetryable(error.Error);
     RunGuarded(ClassName(), "failure handler", UserErrorCallback, error, retry);
     SetState(retry ? ExecutionStates::Waiting : ExecutionStates::Invalid);
     if (ErrorCallback)

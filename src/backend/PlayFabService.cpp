@@ -38,35 +38,43 @@ std::string PlayFabService::GetQueueName() const {
     return rules::RulesData::Instance().Active().queueName;
 }
 
-bool PlayFabService::IsInvalidCode(PlayFabErrorCode code) {
+bool PlayFabService::IsPermanent(PlayFabErrorCode code) {
     switch (code) {
         using enum PlayFabErrorCode;
+        // The request itself is wrong: sent again it is refused again.
         case InvalidParams:
+        case InvalidRequest:
+        case InvalidContentType:
+        // The player's account or profile is gone or barred.
         case AccountNotFound:
         case AccountBanned:
-        case InvalidTitleId:
-        case UnknownError:
-        case InvalidRequest:
+        case AccountDeleted:
+        case ProfileDoesNotExist:
+        // Not signed in, or not allowed to do this.
         case NotAuthenticated:
         case NotAuthorized:
-        case InvalidContentType:
         case NotAuthorizedByTitle:
+        // The game's title is unknown, shut off or gone.
+        case InvalidTitleId:
         case APIRequestsDisabledForTitle:
-        case ProfileDoesNotExist:
-        case AccountDeleted:
         case TitleDeleted:
+        // A command that threw: it would throw again.
+        case UnknownError:
             return true;
         default:
             return false;
     }
 }
 
-bool PlayFabService::IsValidCode(PlayFabErrorCode code) {
+bool PlayFabService::IsRetryable(PlayFabErrorCode code) {
     switch (code) {
         using enum PlayFabErrorCode;
+        // The service or the way to it is down for the moment (also: no answer in time).
         case DownstreamServiceUnavailable:
         case InvalidAPIEndpoint:
+        // Another write to the same data came first; the next attempt sees it.
         case ConcurrentEditError:
+        // Too many requests for now: a later one goes through.
         case APIClientRequestRateLimitExceeded:
         case OverLimit:
         case DataUpdateRateExceeded:

@@ -41,8 +41,11 @@ class PlayFabService {
     // The matchmaking queue of the active rule set.
     std::string GetQueueName() const;
     bool GetOnlineState() const { return LastOnlineState; }
-    static bool IsInvalidCode(PlayFabErrorCode code);
-    static bool IsValidCode(PlayFabErrorCode code);
+    // Failures a retry cannot mend (the request, the account or the title is at fault).
+    static bool IsPermanent(PlayFabErrorCode code);
+    // Failures that go away by themselves: only these are retried; the permanent ones and
+    // every unlisted code are not.
+    static bool IsRetryable(PlayFabErrorCode code);
 
     PlayFabApi& Api() const { return api_; }
     FrameTimers& Timers() const { return timers_; }

@@ -1,11 +1,25 @@
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <optional>
 
 #include "rules/Types.h"
 
 namespace rules {
+
+// What a Board holds: one bit mask per side, placeholders, kings and each mark. A board read
+// from elsewhere comes back through Board::FromMasks and is checked with IsConsistent.
+struct BoardMasks {
+    uint64_t player1 = 0;
+    uint64_t player2 = 0;
+    uint64_t placeholders = 0;
+    uint64_t kings = 0;
+    uint64_t used = 0;
+    uint64_t source = 0;
+    uint64_t target = 0;
+    bool operator==(const BoardMasks&) const = default;
+};
 
 // The 8×8 grid of token records as a handful of bit masks, one bit per square (bit
 // (X − 1) + 8 × (Y − 1)). Copying it is a few words and never allocates, which is what lets the
@@ -14,11 +28,20 @@ namespace rules {
 class Board {
   public:
     static constexpr uint64_t AllSquares = ~uint64_t{0};
+    // The squares play uses: the dark ones, X + Y even (A1 is dark).
+    static constexpr uint64_t DarkSquares = 0xAA55AA55AA55AA55;
 
     constexpr Board() = default;
 
     // The start of a match: Player2's 12 men on rows 1 to 3, Player1's on rows 6 to 8.
     static Board Initial();
+    // The board of exactly these masks, consistent or not.
+    static constexpr Board FromMasks(const BoardMasks& masks) {
+        Board board;
+        board.m_ = masks;
+        return board;
+    }
+    const BoardMasks& Masks() const { return m_; }
 
     static constexpr bool OnBoard(int32_t x, int32_t y) {
         return x >= 1 && x <= 8 && y >= 1 && y <= 8;
@@ -42,14 +65,14 @@ class Board {
         const uint64_t m = Mask(token.PosX, token.PosY);
         RemoveAll(m);
         if (token.Owner == Players::Player1) {
-            player1_ |= m;
+            m_.player1 |= m;
         } else if (token.Owner == Players::Player2) {
-            player2_ |= m;
+            m_.player2 |= m;
         } else {
-            placeholders_ |= m;
+            m_.placeholders |= m;
         }
         if (token.Rank == Promotions::King)
-            kings_ |= m;
+            m_.kings |= m;
         Mark(m, token.State);
     }
     void Remove(int32_t x, int32_t y) {
@@ -62,23 +85,23 @@ class Board {
     bool HasRecord(int32_t x, int32_t y) const { return (Records() & Mask(x, y)) != 0; }
     Players OwnerAt(int32_t x, int32_t y) const {
         const uint64_t m = Mask(x, y);
-        if (player1_ & m)
+        if (m_.player1 & m)
             return Players::Player1;
-        if (player2_ & m)
+        if (m_.player2 & m)
             return Players::Player2;
         return Players::None;
     }
     Specials StateAt(int32_t x, int32_t y) const {
         const uint64_t m = Mask(x, y);
-        if (used_ & m)
+        if (m_.used & m)
             return Specials::Used;
-        if (source_ & m)
+        if (m_.source & m)
             return Specials::Source;
-        if (target_ & m)
+        if (m_.target & m)
             return Specials::Target;
         return Specials::None;
     }
-    bool IsKingAt(int32_t x, int32_t y) const { return (kings_ & Mask(x, y)) != 0; }
+    bool IsKingAt(int32_t x, int32_t y) const { return (m_.kings & Mask(x, y)) != 0; }
     Promotions RankAt(int32_t x, int32_t y) const {
         return IsKingAt(x, y) ? Promotions::King : Promotions::Normal;
     }
@@ -90,22 +113,22 @@ class Board {
         ClearMarks(m);
         Mark(m, state);
     }
-    uint64_t Player1() const { return player1_; }
-    uint64_t Player2() const { return player2_; }
+    uint64_t Player1() const { return m_.player1; }
+    uint64_t Player2() const { return m_.player2; }
     uint64_t Of(Players p) const {
-        return p == Players::Player1 ? player1_ : p == Players::Player2 ? player2_ : 0;
+        return p == Players::Player1 ? m_.player1 : p == Players::Player2 ? m_.player2 : 0;
     }
-    uint64_t Tokens() const { return player1_ | player2_; }
-    uint64_t Records() const { return player1_ | player2_ | placeholders_; }
-    uint64_t Placeholders() const { return placeholders_; }
-    uint64_t Kings() const { return kings_; }
-    uint64_t UsedMarks() const { return used_; }
-    uint64_t SourceMarks() const { return source_; }
-    uint64_t TargetMarks() const { return target_; }
+    uint64_t Tokens() const { return m_.player1 | m_.player2; }
+    uint64_t Records() const { return m_.player1 | m_.player2 | m_.placeholders; }
+    uint64_t Placeholders() const { return m_.placeholders; }
+    uint64_t Kings() const { return m_.kings; }
+    uint64_t UsedMarks() const { return m_.used; }
+    uint64_t SourceMarks() const { return m_.source; }
+    uint64_t TargetMarks() const { return m_.target; }
     void ClearMarks(uint64_t squares) {
-        used_ &= ~squares;
-        source_ &= ~squares;
-        target_ &= ~squares;
+        m_.used &= ~squares;
+        m_.source &= ~squares;
+        m_.target &= ~squares;
     }
     // Gives every record on these squares this mark (squares without a record stay empty).
     void MarkAll(uint64_t squares, Specials state) {
@@ -115,11 +138,25 @@ class Board {
     }
     // Removes every record on these squares.
     void RemoveAll(uint64_t squares) {
-        player1_ &= ~squares;
-        player2_ &= ~squares;
-        placeholders_ &= ~squares;
-        kings_ &= ~squares;
+        m_.player1 &= ~squares;
+        m_.player2 &= ~squares;
+        m_.placeholders &= ~squares;
+        m_.kings &= ~squares;
         ClearMarks(squares);
+    }
+
+    // Whether the masks describe a board play can reach: the sides disjoint, placeholders on
+    // no token, kings only on tokens, marks only on records and at most one per square, and
+    // nothing on a light square. Every step asserts it in builds that check (see
+    // CHECKERS_ASSERT_CONSISTENT).
+    bool IsConsistent() const {
+        const uint64_t marks = m_.used | m_.source | m_.target;
+        const uint64_t twoMarks =
+            (m_.used & m_.source) | (m_.used & m_.target) | (m_.source & m_.target);
+        const uint64_t anything = Records() | m_.kings | marks;
+        return (m_.player1 & m_.player2) == 0 && (m_.placeholders & Tokens()) == 0 &&
+               (m_.kings & ~Tokens()) == 0 && (marks & ~Records()) == 0 && twoMarks == 0 &&
+               (anything & ~DarkSquares) == 0;
     }
 
     bool operator==(const Board&) const = default;
@@ -127,20 +164,18 @@ class Board {
   private:
     void Mark(uint64_t m, Specials state) {
         if (state == Specials::Used)
-            used_ |= m;
+            m_.used |= m;
         if (state == Specials::Source)
-            source_ |= m;
+            m_.source |= m;
         if (state == Specials::Target)
-            target_ |= m;
+            m_.target |= m;
     }
 
-    uint64_t player1_ = 0;
-    uint64_t player2_ = 0;
-    uint64_t placeholders_ = 0;
-    uint64_t kings_ = 0;
-    uint64_t used_ = 0;
-    uint64_t source_ = 0;
-    uint64_t target_ = 0;
+    BoardMasks m_;
 };
 
 }  // namespace rules
+
+// Checks a board after a step in debug and sanitizer builds; like assert, it is compiled out
+// under NDEBUG, so release builds pay nothing.
+#define CHECKERS_ASSERT_CONSISTENT(board) assert((board).IsConsistent())

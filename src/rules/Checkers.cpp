@@ -33,6 +33,7 @@ Checkers::Checkers(Players startPlayer, const Board& board, bool clean,
         CheckForWinner(EmptyMoveCounter, GameField, ActivePlayer, MandatoryCapture,
                        &KingPositionBetween, RuleLimits);
     }
+    CHECKERS_ASSERT_CONSISTENT(GameField);
 }
 
 GameEnd Checkers::GetWinner() const {

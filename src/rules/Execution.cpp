@@ -230,6 +230,7 @@ std::optional<TokenData> Checkers::DoAction(Coords tokenPosition, Board& gameFie
         gameField.RemoveAll(used | from | gameField.Placeholders());
         gameField.ClearMarks(Board::AllSquares);
     }
+    CHECKERS_ASSERT_CONSISTENT(gameField);
     return TokenData(t.X, t.Y, s.Owner, rank, Specials::None);
 }
 
@@ -283,6 +284,7 @@ std::optional<TokenData> Checkers::DoAction(int32_t PosX, int32_t PosY) {
     Winner = config.Winner;
     ActivePlayer = config.ActivePlayer;
     ActiveSelection = config.ActiveSelection;
+    CHECKERS_ASSERT_CONSISTENT(GameField);
     if (moved)
         TurnEnd.Raise();
     return moved;

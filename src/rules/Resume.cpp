@@ -26,6 +26,7 @@ Checkers Checkers::ResumeCapture(Players activePlayer, const Board& board, Token
     match.KingPositionBetween = continuation.KingLandings(at, rank);
     match.MandatoryCapture = true;
     match.ActiveSelection = TokenData(at.X, at.Y, activePlayer, rank, Specials::Source);
+    CHECKERS_ASSERT_CONSISTENT(match.GameField);
     return match;
 }
 
@@ -41,6 +42,7 @@ void Checkers::PassTurn(Players next) {
     const Players winner = CheckForWinner(EmptyMoveCounter, GameField, next, MandatoryCapture,
                                           &KingPositionBetween, RuleLimits);
     ActivePlayer = next;
+    CHECKERS_ASSERT_CONSISTENT(GameField);
     if (winner != Winner) {
         Winner = winner;
         GameWinner.Raise(winner);

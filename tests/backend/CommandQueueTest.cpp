@@ -198,20 +198,23 @@ TEST_F(CommandQueue, FinalFailureDropsTheCommandAndMarksTheBackendUnreachable) {
 }
 
 TEST_F(CommandQueue, FailureClassification) {
+    // Only retryable failures are retried; permanent and unlisted ones are not.
+    enum Kind { Permanent, Retryable, Unlisted };
     struct Case {
         int code;
-        bool retried;
+        Kind kind;
     };
-    const Case cases[] = {{1000, false}, {1001, false}, {1002, false}, {1004, false}, {1039, false},
-                          {1071, false}, {1074, false}, {1089, false}, {1144, false}, {1191, false},
-                          {1295, false}, {1298, false}, {1322, false}, {1347, false}, {1127, true},
-                          {1131, true},  {1133, true},  {1199, true},  {1214, true},  {1287, true},
-                          {1342, true},  {1123, false}, {1009, false}, {4242, false}};
+    const Case cases[] = {
+        {1000, Permanent}, {1001, Permanent}, {1002, Permanent}, {1004, Permanent},
+        {1039, Permanent}, {1071, Permanent}, {1074, Permanent}, {1089, Permanent},
+        {1144, Permanent}, {1191, Permanent}, {1295, Permanent}, {1298, Permanent},
+        {1322, Permanent}, {1347, Permanent}, {1127, Retryable}, {1131, Retryable},
+        {1133, Retryable}, {1199, Retryable}, {1214, Retryable}, {1287, Retryable},
+        {1342, Retryable}, {1123, Unlisted},  {1009, Unlisted},  {4242, Unlisted}};
     for (const auto& c : cases) {
         const auto code = static_cast<PlayFabErrorCode>(c.code);
-        const bool retry =
-            !PlayFabService::IsInvalidCode(code) && PlayFabService::IsValidCode(code);
-        EXPECT_EQ(retry, c.retried) << "code " << c.code;
+        EXPECT_EQ(PlayFabService::IsRetryable(code), c.kind == Retryable) << "code " << c.code;
+        EXPECT_EQ(PlayFabService::IsPermanent(code), c.kind == Permanent) << "code " << c.code;
     }
 }
 

@@ -128,12 +128,12 @@ TEST(Referee, TheBoardDecidesWinsAndDraws) {
     EXPECT_EQ(draw->end, GameEnd::Draw);
 
     // Crowning is no empty turn.
-    auto crown = PositionOf({{2, 7, Players::Player2}, {8, 2, Players::Player1}});
+    auto crown = PositionOf({{1, 7, Players::Player2}, {8, 2, Players::Player1}});
     crown.emptyTurns = kLimit - 1;
-    auto crowned = Play(crown, {{{2, 7}, {1, 8}}});
+    auto crowned = Play(crown, {{{1, 7}, {2, 8}}});
     ASSERT_TRUE(crowned);
     EXPECT_EQ(crowned->end, GameEnd::Running);
-    EXPECT_TRUE(crowned->next.board.IsKingAt(1, 8));
+    EXPECT_TRUE(crowned->next.board.IsKingAt(2, 8));
     EXPECT_EQ(crowned->next.emptyTurns, 0);
 }
 
