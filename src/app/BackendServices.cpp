@@ -68,7 +68,7 @@ void BackendServices::Plug(engine::SceneObject& object, session::SessionServices
         return;
     object.AddComponent<backend::FrameTimersDriver>(*timers_);
     services.account = std::make_unique<SessionAccount>(backend::AccountService::Instance());
-    progression_->Plug(services);
+    progression_->Plug(object, services);
 }
 
 }  // namespace app

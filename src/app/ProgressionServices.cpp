@@ -2,12 +2,16 @@
 
 #include "backend/AccountService.h"
 #include "engine/Log.h"
+#include "engine/scene/SceneObject.h"
 #include "progression/FirebaseConnector.h"
 #include "progression/PlayerAccount.h"
 #include "progression/ScoreService.h"
+#include "progression/StatsService.h"
+#include "progression/TimeTrackingService.h"
 #include "session/SessionServices.h"
 #include "ui/screens/LiveProgressFeed.h"
 #include "ui/screens/ScreenFeeds.h"
+#include "ui/screens/ScreenParts.h"
 
 namespace app {
 namespace {
@@ -42,24 +46,62 @@ class SessionScore final : public session::ScoreService {
     progression::ScoreService& score_;
 };
 
+// The match end's statistics reports.
+class SessionStats final : public session::StatsService {
+  public:
+    explicit SessionStats(progression::StatsService& stats) : stats_(stats) {}
+    void AddStatsGame(session::StatsCounter type, int difficulty,
+                      session::GameSetup setup) override {
+        stats_.AddStatsGame(type, difficulty, setup);
+    }
+    void AddStatsTime(int minutes) override { stats_.AddStatsTime(minutes); }
+
+  private:
+    progression::StatsService& stats_;
+};
+
+// The statistics' analytics go the way of every game event: through the session's SDK manager.
+progression::StatsAnalytics SdkAnalytics() {
+    progression::StatsAnalytics analytics;
+    analytics.Game = [](const std::string& name, int difficulty, session::GameSetup setup) {
+        if (session::SessionServices* services = ui::Services())
+            services->sdk->LogGameEvent(name, difficulty, setup);
+    };
+    analytics.TimeTracking = [](const std::string& name) {
+        if (session::SessionServices* services = ui::Services())
+            services->sdk->LogGenericEvent(name);
+    };
+    return analytics;
+}
+
 }  // namespace
 
 ProgressionServices::ProgressionServices(backend::AccountService& account)
     : account_(account),
       player_(std::make_unique<BackendPlayer>(account)),
       score_(std::make_unique<progression::ScoreService>(progression::FirebaseConnector::Instance(),
-                                                         *player_)) {
+                                                         *player_)),
+      stats_(std::make_unique<progression::StatsService>(progression::FirebaseConnector::Instance(),
+                                                         *player_, SdkAnalytics())) {
     account_.SetNameReporter(
         [this](const std::string& id, const std::string& name) { score_->SetName(name, id); });
 }
 
 ProgressionServices::~ProgressionServices() {
+    subscriptions_.clear();
     ui::ScreenFeeds::Instance().SetProgress(nullptr);
     account_.SetNameReporter({});
 }
 
-void ProgressionServices::Plug(session::SessionServices& services) {
+void ProgressionServices::Plug(engine::SceneObject& object, session::SessionServices& services) {
     services.score = std::make_unique<SessionScore>(*score_);
+    services.stats = std::make_unique<SessionStats>(*stats_);
+    auto& minutes = object.AddComponent<progression::TimeTrackingService>();
+    minutes.Connect(account_.OnLogin);
+    subscriptions_.push_back(minutes.trackingDelayPassedForInAppTime.Subscribe(
+        [this] { stats_->AddTrackedMinute(false); }));
+    subscriptions_.push_back(minutes.trackingDelayPassedForInGameTime.Subscribe(
+        [this] { stats_->AddTrackedMinute(true); }));
     ui::ScreenFeeds::Instance().SetProgress(std::make_unique<ui::LiveProgressFeed>(*score_));
 }
 

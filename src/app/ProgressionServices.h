@@ -1,13 +1,20 @@
 #pragma once
 
 #include <memory>
+#include <vector>
+
+#include "engine/Event.h"
 
 namespace backend {
 class AccountService;
 }
+namespace engine {
+class SceneObject;
+}
 namespace progression {
 class PlayerAccount;
 class ScoreService;
+class StatsService;
 }  // namespace progression
 namespace session {
 struct SessionServices;
@@ -24,13 +31,15 @@ class ProgressionServices {
     ProgressionServices(const ProgressionServices&) = delete;
     ProgressionServices& operator=(const ProgressionServices&) = delete;
 
-    // The match end's reports and the screens' data.
-    void Plug(session::SessionServices& services);
+    // The match end's reports and the screens' data; the minute counter lives on `object`.
+    void Plug(engine::SceneObject& object, session::SessionServices& services);
 
   private:
     backend::AccountService& account_;
     std::unique_ptr<progression::PlayerAccount> player_;
     std::unique_ptr<progression::ScoreService> score_;
+    std::unique_ptr<progression::StatsService> stats_;
+    std::vector<engine::Subscription> subscriptions_;
 };
 
 }  // namespace app
