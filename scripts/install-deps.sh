@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev fonts-dejavu-core
   nlohmann-json3-dev libboost-dev libcurl4-openssl-dev libsqlite3-dev libsodium-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb imagemagick sox xdg-utils
+  xvfb imagemagick sox xdg-utils lintian
 )
 
 missing=()

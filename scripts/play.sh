@@ -5,10 +5,5 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCHECKERS_TESTS=OFF -DCHECKERS_BENCH=OFF
-cmake --build "$build"
-if [ -x "$build/src/app/checkers" ]; then
-  exec "$build/src/app/checkers" "$@"
-fi
-for rules in brazilian english; do
-  "$build/tools/perft/checkers-perft" --rules "$rules" --depth 7
-done
+cmake --build "$build" --target checkers
+exec "$build/src/app/checkers" "$@"

@@ -5,21 +5,42 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "ConfigFile.h"
 #include "Server.h"
 #include "db/Versions.h"
-#include "store/Store.h"
 #include "engine/Log.h"
+#include "store/Store.h"
 
 namespace {
 
-void Usage() {
-    std::cerr << "usage: checkers-server --listen ADDR:PORT --db FILE [--assets DIR] "
-                 "[--data-dir DIR] [--threads N] [--rate-limit N] [--max-body BYTES] "
-                 "[--title-id ID] [--turn-seconds S] [--turn-grace S] [--test-faults] "
-                 "[--log-level info|warning|error]\n"
-                 "       checkers-server versions --db FILE --multiplayer X.Y.Z --available X.Y.Z\n";
+constexpr const char* kHelp =
+    "usage: checkers-server --listen ADDR:PORT --db FILE [options]\n"
+    "       checkers-server --config FILE [options]\n"
+    "       checkers-server versions --db FILE --multiplayer X.Y.Z --available X.Y.Z\n"
+    "  --config FILE        settings from FILE, `key = value` a line; the command line wins\n"
+    "  --listen ADDR:PORT   where to listen (port 0: any free port, logged)\n"
+    "  --db FILE            the SQLite database, created when missing\n"
+    "  --assets DIR         files served under /assets/\n"
+    "  --data-dir DIR       where outbox.jsonl is written (default: the database's folder)\n"
+    "  --threads N          network threads (default: one per core)\n"
+    "  --rate-limit N       calls per second per login (default 100; 0: off)\n"
+    "  --max-body BYTES     largest request body (default 65536)\n"
+    "  --title-id ID        refuse logins that name another title\n"
+    "  --turn-seconds S     a turn's length in online matches (default 37.5)\n"
+    "  --turn-grace S       added before a time-out claim is accepted (default 3)\n"
+    "  --test-faults        test builds only: POST /test/fault and the Echo functions\n"
+    "  --log-level LEVEL    info, warning or error\n"
+    "  --help               this text\n"
+    "  --version            the program's version\n";
+
+// One line on standard error and the exit code of bad input.
+int Refuse(const std::string& reason) {
+    std::cerr << "checkers-server: " << reason << " (checkers-server --help lists the options)\n";
+    return 2;
 }
 
 // Thousands of keep-alive clients need more descriptors than the usual default.
@@ -62,20 +83,18 @@ double PositiveSeconds(const std::string& text) {
 // `checkers-server versions --db FILE --multiplayer X.Y.Z --available X.Y.Z`: the operator's way
 // to set "meta/versions"; a running server on the same file passes the change on.
 int SetVersions(int argc, char** argv) {
+    constexpr const char* kVersionsUsage =
+        "versions takes --db FILE --multiplayer X.Y.Z --available X.Y.Z";
     std::map<std::string, std::string> values;
     for (int i = 2; i < argc; i += 2) {
         std::string flag = argv[i];
         if ((flag != "--db" && flag != "--multiplayer" && flag != "--available") || i + 1 >= argc ||
-            values.count(flag)) {
-            Usage();
-            return 2;
-        }
+            values.count(flag))
+            return Refuse(kVersionsUsage);
         values[flag] = argv[i + 1];
     }
-    if (values.size() != 3) {
-        Usage();
-        return 2;
-    }
+    if (values.size() != 3)
+        return Refuse(kVersionsUsage);
     for (auto* flag : {"--multiplayer", "--available"}) {
         if (!server::db::ValidVersion(values[flag])) {
             std::cerr << "checkers-server: " << flag << " takes a version of three numbers, like "
@@ -95,28 +114,69 @@ int SetVersions(int argc, char** argv) {
     return 0;
 }
 
+// The arguments with the settings of `--config FILE` in front as `--key value`, so that the
+// command line wins; `fromFile` counts them. None when the file is refused.
+std::optional<std::vector<std::string>> Arguments(int argc, char** argv, std::size_t& fromFile) {
+    std::vector<std::string> file, given;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) != "--config") {
+            given.emplace_back(argv[i]);
+            continue;
+        }
+        std::string error;
+        auto settings =
+            i + 1 < argc && file.empty() ? server::ReadConfigFile(argv[++i], error) : std::nullopt;
+        if (!settings) {
+            Refuse(error.empty() ? "--config takes one FILE" : error);
+            return std::nullopt;
+        }
+        for (auto& setting : *settings) {
+            if (setting.key == "config" || setting.key == "test-faults" || setting.key == "help" ||
+                setting.key == "version") {
+                Refuse(std::string(argv[i]) + " line " + std::to_string(setting.line) + ": " +
+                       setting.key + " is for the command line only");
+                return std::nullopt;
+            }
+            file.push_back("--" + setting.key);
+            file.push_back(setting.value);
+        }
+    }
+    fromFile = file.size();
+    file.insert(file.end(), given.begin(), given.end());
+    return file;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "versions")
         return SetVersions(argc, argv);
+    std::size_t fromFile = 0;
+    const auto args = Arguments(argc, argv, fromFile);
+    if (!args)
+        return 2;
     server::ServerOptions options;
     bool listenGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
+    for (std::size_t i = 0; i < args->size(); ++i) {
+        const std::string& arg = (*args)[i];
+        const std::string where = i < fromFile ? "the configuration file's " : "";
         auto next = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                Usage();
+            if (i + 1 >= args->size()) {
+                Refuse(arg + " needs a value");
                 std::exit(2);
             }
-            return argv[++i];
+            return (*args)[++i];
         };
         try {
-            if (arg == "--listen") {
-                if (!SplitAddress(next(), options.address, options.port)) {
-                    std::cerr << "checkers-server: --listen takes ADDR:PORT\n";
-                    return 2;
-                }
+            if (arg == "--help") {
+                std::cout << kHelp;
+                return 0;
+            } else if (arg == "--version") {
+                std::cout << "checkers-server " CHECKERS_VERSION "\n";
+                return 0;
+            } else if (arg == "--listen") {
+                if (!SplitAddress(next(), options.address, options.port))
+                    return Refuse(where + "--listen takes ADDR:PORT");
                 listenGiven = true;
             } else if (arg == "--db") {
                 options.database = next();
@@ -140,24 +200,20 @@ int main(int argc, char** argv) {
                 options.testFaults = true;
             } else if (arg == "--log-level") {
                 engine::LogLevel level;
-                if (!engine::Log::ParseLevel(next(), level)) {
-                    Usage();
-                    return 2;
-                }
+                if (!engine::Log::ParseLevel(next(), level))
+                    return Refuse(where + "--log-level takes info, warning or error");
                 engine::Log::SetLevel(level);
             } else {
-                Usage();
-                return 2;
+                return Refuse("unknown " +
+                              (where.empty() ? "option \"" + arg : "setting \"" + arg.substr(2)) +
+                              "\"");
             }
         } catch (const std::exception&) {
-            std::cerr << "checkers-server: bad value for " << arg << "\n";
-            return 2;
+            return Refuse("bad value for " + where + arg);
         }
     }
-    if (!listenGiven || options.database.empty()) {
-        Usage();
-        return 2;
-    }
+    if (!listenGiven || options.database.empty())
+        return Refuse("--listen and --db are required");
     RaiseFileLimit();
 
     // The signals are taken by sigwait below, not by whichever thread they would hit.

@@ -3,13 +3,15 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "settings/AssetsDir.h"
+
 namespace app {
 
 const char* const kUsage =
     "usage: checkers [options]\n"
-    "  --data-dir DIR      where preferences, saved games and checkers.log live\n"
-    "                      (default $XDG_DATA_HOME/checkers or ~/.local/share/checkers)\n"
-    "  --assets-dir DIR    the game's assets (default: the build's assets folder)\n"
+    "  --data-dir DIR      preferences, saved games, checkers.log (default "
+    "~/.local/share/checkers)\n"
+    "  --assets-dir DIR    the game's assets (default: those installed with the program)\n"
     "  --headless          no window; a simulated clock of 60 frames a second, run flat out\n"
     "  --script FILE       scripted input (see README.md)\n"
     "  --screenshot FILE   write a PNG of the last frame when the game ends\n"
@@ -21,7 +23,8 @@ const char* const kUsage =
     "  --lang CODE         interface language (default from LANG)\n"
     "  --server URL        the backend, as http://HOST:PORT (default: one started in the game)\n"
     "  --log-level LEVEL   info, warning or error (default info)\n"
-    "  --help              this text\n";
+    "  --help              this text\n"
+    "  --version           the program's version\n";
 
 namespace {
 
@@ -63,7 +66,7 @@ std::filesystem::path DefaultDataDir() {
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
     Options o;
     o.dataDir = DefaultDataDir();
-    o.assetsDir = CHECKERS_ASSETS_DIR;
+    o.assetsDir = settings::DefaultAssetsDir();
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string flag = args[i];
         std::optional<std::string> inlineValue;
@@ -88,7 +91,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             return true;
         };
         std::string v;
-        if (flag == "--headless" || flag == "--help" || flag == "-h" || flag == "--autoplay") {
+        if (flag == "--headless" || flag == "--help" || flag == "-h" || flag == "--autoplay" ||
+            flag == "--version") {
             if (inlineValue) {
                 error = flag + " takes no value";
                 return std::nullopt;
@@ -97,6 +101,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 o.headless = true;
             else if (flag == "--autoplay")
                 o.autoplay.enabled = true;
+            else if (flag == "--version")
+                o.version = true;
             else
                 o.help = true;
         } else if (flag == "--games") {

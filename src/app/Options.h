@@ -22,6 +22,7 @@ struct Options {
     std::optional<std::string> server;  // the backend's address; none: an embedded one
     engine::LogLevel logLevel = engine::LogLevel::Info;
     bool help = false;
+    bool version = false;
     AutoPlaySettings autoplay;
     // Makes the computer's choices and delays repeatable.
     std::optional<std::uint32_t> seed;

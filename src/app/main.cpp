@@ -38,11 +38,15 @@ int main(int argc, char** argv) {
     std::string error;
     auto options = app::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
-        std::fprintf(stderr, "checkers: %s\n%s", error.c_str(), app::kUsage);
+        std::fprintf(stderr, "checkers: %s (checkers --help lists the options)\n", error.c_str());
         return 2;
     }
     if (options->help) {
         std::fputs(app::kUsage, stdout);
+        return 0;
+    }
+    if (options->version) {
+        std::puts("checkers " CHECKERS_VERSION);
         return 0;
     }
 

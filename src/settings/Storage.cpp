@@ -6,6 +6,7 @@
 #include "engine/AtomicFile.h"
 #include "engine/Log.h"
 #include "engine/PreferenceStore.h"
+#include "settings/AssetsDir.h"
 #include "settings/PlayerPrefKeys.h"
 
 namespace settings {
@@ -156,7 +157,7 @@ std::filesystem::path Storage::SettingsFileIn(const std::filesystem::path& asset
 Storage& Storage::Instance() {
     auto& storage = Installed();
     if (!storage)
-        storage = std::make_unique<Storage>(SettingsFileIn(CHECKERS_ASSETS_DIR));
+        storage = std::make_unique<Storage>(SettingsFileIn(DefaultAssetsDir()));
     return *storage;
 }
 

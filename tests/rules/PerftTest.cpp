@@ -97,7 +97,8 @@ TEST(PerftTool, RefusesBadInputWithAClearMessage) {
         {"--rules english --depth two", "depth must be"},
         {"--rules english", "--depth is required"},
         {"--depth 3", "--rules is required"},
-        {"--rules english --depth 3 --speed", "unknown or incomplete argument"},
+        {"--rules english --depth 3 --speed", "unknown option \"--speed\""},
+        {"--rules english --depth", "--depth needs a value"},
     };
     for (const auto& c : cases) {
         const ToolRun run = RunTool(c.arguments);

@@ -12,14 +12,30 @@
 
 namespace {
 
-void Usage() {
-    std::cerr
-        << "usage: checkers-loadgen --url http://HOST:PORT/PATH [--connections N] "
-           "[--duration SECONDS] [--warmup SECONDS] [--rate REQUESTS_PER_SECOND] [--threads N] "
-           "[--method M] "
-           "[--header 'Name: value']... [--body TEXT | --body-file FILE]\n"
-           "       checkers-loadgen --url http://HOST:PORT --matches N [--ramp SECONDS] "
-           "[--duration SECONDS] [--think SECONDS] [--poll SECONDS] [--threads N]\n";
+constexpr const char* kHelp =
+    "usage: checkers-loadgen --url http://HOST:PORT/PATH [options]\n"
+    "       checkers-loadgen --url http://HOST:PORT --matches N [options]\n"
+    "  --url URL             the target (http only)\n"
+    "  --connections N       keep-alive connections (default 100)\n"
+    "  --duration SECONDS    how long to measure (default 10)\n"
+    "  --warmup SECONDS      load before the measurement starts\n"
+    "  --rate N              requests per second offered (default: closed loop)\n"
+    "  --threads N           network threads (default 1)\n"
+    "  --method M            the request method (default GET)\n"
+    "  --header 'Name: v'    a request header; may be given again\n"
+    "  --body TEXT           the request body\n"
+    "  --body-file FILE      the request body from a file\n"
+    "  --matches N           play N online matches at once instead\n"
+    "  --ramp SECONDS        time over which the matches start\n"
+    "  --think SECONDS       pause before each turn\n"
+    "  --poll SECONDS        pause between polls of the match state\n"
+    "  --help                this text\n"
+    "  --version             the program's version\n";
+
+// One line on standard error and the exit code of bad input.
+int Refuse(const std::string& reason) {
+    std::cerr << "checkers-loadgen: " << reason << " (checkers-loadgen --help lists the options)\n";
+    return 2;
 }
 
 bool ParseUrl(const std::string& url, loadgen::LoadOptions& o) {
@@ -66,8 +82,7 @@ int RunMatches(const loadgen::LoadOptions& o, loadgen::MatchLoadOptions m) {
                 static_cast<unsigned long long>(r.polls.count),
                 r.polls.count / static_cast<double>(m.duration.count()), r.polls.p50Ms,
                 r.polls.p99Ms, r.polls.maxMs);
-    std::printf("refused turns %llu  failures %llu\n",
-                static_cast<unsigned long long>(r.refused),
+    std::printf("refused turns %llu  failures %llu\n", static_cast<unsigned long long>(r.refused),
                 static_cast<unsigned long long>(r.failures));
     return r.actions.count > 0 ? 0 : 1;
 }
@@ -77,15 +92,22 @@ int main(int argc, char** argv) {
     loadgen::MatchLoadOptions matches;
     bool matchMode = false;
     bool haveUrl = false;
+    std::string arg;
     try {
         for (int i = 1; i < argc; ++i) {
-            std::string arg = argv[i];
+            arg = argv[i];
             auto next = [&]() -> std::string {
                 if (i + 1 >= argc)
-                    throw std::invalid_argument(arg);
+                    throw std::invalid_argument("no value");
                 return argv[++i];
             };
-            if (arg == "--url") {
+            if (arg == "--help") {
+                std::cout << kHelp;
+                return 0;
+            } else if (arg == "--version") {
+                std::cout << "checkers-loadgen " CHECKERS_VERSION "\n";
+                return 0;
+            } else if (arg == "--url") {
                 haveUrl = ParseUrl(next(), o);
             } else if (arg == "--connections") {
                 o.connections = std::stoi(next());
@@ -118,18 +140,14 @@ int main(int argc, char** argv) {
                 text << in.rdbuf();
                 o.body = text.str();
             } else {
-                Usage();
-                return 2;
+                return Refuse("unknown option \"" + arg + "\"");
             }
         }
     } catch (const std::exception&) {
-        Usage();
-        return 2;
+        return Refuse("bad or missing value for " + arg);
     }
-    if (!haveUrl) {
-        Usage();
-        return 2;
-    }
+    if (!haveUrl)
+        return Refuse("--url http://HOST:PORT/PATH is required");
     RaiseFileLimit();
     if (matchMode)
         return RunMatches(o, matches);

@@ -16,10 +16,17 @@ namespace {
 
 constexpr int kBadInput = 2;
 
+constexpr const char* kUsage =
+    "usage: checkers-perft --rules brazilian|english --depth N [--position TEXT] [--divide]\n"
+    "  --rules RULES     brazilian or english\n"
+    "  --depth N         complete turns to count, 1 to 30\n"
+    "  --position TEXT   8 rows from row 8 down, '/' between them, then the side to move (1 or 2)\n"
+    "  --divide          the count below each first turn too\n"
+    "  --help            this text\n"
+    "  --version         the program's version\n";
+
 int Refuse(const std::string& message) {
-    std::cerr << "checkers-perft: " << message << "\n"
-              << "usage: checkers-perft --rules brazilian|english --depth N [--position TEXT] "
-                 "[--divide]\n";
+    std::cerr << "checkers-perft: " << message << " (checkers-perft --help lists the options)\n";
     return kBadInput;
 }
 
@@ -33,7 +40,13 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--rules" && hasValue) {
+        if (arg == "--help") {
+            std::cout << kUsage;
+            return 0;
+        } else if (arg == "--version") {
+            std::cout << "checkers-perft " CHECKERS_VERSION "\n";
+            return 0;
+        } else if (arg == "--rules" && hasValue) {
             const std::string_view value = argv[++i];
             ruleSet = rules::FindRuleSet(value);
             if (!ruleSet) {
@@ -53,8 +66,10 @@ int main(int argc, char** argv) {
             positionText = argv[++i];
         } else if (arg == "--divide") {
             divide = true;
+        } else if (arg == "--rules" || arg == "--depth" || arg == "--position") {
+            return Refuse(std::string(arg) + " needs a value");
         } else {
-            return Refuse("unknown or incomplete argument \"" + std::string(arg) + "\"");
+            return Refuse("unknown option \"" + std::string(arg) + "\"");
         }
     }
     if (!ruleSet)
