@@ -9,6 +9,9 @@ namespace progression::test {
 // A login the test switches by hand.
 class FakeAccount : public PlayerAccount {
   public:
+    FakeAccount() = default;
+    explicit FakeAccount(std::string playerId) : id(std::move(playerId)) {}
+
     bool IsLoggedIn() const override { return !id.empty(); }
     std::string PlayerId() const override { return id; }
     std::string DisplayName() const override { return name; }
