@@ -6,6 +6,8 @@
 #include "progression/FirebaseConnector.h"
 #include "progression/PlayerAccount.h"
 #include "progression/ScoreService.h"
+#include "progression/ScoreTable.h"
+#include "progression/SeasonClock.h"
 #include "progression/StatsService.h"
 #include "progression/TimeTrackingService.h"
 #include "session/SessionServices.h"
@@ -81,6 +83,10 @@ ProgressionServices::ProgressionServices(backend::AccountService& account)
       player_(std::make_unique<BackendPlayer>(account)),
       score_(std::make_unique<progression::ScoreService>(progression::FirebaseConnector::Instance(),
                                                          *player_)),
+      table_(std::make_unique<progression::ScoreTable>(progression::FirebaseConnector::Instance(),
+                                                       *score_)),
+      season_(std::make_unique<progression::SeasonClock>(progression::FirebaseConnector::Instance(),
+                                                         *score_)),
       stats_(std::make_unique<progression::StatsService>(progression::FirebaseConnector::Instance(),
                                                          *player_, SdkAnalytics())) {
     account_.SetNameReporter(
@@ -90,6 +96,7 @@ ProgressionServices::ProgressionServices(backend::AccountService& account)
 ProgressionServices::~ProgressionServices() {
     subscriptions_.clear();
     ui::ScreenFeeds::Instance().SetProgress(nullptr);
+    ui::ScreenFeeds::Instance().SetLeaderboard({});
     account_.SetNameReporter({});
 }
 
@@ -103,6 +110,7 @@ void ProgressionServices::Plug(engine::SceneObject& object, session::SessionServ
     subscriptions_.push_back(minutes.trackingDelayPassedForInGameTime.Subscribe(
         [this] { stats_->AddTrackedMinute(true); }));
     ui::ScreenFeeds::Instance().SetProgress(std::make_unique<ui::LiveProgressFeed>(*score_));
+    ui::ScreenFeeds::Instance().SetLeaderboard({score_.get(), table_.get(), season_.get()});
 }
 
 }  // namespace app

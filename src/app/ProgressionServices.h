@@ -14,6 +14,8 @@ class SceneObject;
 namespace progression {
 class PlayerAccount;
 class ScoreService;
+class ScoreTable;
+class SeasonClock;
 class StatsService;
 }  // namespace progression
 namespace session {
@@ -38,6 +40,8 @@ class ProgressionServices {
     backend::AccountService& account_;
     std::unique_ptr<progression::PlayerAccount> player_;
     std::unique_ptr<progression::ScoreService> score_;
+    std::unique_ptr<progression::ScoreTable> table_;
+    std::unique_ptr<progression::SeasonClock> season_;
     std::unique_ptr<progression::StatsService> stats_;
     std::vector<engine::Subscription> subscriptions_;
 };

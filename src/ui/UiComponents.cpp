@@ -10,6 +10,7 @@
 #include "ui/screens/MenuControllerCarousel.h"
 #include "ui/screens/MenuControllerCarouselTile.h"
 #include "ui/screens/MenuControllerGame.h"
+#include "ui/screens/MenuControllerLeaderboard.h"
 #include "ui/screens/MenuControllerMain.h"
 #include "ui/screens/MenuControllerResult.h"
 #include "ui/screens/MenuControllerRules.h"
@@ -40,6 +41,7 @@ void RegisterUiComponents() {
     registry.Register<MenuControllerResult>("MenuControllerResult");
     registry.Register<MenuControllerRules>("MenuControllerRules");
     registry.Register<MenuControllerAbout>("MenuControllerAbout");
+    registry.Register<MenuControllerLeaderboard>("MenuControllerLeaderboard");
     registry.Register<ActiveRuleSet>("ActiveRuleSet");
     registry.Register<RuleSetSelector>("RuleSetSelector");
 }

@@ -88,6 +88,8 @@ void MenuControllerMain::Start() {
     subscriptions_.push_back(OnClick(screen, "BottomBar/Button_Rules", [this] { OpenRules(); }));
     subscriptions_.push_back(OnClick(screen, "BottomBar/Button_About", [this] { OpenAbout(); }));
     subscriptions_.push_back(
+        OnClick(screen, "BottomBar/Button_Leaderboard", [this] { OpenLeaderboard(); }));
+    subscriptions_.push_back(
         OnClick(screen, "BottomBar/Button_Settings", [this] { ShowSettings(true); }));
     subscriptions_.push_back(OnClick(screen, "BottomBar/Button_Invite",
                                      [] { MainMenuActions::actionInviteFriends.Raise(); }));
@@ -402,6 +404,10 @@ void MenuControllerMain::CheckBadgeNotice() {
 
 void MenuControllerMain::OpenRules() {
     OpenOverlay(settings::Storage::Instance().RulesScene);
+}
+
+void MenuControllerMain::OpenLeaderboard() {
+    OpenOverlay(settings::Storage::Instance().LeaderboardScene);
 }
 
 void MenuControllerMain::OpenAbout() {

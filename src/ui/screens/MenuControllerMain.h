@@ -48,6 +48,7 @@ class MenuControllerMain : public engine::Component, public session::MainMenuVie
     void OnContinue();
     void OpenRules();
     void OpenAbout();
+    void OpenLeaderboard();
     void ShowSettings(bool shown);
 
     bool NamePopupShown = false;

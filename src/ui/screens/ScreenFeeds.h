@@ -8,6 +8,12 @@
 #include "rules/RuleSet.h"
 #include "ui/board/VersionGate.h"
 
+namespace progression {
+class ScoreService;
+class ScoreTable;
+class SeasonClock;
+}  // namespace progression
+
 namespace ui {
 
 // Data the screens show that services of their own provide (backend reachability, the version
@@ -57,8 +63,18 @@ class ProgressFeed {
     engine::Event<> changed;
 };
 
+// The score services the leaderboard screen pages through; all null in a run without a backend.
+struct LeaderboardSources {
+    progression::ScoreService* scores = nullptr;
+    progression::ScoreTable* table = nullptr;
+    progression::SeasonClock* season = nullptr;
+    explicit operator bool() const { return scores && table && season; }
+};
+
 class ScreenFeeds : public engine::CSingleton<ScreenFeeds> {
   public:
+    const LeaderboardSources& Leaderboard() const { return leaderboard_; }
+    void SetLeaderboard(LeaderboardSources sources) { leaderboard_ = sources; }
     OnlineFeed& Online() { return *online_; }
     ProgressFeed& Progress() { return *progress_; }
     void SetOnline(std::unique_ptr<OnlineFeed> feed) {
@@ -73,6 +89,7 @@ class ScreenFeeds : public engine::CSingleton<ScreenFeeds> {
     ScreenFeeds() = default;
     std::unique_ptr<OnlineFeed> online_ = std::make_unique<OnlineFeed>();
     std::unique_ptr<ProgressFeed> progress_ = std::make_unique<ProgressFeed>();
+    LeaderboardSources leaderboard_;
 };
 
 }  // namespace ui
