@@ -25,7 +25,7 @@ rules::GameEnd EndFor(Players winner) {
 
 // The steps on the board; false when one is refused or the turn does not end with the last.
 bool PlaySteps(rules::Board& board, Players side, std::span<const Step> steps,
-               const rules::probe::Limits& limits, bool& captured, bool& crowned) {
+               const rules::probe::Limits& limits, bool& captured, bool& manMoved) {
     bool mandatory = false;
     rules::CoordsList between;
     Checkers::CheckForWinner(0, board, side, mandatory, &between, limits);
@@ -47,7 +47,7 @@ bool PlaySteps(rules::Board& board, Players side, std::span<const Step> steps,
                                               &between, true, limits);
         if (!moved)
             return false;
-        crowned = moved->Rank != rank;
+        manMoved = rank == rules::Promotions::Normal;
     }
     return !config.ActiveSelection;  // stopping in the middle of a capture is refused
 }
@@ -63,11 +63,12 @@ std::optional<TurnResult> ApplyTurn(const Position& position, rules::RuleSet rul
     limits.emptyMoveLimit = emptyTurnLimit;
     TurnResult result{position, rules::GameEnd::Running};
     bool captured = false;
-    bool crowned = false;
-    if (!PlaySteps(result.next.board, position.toMove, steps, limits, captured, crowned))
+    bool manMoved = false;
+    if (!PlaySteps(result.next.board, position.toMove, steps, limits, captured, manMoved))
         return std::nullopt;
     result.next.toMove = rules::Opponent(position.toMove);
-    result.next.emptyTurns = captured || crowned ? 0 : position.emptyTurns + 1;
+    // As in the game: only a king's quiet turn counts towards the draw.
+    result.next.emptyTurns = captured || manMoved ? 0 : position.emptyTurns + 1;
     bool mandatory = false;
     const Players winner = Checkers::CheckForWinner(result.next.emptyTurns, result.next.board,
                                                     result.next.toMove, mandatory, nullptr, limits);

@@ -13,7 +13,7 @@ namespace server::match {
 struct Position {
     rules::Board board;
     rules::Players toMove = rules::Players::Player2;
-    int emptyTurns = 0;  // completed turns in a row without capture or crowning
+    int emptyTurns = 0;  // completed king turns in a row without capture
 };
 
 struct Step {

@@ -81,7 +81,7 @@ struct MatchRecord {
     std::uint64_t player2 = 0;
     std::uint64_t kings = 0;
     int onTurn = 0;      // index into members
-    int emptyTurns = 0;  // completed turns in a row without capture or crowning
+    int emptyTurns = 0;  // completed king turns in a row without capture
     int turns = 0;       // accepted turns
     UnixMs turnBegan = 0;
     UnixMs lastUpdated = 0;  // the newest time among its shared records

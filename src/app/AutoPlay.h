@@ -18,12 +18,27 @@ struct AutoPlaySettings {
     int games = 1;
     std::optional<rules::RuleSet> rules;  // none: the rule sets alternate
     int difficulty = 2;
+    // Through the server: quick matches (or a friend match under this id) instead of matches
+    // against the computer.
+    bool online = false;
+    std::optional<std::string> friendMatch;
+    // Test aids for online runs: after this many of its own turns the local side stops
+    // playing, or leaves the match (when its next turn comes).
+    std::optional<int> stopAfter;
+    std::optional<int> leaveAfter;
+    // Test aid: stops the quick search this many seconds after it started.
+    std::optional<double> cancelSearchAfter;
+    // The headless clock's speed limit while online (see --time-scale); stalls are measured
+    // in real seconds then.
+    double timeScale = 1.0;
 };
 
 // Lets the computer play the local side as well, from the main menu through whole matches to
-// the result and back, and prints one line per match. Ends the run when the games are played,
-// with exit code 1 when a match stalls (no turn for 60 simulated seconds) and 3 when a rules
-// error line ("DESYNC") was logged.
+// the result and back, and prints one line per match. Online it searches through the server
+// and plays the other client (or the bot that stands in when nobody else searches). Ends the run
+// when the games are played, with exit code 1 when a match stalls (no turn for 60 simulated
+// seconds; online 60 seconds at the time scale) and 3 when a rules error line ("DESYNC") was
+// logged.
 //
 // Headless, it also holds the simulated clock while the computer searches, so a search costs
 // no game time however long it takes on this machine; scripted runs against the computer are
@@ -39,6 +54,13 @@ class AutoPlayer : public engine::Component {
 
   private:
     void StartMatch();
+    void StartOnlineMatch();
+    void SubscribeOnline();
+    // The menu waits for the login; an online search in progress is progress.
+    bool ReadyInMenu(double now);
+    void CancelSearchIfDue(double now);
+    void CountOwnTurn();
+    void LeaveIfDue();
     void Report();
     void Finish(int exitCode);
 
@@ -54,8 +76,12 @@ class AutoPlayer : public engine::Component {
     bool reported_ = false;
     bool leaving_ = false;
     bool finished_ = false;
+    int ownTurns_ = 0;
+    double searchStartedAt_ = -1.0;
+    bool leaveDue_ = false;
     std::atomic<bool> desync_{false};
     engine::Subscription turnSwitch_;
+    engine::Subscription matchmaking_;
     std::optional<engine::LogSinkScope> watch_;
 };
 

@@ -10,8 +10,12 @@
 #include "engine/Log.h"
 #include "engine/net/Net.h"
 #include "engine/scene/SceneObject.h"
+#include "online/CasualNetService.h"
+#include "online/OnlineMatchLink.h"
+#include "online/PlayNetService.h"
 #include "progression/FirebaseConnector.h"
 #include "progression/HttpFirebaseDatabase.h"
+#include "rules/Checkers.h"
 #include "session/SessionServices.h"
 
 namespace app {
@@ -37,6 +41,10 @@ BackendServices::BackendServices(const Options& options) {
     backend::PlayFabService::Install(std::make_unique<backend::PlayFabService>(*api_, *timers_));
     backend::AccountService::Install(std::make_unique<backend::AccountService>(
         backend::PlayFabService::Instance(), *device_, *dialogs_));
+    online::PlayNetService::Install(std::make_unique<online::PlayNetService>(
+        backend::PlayFabService::Instance(), backend::AccountService::Instance()));
+    matchLink_ = std::make_unique<online::OnlineMatchLink>(online::PlayNetService::Instance());
+    rules::Checkers::SetMatchLink(matchLink_.get());
     databaseAfterLogin_ = backend::AccountService::Instance().OnLogin.Subscribe([this](bool ok) {
         auto& connector = progression::FirebaseConnector::Instance();
         if (!ok || connector.IsInited())
@@ -53,6 +61,8 @@ BackendServices::BackendServices(const Options& options) {
 BackendServices::~BackendServices() {
     if (Connected()) {
         // The services refer to the client and the clock below; they go first.
+        rules::Checkers::SetMatchLink(nullptr);
+        online::PlayNetService::Install(nullptr);
         databaseAfterLogin_.Reset();
         progression_.reset();
         progression::FirebaseConnector::Instance().Init(nullptr);
@@ -63,12 +73,22 @@ BackendServices::~BackendServices() {
     embedded_.Stop();
 }
 
+bool BackendServices::OnlineBusy() const {
+    if (!Connected())
+        return false;
+    const online::PlayNetService& net = online::PlayNetService::Instance();
+    return net.HasActiveRequest() || net.IsMatchActive();
+}
+
 void BackendServices::Plug(engine::SceneObject& object, session::SessionServices& services) {
     if (!Connected())
         return;
     object.AddComponent<backend::FrameTimersDriver>(*timers_);
     services.account = std::make_unique<SessionAccount>(backend::AccountService::Instance());
     progression_->Plug(object, services);
+    online::PlayNetService& net = online::PlayNetService::Instance();
+    auto& exchange = object.AddComponent<online::CasualNetService>(net);
+    services.match = std::make_unique<SessionMatch>(net, exchange);
 }
 
 }  // namespace app

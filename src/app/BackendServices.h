@@ -17,6 +17,9 @@ class HttpPlayFabApi;
 namespace engine {
 class SceneObject;
 }
+namespace rules {
+class MatchLink;
+}
 namespace session {
 struct SessionServices;
 }
@@ -36,6 +39,8 @@ class BackendServices {
     bool Connected() const { return api_ != nullptr; }
     // The backend's address; empty when offline.
     const std::string& ServerUrl() const { return serverUrl_; }
+    // A matchmaking search or an online match is in progress.
+    bool OnlineBusy() const;
 
     // Drives the command queue's clock from `object`'s frames (an object that lives for the
     // whole run) and hands the session the real services. Nothing without a backend.
@@ -49,6 +54,7 @@ class BackendServices {
     std::unique_ptr<backend::DeviceIdProvider> device_;
     std::unique_ptr<backend::AccountDialogs> dialogs_;
     std::unique_ptr<ProgressionServices> progression_;
+    std::unique_ptr<rules::MatchLink> matchLink_;
     // The database signs in with the title session: it is ready after the first login.
     engine::Subscription databaseAfterLogin_;
 };

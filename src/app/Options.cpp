@@ -1,5 +1,6 @@
 #include "app/Options.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 
@@ -20,6 +21,12 @@ const char* const kUsage =
     "  --rules RULES       brazilian or english (default: they alternate)\n"
     "  --difficulty D      1, 2 or 3 (default 2)\n"
     "  --seed N            repeatable choices of the computer\n"
+    "  --online            with --autoplay: quick matches through the server (or a bot)\n"
+    "  --friend-match ID   with --online: the friend match under ID (PLAYFABID:PLAYFABID)\n"
+    "  --time-scale N      headless, online: at most N game seconds a real second (default 1)\n"
+    "  --stop-after N      tests, online: the local side stops playing after N of its turns\n"
+    "  --leave-after N     tests, online: the local side leaves on its turn after N turns\n"
+    "  --cancel-search-after S  tests, online: the first search stops after S seconds\n"
     "  --lang CODE         interface language (default from LANG)\n"
     "  --server URL        the backend, as http://HOST:PORT (default: one started in the game)\n"
     "  --log-level LEVEL   info, warning or error (default info)\n"
@@ -36,6 +43,27 @@ std::optional<long long> WholeNumber(const std::string& text, long long low, lon
     if (ec != std::errc{} || ptr != end || value < low || value > high)
         return std::nullopt;
     return value;
+}
+
+// A number in (0, high] written in full, or none.
+std::optional<double> PositiveNumber(const std::string& text, double high) {
+    double value = 0.0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc{} || ptr != end || !(value > 0.0) || value > high)
+        return std::nullopt;
+    return value;
+}
+
+// Two ids of letters and digits joined by one ":".
+bool IsMatchId(const std::string& text) {
+    const auto colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (i != colon && !std::isalnum(static_cast<unsigned char>(text[i])))
+            return false;
+    return true;
 }
 
 // An http(s) address with a host; trailing slashes are dropped.
@@ -92,7 +120,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         };
         std::string v;
         if (flag == "--headless" || flag == "--help" || flag == "-h" || flag == "--autoplay" ||
-            flag == "--version") {
+            flag == "--online" || flag == "--version") {
             if (inlineValue) {
                 error = flag + " takes no value";
                 return std::nullopt;
@@ -101,6 +129,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 o.headless = true;
             else if (flag == "--autoplay")
                 o.autoplay.enabled = true;
+            else if (flag == "--online")
+                o.autoplay.online = true;
             else if (flag == "--version")
                 o.version = true;
             else
@@ -132,6 +162,43 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             o.autoplay.difficulty = static_cast<int>(*n);
+        } else if (flag == "--stop-after" || flag == "--leave-after") {
+            if (!needValue(v))
+                return std::nullopt;
+            auto n = WholeNumber(v, 1, 10000);
+            if (!n) {
+                error = flag + " must be a whole number from 1 to 10000, not \"" + v + "\"";
+                return std::nullopt;
+            }
+            (flag == "--stop-after" ? o.autoplay.stopAfter : o.autoplay.leaveAfter) =
+                static_cast<int>(*n);
+        } else if (flag == "--cancel-search-after") {
+            if (!needValue(v))
+                return std::nullopt;
+            auto seconds = PositiveNumber(v, 3600.0);
+            if (!seconds) {
+                error =
+                    "--cancel-search-after must be a number of seconds above 0, not \"" + v + "\"";
+                return std::nullopt;
+            }
+            o.autoplay.cancelSearchAfter = *seconds;
+        } else if (flag == "--time-scale") {
+            if (!needValue(v))
+                return std::nullopt;
+            auto scale = PositiveNumber(v, 1000.0);
+            if (!scale) {
+                error = "--time-scale must be a number above 0 and up to 1000, not \"" + v + "\"";
+                return std::nullopt;
+            }
+            o.timeScale = *scale;
+        } else if (flag == "--friend-match") {
+            if (!needValue(v))
+                return std::nullopt;
+            if (!IsMatchId(v)) {
+                error = "--friend-match takes two PlayFab ids joined by \":\", not \"" + v + "\"";
+                return std::nullopt;
+            }
+            o.autoplay.friendMatch = v;
         } else if (flag == "--seed") {
             if (!needValue(v))
                 return std::nullopt;
@@ -180,6 +247,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             return std::nullopt;
         }
     }
+    if ((o.autoplay.online || o.autoplay.friendMatch || o.autoplay.stopAfter ||
+         o.autoplay.leaveAfter || o.autoplay.cancelSearchAfter) &&
+        !(o.autoplay.enabled && o.autoplay.online)) {
+        error = "--online and the online test aids need --autoplay --online";
+        return std::nullopt;
+    }
+    o.autoplay.timeScale = o.timeScale;
     return o;
 }
 

@@ -26,6 +26,8 @@ struct Options {
     AutoPlaySettings autoplay;
     // Makes the computer's choices and delays repeatable.
     std::optional<std::uint32_t> seed;
+    // Headless: simulated seconds per real second while a search or an online match runs.
+    double timeScale = 1.0;
 };
 
 // The options, or none with `error` saying what is wrong.

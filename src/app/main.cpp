@@ -97,8 +97,13 @@ int main(int argc, char** argv) {
         app::BackendServices backendServices(*options);
         engine::Runtime runtime;
         runtime.SetPreferenceAutosave(kPreferenceSaveInterval);
+        engine::HeadlessOptions headless;
+        // The server's waits (a ticket's give-up, a turn's time-out) run on its real clock.
+        headless.speedLimit = [&] {
+            return backendServices.OnlineBusy() ? options->timeScale : 0.0;
+        };
         std::unique_ptr<engine::Backend> backend = options->headless
-                                                       ? engine::CreateHeadlessBackend()
+                                                       ? engine::CreateHeadlessBackend(headless)
                                                        : engine::CreateWindowBackend(runtime);
         if (!backend) {
             engine::Log::Error("No window could be opened; try --headless");

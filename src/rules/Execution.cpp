@@ -210,7 +210,9 @@ std::optional<TokenData> Checkers::DoAction(Coords tokenPosition, Board& gameFie
             scan::ForEachSquare(used,
                                 [&](int32_t x, int32_t y) { CleanList->push_back(x + 100 * y); });
         }
-        emptyStep = used == 0 && !crowned;
+        // Only a king's quiet step counts towards the draw: a man's step can never be undone,
+        // so it resets the count as a capture does (and a crowning is a man's step).
+        emptyStep = used == 0 && s.Rank == Promotions::King;
     }
 
     if (!Virtual) {

@@ -252,6 +252,12 @@ class GameMode : public engine::Singleton<GameMode> {
     engine::Routine EndSequence();
     engine::Routine RaiseGameActionStart(float wait);
     engine::Routine StartDelayedOnlineBotGame();
+    // The time-out claim against the online opponent; listen: wait for its answer.
+    void ClaimTimeout(bool listen);
+    bool OpponentOnTurnOnline() const;
+    engine::Routine ClaimTimeoutAgain(int32_t turn);
+    // The local side's move chosen by the computer, played by taps as the player would.
+    bool PlayLocalByTaps(const ai::AIMove& move);
     void ConfirmLeave();
     GameScreenView* GameScreen();
     ResultScreenView* ResultScreen();

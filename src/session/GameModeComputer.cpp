@@ -26,6 +26,7 @@ constexpr int kBotDelayMax = 14000;
 constexpr double kBotStartWaitMin = 2.3;
 constexpr int kBotStartWaitSpreadMs = 1600;
 constexpr double kBotLoadingWait = 3.0;
+constexpr double kTimeoutClaimPause = 3.0;
 
 // The search scores every position for Player1. For the local side the board is turned round
 // and the sides swapped, so the same search plays Player2's moves as well.
@@ -151,6 +152,9 @@ bool GameMode::AIActionValidation(const std::optional<ai::AIMove>& Child) {
     if (!Child)
         return fail("[GameMode] Move not found");
     const Players mover = GameInstance->GetActivePlayer();
+    // Online the local side's steps must reach the opponent, so they go the way of taps.
+    if (IsMultiplayer && mover == Players::Player2)
+        return PlayLocalByTaps(*Child);
     const Coords origin = Child->origin;
     const Coords target = Child->target;
     if (const auto selection = GameInstance->GetSelection()) {
@@ -187,6 +191,24 @@ bool GameMode::AIActionValidation(const std::optional<ai::AIMove>& Child) {
     return true;
 }
 
+bool GameMode::PlayLocalByTaps(const ai::AIMove& move) {
+    Token* token = TryToGetTokenComponentOnPosition(move.origin.X, move.origin.Y);
+    TokenSlot* slot = TryToGetTokenSlotComponentOnPosition(move.target.X, move.target.Y);
+    if (!token || !slot) {
+        engine::Log::Error("[GameMode][AI] no token or square for the local move");
+        return false;
+    }
+    if (!GameInstance->HasSelection())
+        HandleInput(token->Object());
+    const auto selection = GameInstance ? GameInstance->GetSelection() : std::nullopt;
+    if (!selection || selection->Position() != move.origin) {
+        engine::Log::Error("[GameMode][AI] the local move's token could not be selected");
+        return false;
+    }
+    HandleInput(slot->Object());
+    return token->Position() == move.target;
+}
+
 void GameMode::AiPlaySingleMove() {
     engine::Log::Info("Let the ai do my turn");
     if (!GameInstance)
@@ -204,10 +226,9 @@ void GameMode::TimerOnChange(TimerStates Status) {
     if (IsSinglePlayer())
         return;
     if (Status == TimerStates::Expired) {
-        if (active == Players::Player1)
-            timeoutSubmitted_ = services_.match->OnTimeoutSubmitted().Subscribe(
-                [this](bool result) { OnTimeoutSubmission(result); });
-        services_.match->SendTimeout();
+        // Only an online opponent has a match service that can confirm the time-out.
+        if (IsMultiplayer)
+            ClaimTimeout(active == Players::Player1);
     } else if (Status == TimerStates::WarningLast && active == Players::Player2) {
         MultiplayerInputBlock = true;
         services_.board->UnHighlightTokensValidForSelection();
@@ -239,13 +260,36 @@ void GameMode::OnPlayerTimeout(Players TimeoutPlayer) {
     }
 }
 
+void GameMode::ClaimTimeout(bool listen) {
+    if (services_.match->SendTimeout() && listen)
+        timeoutSubmitted_ = services_.match->OnTimeoutSubmitted().Subscribe(
+            [this](bool result) { OnTimeoutSubmission(result); });
+}
+
+bool GameMode::OpponentOnTurnOnline() const {
+    return IsMultiplayer && GameInstance && winner == rules::GameEnd::Running &&
+           GameInstance->GetActivePlayer() == Players::Player1 && services_.match->IsMatchActive();
+}
+
 void GameMode::OnTimeoutSubmission(bool Result) {
     timeoutSubmitted_.Reset();
     engine::Log::Info(std::string("Timeout done -> ") + (Result ? "True" : "False"));
     if (Result) {
         winner = rules::GameEnd::Player2Wins;
         OnPlayerTimeout(Players::Player1);
+        return;
     }
+    // The server's clock runs a little behind ours: the claim comes again until it holds or the
+    // opponent moves, so the match never stays stuck on an opponent who is gone.
+    if (OpponentOnTurnOnline())
+        StartRoutine(ClaimTimeoutAgain(statsRoundsCountPlayer));
+}
+
+engine::Routine GameMode::ClaimTimeoutAgain(int32_t turn) {
+    engine::Log::Info("Timeout claim refused -> claim again in 3 s");
+    co_await engine::WaitSeconds{kTimeoutClaimPause};
+    if (OpponentOnTurnOnline() && turn == statsRoundsCountPlayer && !timeoutSubmitted_)
+        ClaimTimeout(true);
 }
 
 void GameMode::ActionDone(bool Result) {

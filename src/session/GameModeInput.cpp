@@ -40,11 +40,12 @@ void GameMode::HandleInput(engine::SceneObject& target) {
             if (IsMultiplayer) {
                 const bool ownWinSent = GameInstance->GetWinner() != rules::GameEnd::Running &&
                                         GameInstance->IsOwnWinAction();
-                if (!ownWinSent) {
+                // One answer comes per turn, when its last step goes out.
+                if (!ownWinSent &&
+                    services_.match->SendAction(T.ToString(), S.ToString(), turnPassed) &&
+                    turnPassed)
                     actionSubmitted_ = services_.match->OnActionSubmitted().Subscribe(
                         [this](bool result) { ActionDone(result); });
-                    services_.match->SendAction(T.ToString(), S.ToString(), turnPassed);
-                }
             } else if (GameModeSetting == GameModes::PvC &&
                        GameInstance->GetWinner() == rules::GameEnd::Running && GameBot) {
                 GameBot->MoveTreeForward(S.X, S.Y, T.X, T.Y);

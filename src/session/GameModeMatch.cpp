@@ -115,6 +115,9 @@ void GameMode::RegisterGameListeners() {
     subs.push_back(rules::Checkers::GameWinner.Subscribe([this](Players) { CloseMenuOnEnd(); }));
     subs.push_back(GameScreenActions::actionHome.Subscribe([this] { ActionGoHome(false); }));
     subs.push_back(GameScreenActions::actionRestart.Subscribe([this] {
+        // An online match is not ours to start again.
+        if (IsMultiplayer)
+            return;
         ActionStartNewGame();
         ActionLogFirebaseRestartGame();
     }));
@@ -402,7 +405,7 @@ void GameMode::ActionGoHome(bool IsResult) {
     if (!popup) {
         engine::Log::Error("Failed to create popup -> skip it");
         StopTimer();
-        if (IsMultiplayer)
+        if (IsMultiplayer && services_.match->IsMatchActive())
             services_.match->SendLeave(false);
         persistentWinner = winner = rules::GameEnd::Player1Wins;
         return;
@@ -420,7 +423,7 @@ void GameMode::ConfirmLeave() {
     if (!GameInstance || winner != rules::GameEnd::Running)
         return;
     StopTimer();
-    if (IsMultiplayer)
+    if (IsMultiplayer && services_.match->IsMatchActive())
         services_.match->SendLeave(false);
     persistentWinner = winner = rules::GameEnd::Player1Wins;
     LastLeaver = Players::Player2;

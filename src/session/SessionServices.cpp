@@ -127,18 +127,25 @@ class OfflineMatch : public MatchService {
     bool HasActiveRequest() const override { return false; }
     void StartMatchmaking() override { Asked("PlayNetService::StartMatchmaking"); }
     void StopMatchmaking() override { Asked("PlayNetService::StopMatchmaking"); }
+    void StartFriendMatch(const std::string& id) override {
+        Asked("PlayNetService::StartFriendMatch " + id);
+    }
     bool IsMatchActive() const override { return false; }
     bool IsFriendGame() const override { return false; }
     std::string EnemyPlayFabId() const override { return {}; }
     engine::Event<MatchmakingStates>& OnMatchmakingStateChanged() override { return changed_; }
     std::string EnemyName() const override { return {}; }
     bool LocalPlayerStarted() const override { return false; }
-    void SendAction(const std::string& target, const std::string& start, bool turnEnd) override {
+    bool SendAction(const std::string& target, const std::string& start, bool turnEnd) override {
         Asked("PlayNetService::SendAction " + start + " -> " + target +
               (turnEnd ? " (turn end)" : ""));
+        return false;
     }
     void SendLeave(bool) override { Asked("PlayNetService::SendLeave"); }
-    void SendTimeout() override { Asked("PlayNetService::SendTimeout"); }
+    bool SendTimeout() override {
+        Asked("PlayNetService::SendTimeout");
+        return false;
+    }
     engine::Event<bool>& OnActionSubmitted() override { return actionSubmitted_; }
     engine::Event<bool>& OnTimeoutSubmitted() override { return timeoutSubmitted_; }
     engine::Event<rules::Players>& OnPlayerLeft() override { return playerLeft_; }

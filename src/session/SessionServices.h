@@ -85,6 +85,8 @@ class MatchService {
     virtual void StartMatchmaking() = 0;
     // Stops the search; the state event tells how it ended (Aboard, or StopFailed).
     virtual void StopMatchmaking() = 0;
+    // The match agreed with a friend under its id.
+    virtual void StartFriendMatch(const std::string& matchId) = 0;
     virtual bool IsMatchActive() const = 0;
     virtual bool IsFriendGame() const = 0;
     virtual std::string EnemyPlayFabId() const = 0;
@@ -95,9 +97,11 @@ class MatchService {
     // The shared value "StartPlayer" names the local player.
     virtual bool LocalPlayerStarted() const = 0;
     // One step of the local player: squares as "X/Y"; turnEnd when the turn passed with it.
-    virtual void SendAction(const std::string& target, const std::string& start, bool turnEnd) = 0;
-    virtual void SendLeave(bool timeout) = 0;
-    virtual void SendTimeout() = 0;
+    // False (logged) when the service refused it; then no answer comes.
+    virtual bool SendAction(const std::string& target, const std::string& start, bool turnEnd) = 0;
+    virtual void SendLeave(bool gameEnded) = 0;
+    // Claims that the opponent's turn ran out; false (logged) when refused, with no answer.
+    virtual bool SendTimeout() = 0;
     // Answers of SendAction and SendTimeout (true on success).
     virtual engine::Event<bool>& OnActionSubmitted() = 0;
     virtual engine::Event<bool>& OnTimeoutSubmitted() = 0;

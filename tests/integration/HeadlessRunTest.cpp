@@ -142,6 +142,17 @@ TEST_F(HeadlessRunTest, BadCommandLinesAreRefusedWithExitCodeTwo) {
         {"--headless --autoplay=yes", "--autoplay takes no value"},
         {"--headless --server ftp://127.0.0.1:1", "--server takes http://HOST:PORT"},
         {"--headless --server", "--server needs a value"},
+        {"--headless --online", "need --autoplay --online"},
+        {"--headless --autoplay --friend-match A:B", "need --autoplay --online"},
+        {"--headless --autoplay --online --friend-match AB", "two PlayFab ids joined by"},
+        {"--headless --autoplay --online --friend-match A:B:C", "two PlayFab ids joined by"},
+        {"--headless --autoplay --online --friend-match ../x:y", "two PlayFab ids joined by"},
+        {"--headless --autoplay --online --time-scale 0", "--time-scale must be a number above 0"},
+        {"--headless --autoplay --online --time-scale fast", "--time-scale must be a number"},
+        {"--headless --autoplay --online --stop-after 0", "--stop-after must be a whole number"},
+        {"--headless --autoplay --online --leave-after x", "--leave-after must be a whole number"},
+        {"--headless --autoplay --online --cancel-search-after -3",
+         "--cancel-search-after must be a number of seconds"},
     };
     for (auto& c : cases) {
         RunResult r = Checkers(c.args);

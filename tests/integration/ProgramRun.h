@@ -99,6 +99,22 @@ class Process {
         return {};
     }
 
+    // Waits for the program to end by itself; the exit status, or -1 (and it is stopped) after
+    // `limit`.
+    int Wait(std::chrono::seconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (pid_ > 0 && std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        Stop();
+        return -1;
+    }
+
     // Sends SIGTERM and waits for the end; the exit status.
     int Stop() {
         if (pid_ <= 0)

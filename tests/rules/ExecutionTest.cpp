@@ -158,6 +158,21 @@ TEST_F(RulesTest, RepetitionCounterFollowsTheComputersKing) {
     EXPECT_FALSE(game.GetLastDrawSelection());
 }
 
+// Only a king's step without capture counts towards the draw; a man's step, a capture and a
+// crowning start the count again.
+TEST_F(RulesTest, OnlyQuietKingStepsCountTowardsTheDraw) {
+    Board board = Pieces({{"A3", 'k'}, {"H2", 'm'}, {"H6", 'K'}, {"A7", 'M'}});
+    Checkers game(Players::Player2, board, false, std::nullopt);
+    ASSERT_TRUE(Step(game, "A3", "B4"));
+    EXPECT_EQ(game.GetEmptyMoveCounter(), 1);
+    ASSERT_TRUE(Step(game, "H6", "G7"));
+    EXPECT_EQ(game.GetEmptyMoveCounter(), 2);
+    ASSERT_TRUE(Step(game, "H2", "G3"));
+    EXPECT_EQ(game.GetEmptyMoveCounter(), 0);
+    ASSERT_TRUE(Step(game, "G7", "H6"));
+    EXPECT_EQ(game.GetEmptyMoveCounter(), 1);
+}
+
 TEST_F(RulesTest, StepLogLinesAndProbingSilence) {
     Board board = Pieces({{"C3", 'm'}, {"A7", 'M'}});
     {
@@ -166,7 +181,7 @@ TEST_F(RulesTest, StepLogLinesAndProbingSilence) {
         ASSERT_TRUE(Step(game, "C3", "D4"));
         EXPECT_TRUE(log.Has("(Player2) Action: C3 -> D4"));
         EXPECT_TRUE(log.Has("Player switch -> Player1"));
-        EXPECT_TRUE(log.Has("EmptyMove?: 1"));
+        EXPECT_TRUE(log.Has("EmptyMove?: 0"));  // a man's step is never a quiet one
     }
     LogCapture log;
     std::vector<int32_t> clean;

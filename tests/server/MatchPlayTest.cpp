@@ -1,5 +1,7 @@
 // Whole online matches through the match functions, with the server as the referee.
+#include "LegalTurns.h"
 #include "MatchFixture.h"
+#include "match/Referee.h"
 #include "store/Store.h"
 
 namespace servertest {
@@ -7,6 +9,10 @@ namespace {
 
 using nlohmann::json;
 using namespace std::chrono_literals;
+using server::match::ApplyTurn;
+using server::match::Mirror;
+using server::match::Position;
+using server::match::Step;
 
 class MatchPlayTest : public MatchTest {
   protected:
@@ -27,38 +33,64 @@ class MatchPlayTest : public MatchTest {
     Player mover_, waiter_;
 };
 
-// Four quiet turns on the left edge of each player's own board: no capture ever arises.
-const std::pair<const char*, const char*> kQuietTurns[] = {
-    {"1/3", "2/4"}, {"1/3", "2/4"}, {"2/4", "1/5"}, {"2/4", "1/5"}};
+// The text of a turn as its sender writes it: the second member sees the board turned round.
+std::pair<std::string, std::string> TurnText(const std::vector<Step>& steps, bool mirrored) {
+    std::string source, target;
+    for (const Step& step : steps) {
+        const char* joint = source.empty() ? "" : ";";
+        source += joint + (mirrored ? Mirror(step.from) : step.from).ToString();
+        target += joint + (mirrored ? Mirror(step.to) : step.to).ToString();
+    }
+    return {source, target};
+}
 
+// Both players play the first legal turn until the board decides the match; the test follows
+// the match on its own copy, kept as the first member sees it.
 TEST_F(MatchPlayTest, AWholeMatchIsPlayedToADecidedOutcome) {
-    for (int turn = 0; turn < 4; ++turn) {
-        const Player& sender = turn % 2 == 0 ? mover_ : waiter_;
+    Position position{rules::Board::Initial(),
+                      mover_.id == a_.id ? rules::Players::Player2 : rules::Players::Player1, 0};
+    rules::GameEnd end = rules::GameEnd::Running;
+    int turns = 0;
+    while (end == rules::GameEnd::Running && turns < 400) {
+        const auto legal = loadgen::LegalTurns(position);
+        ASSERT_FALSE(legal.empty());
+        const bool first = position.toMove == rules::Players::Player2;
+        const Player& sender = first ? a_ : b_;
+        const auto [source, target] = TurnText(legal.front(), !first);
         auto before = Group(a_, id_)["Data"];
-        ASSERT_TRUE(Action(sender, id_, kQuietTurns[turn].first, kQuietTurns[turn].second))
-            << "turn " << turn;
-        auto data = Group(waiter_, id_)["Data"];
-        EXPECT_EQ(data["Source"]["Value"], kQuietTurns[turn].first);
-        EXPECT_EQ(data["Target"]["Value"], kQuietTurns[turn].second);
+        ASSERT_TRUE(Action(sender, id_, source, target)) << "turn " << turns;
+        auto data = Group(first ? b_ : a_, id_)["Data"];
+        EXPECT_EQ(data["Source"]["Value"], source);
+        EXPECT_EQ(data["Target"]["Value"], target);
         EXPECT_EQ(data["ActivePlayer"]["Value"], sender.id);
         EXPECT_GT(data["Source"]["LastUpdated"].get<std::string>(),
                   before["Source"]["LastUpdated"].get<std::string>());
+        auto result =
+            ApplyTurn(position, rules::RuleSet::Brazilian, legal.front(), kEmptyTurnLimit);
+        ASSERT_TRUE(result);
+        position = result->next;
+        end = result->end;
+        ++turns;
     }
-    // The fourth quiet turn reached the short draw limit of this server: the match is over.
-    EXPECT_FALSE(Action(mover_, id_, "3/3", "4/4"));
+    ASSERT_NE(end, rules::GameEnd::Running);
+    // Decided: no further turn is taken.
+    EXPECT_FALSE(Action(mover_, id_, "1/3", "2/4"));
+    EXPECT_FALSE(Action(waiter_, id_, "1/3", "2/4"));
     auto outcomes = Outcomes(a_);
     ASSERT_EQ(outcomes.size(), 1u);
     auto& o = outcomes[0];
     EXPECT_EQ(o.matchId, id_);
     EXPECT_EQ(o.ruleSet, "Brazilian");
     EXPECT_EQ(o.players, (std::array<std::string, 2>{a_.id, b_.id}));
-    EXPECT_EQ(o.winner, "");
+    EXPECT_EQ(o.winner, end == rules::GameEnd::Draw          ? ""
+                        : end == rules::GameEnd::Player2Wins ? a_.id
+                                                             : b_.id);
     EXPECT_EQ(o.reason, "board");
-    EXPECT_EQ(o.turns, 4);
+    EXPECT_EQ(o.turns, turns);
     EXPECT_EQ(Outcomes(b_).size(), 1u);
     EXPECT_TRUE(Outcomes(c_).empty());
-    // The ended match stays readable for both.
-    EXPECT_EQ(Group(b_, id_)["Data"]["Target"]["Value"], "1/5");
+    // The ended match stays readable for both, with its last turn.
+    EXPECT_EQ(Group(b_, id_)["Data"]["ActivePlayer"], Group(a_, id_)["Data"]["ActivePlayer"]);
 }
 
 TEST_F(MatchPlayTest, ForgedTurnsAreRefusedWithNothingChanged) {

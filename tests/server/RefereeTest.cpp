@@ -51,7 +51,7 @@ TEST(Referee, ALegalOpeningTurnPassesTheMove) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->end, GameEnd::Running);
     EXPECT_EQ(r->next.toMove, Players::Player1);
-    EXPECT_EQ(r->next.emptyTurns, 1);
+    EXPECT_EQ(r->next.emptyTurns, 0);  // a man's step never counts towards the draw
     EXPECT_EQ(r->next.board.OwnerAt(4, 4), Players::Player2);
     EXPECT_FALSE(r->next.board.Occupied(3, 3));
     // Stored between turns: no marks left on the board.
@@ -121,11 +121,18 @@ TEST(Referee, TheBoardDecidesWinsAndDraws) {
     ASSERT_TRUE(win);
     EXPECT_EQ(win->end, GameEnd::Player2Wins);
 
-    auto quiet = PositionOf({{1, 1, Players::Player2}, {8, 8, Players::Player1}});
+    // Quiet king turns draw at the limit; a man's quiet step starts the count again.
+    auto quiet = PositionOf({{1, 1, Players::Player2, rules::Promotions::King},
+                             {8, 8, Players::Player1},
+                             {3, 1, Players::Player2}});
     quiet.emptyTurns = kLimit - 1;
     auto draw = Play(quiet, {{{1, 1}, {2, 2}}});
     ASSERT_TRUE(draw);
     EXPECT_EQ(draw->end, GameEnd::Draw);
+    auto man = Play(quiet, {{{3, 1}, {4, 2}}});
+    ASSERT_TRUE(man);
+    EXPECT_EQ(man->end, GameEnd::Running);
+    EXPECT_EQ(man->next.emptyTurns, 0);
 
     // Crowning is no empty turn.
     auto crown = PositionOf({{1, 7, Players::Player2}, {8, 2, Players::Player1}});

@@ -108,17 +108,22 @@ class FakeOnlineMatch : public MatchService {
     bool HasActiveRequest() const override { return false; }
     void StartMatchmaking() override {}
     void StopMatchmaking() override {}
+    void StartFriendMatch(const std::string&) override {}
     bool IsMatchActive() const override { return active; }
     bool IsFriendGame() const override { return false; }
     std::string EnemyPlayFabId() const override { return "ENEMY"; }
     engine::Event<MatchmakingStates>& OnMatchmakingStateChanged() override { return changed; }
     std::string EnemyName() const override { return "Rival"; }
     bool LocalPlayerStarted() const override { return true; }
-    void SendAction(const std::string& t, const std::string& s, bool end) override {
+    bool SendAction(const std::string& t, const std::string& s, bool end) override {
         actions.push_back(s + ">" + t + (end ? "!" : ""));
+        return true;
     }
     void SendLeave(bool) override { ++leaves; }
-    void SendTimeout() override { ++timeouts; }
+    bool SendTimeout() override {
+        ++timeouts;
+        return true;
+    }
     engine::Event<bool>& OnActionSubmitted() override { return actionSubmitted; }
     engine::Event<bool>& OnTimeoutSubmitted() override { return timeoutSubmitted; }
     engine::Event<rules::Players>& OnPlayerLeft() override { return playerLeft; }

@@ -222,6 +222,22 @@ TEST_F(MatchSessionTest, LeavingAnOnlineMatchThroughTheWarningIsALossAndTellsThe
     EXPECT_FALSE(std::filesystem::exists(assets_ / SAVE_GAME_FILE));
 }
 
+TEST_F(MatchSessionTest, LeavingAfterTheMatchServiceClosedSendsNothingAndStillEndsTheMatch) {
+    StartMatchSession(true);
+    Choose(RuleSet::Brazilian, ColorSelectionTypes::White);
+    EnterMatch();
+    Settle();
+    match_->active = false;
+    mode_->ActionGoHome(false);
+    ASSERT_TRUE(mode_->LeavingMatch);
+    mode_->LeavingMatch->FindChild("Container_PopUpPanel/Container_Buttons/Button_Confirm")
+        ->GetComponent<engine::Button>()
+        ->onClick.Raise();
+    EXPECT_EQ(match_->leaves, 0);
+    EXPECT_EQ(mode_->winner, rules::GameEnd::Player1Wins);
+    ASSERT_TRUE(RunUntil([&] { return InState(States::Result); }));
+}
+
 // Player1 has a king and no men and moves it to and fro: the draw counter of the rules engine
 // comes up, and the local player is to move. The offer only reads that counter, so the match is
 // made from a board of its own.
@@ -293,6 +309,18 @@ TEST_F(MatchSessionTest, OnlineTheLocalPlayerLosesAtTheLastWarningAndTheTimeoutI
     EXPECT_FALSE(Selected());
     ASSERT_TRUE(RunUntil([&] { return InState(States::Result); }));
     EXPECT_EQ(mode_->persistentWinner, rules::GameEnd::Player1Wins);
+}
+
+// Against an online bot there is no match service to tell: the time-out is the local loss alone.
+TEST_F(MatchSessionTest, AgainstAnOnlineBotARunOutTurnIsNotReported) {
+    StartMatchSession();
+    Choose(RuleSet::English, ColorSelectionTypes::Black);  // the local player starts
+    mode_->IsTimeoutBot = true;
+    EnterMatch();
+    ASSERT_TRUE(RunUntil([&] { return mode_->winner != rules::GameEnd::Running; }, 60.0));
+    EXPECT_EQ(mode_->winner, rules::GameEnd::Player1Wins);
+    Frames(2);
+    EXPECT_EQ(match_->timeouts, 0);
 }
 
 TEST_F(MatchSessionTest, TheRestartStopsTheTurnTimerSoAnOldDeadlineDecidesNothing) {

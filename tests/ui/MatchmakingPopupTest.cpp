@@ -24,15 +24,16 @@ class SearchingMatch : public session::MatchService {
     bool HasActiveRequest() const override { return true; }
     void StartMatchmaking() override {}
     void StopMatchmaking() override { ++stops; }
+    void StartFriendMatch(const std::string&) override {}
     bool IsMatchActive() const override { return false; }
     bool IsFriendGame() const override { return false; }
     std::string EnemyPlayFabId() const override { return "FOUND1"; }
     engine::Event<MatchmakingStates>& OnMatchmakingStateChanged() override { return changed; }
     std::string EnemyName() const override { return "Rival"; }
     bool LocalPlayerStarted() const override { return false; }
-    void SendAction(const std::string&, const std::string&, bool) override {}
+    bool SendAction(const std::string&, const std::string&, bool) override { return false; }
     void SendLeave(bool) override {}
-    void SendTimeout() override {}
+    bool SendTimeout() override { return false; }
     engine::Event<bool>& OnActionSubmitted() override { return submitted; }
     engine::Event<bool>& OnTimeoutSubmitted() override { return submitted; }
     engine::Event<rules::Players>& OnPlayerLeft() override { return left; }

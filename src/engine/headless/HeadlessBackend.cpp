@@ -30,7 +30,17 @@ class HeadlessBackend final : public Backend {
                std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    double NextFrameTime() override { return 1.0 / options_.framesPerSecond; }
+    double NextFrameTime() override {
+        const double dt = 1.0 / options_.framesPerSecond;
+        const double limit = options_.speedLimit ? options_.speedLimit() : 0.0;
+        // Per frame, so that time held for the network is never made up for by a burst.
+        if (limit > 0.0)
+            std::this_thread::sleep_until(lastFrame_ +
+                                          std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(dt / limit)));
+        lastFrame_ = Clock::now();
+        return dt;
+    }
     void Present(Runtime&) override {}
     bool Screenshot(Runtime& runtime, const std::filesystem::path& file) override {
         if (!offscreen_)
@@ -39,7 +49,9 @@ class HeadlessBackend final : public Backend {
     }
 
   private:
+    using Clock = std::chrono::steady_clock;
     HeadlessOptions options_;
+    Clock::time_point lastFrame_ = Clock::now();
     std::unique_ptr<Offscreen> offscreen_;
 };
 

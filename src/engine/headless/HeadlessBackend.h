@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "engine/Backend.h"
@@ -13,6 +14,9 @@ struct HeadlessOptions {
     // The simulated clock stands still while HTTP requests of the shared client are out and
     // nothing has come back, so an answer takes no game time however fast the frames run.
     bool waitForNetwork = true;
+    // At most this many simulated seconds per real second, asked every frame; none or a value
+    // of 0 or less: as fast as possible. Keeps waits that someone else's clock decides real.
+    std::function<double()> speedLimit;
 };
 
 // No window: a simulated clock of fixed frames run as fast as possible (network answers take no
