@@ -3,6 +3,8 @@
 #include "backend/AccountService.h"
 #include "engine/Log.h"
 #include "engine/scene/SceneObject.h"
+#include "progression/AvatarService.h"
+#include "progression/BadgesService.h"
 #include "progression/FirebaseConnector.h"
 #include "progression/PlayerAccount.h"
 #include "progression/ScoreService.h"
@@ -30,10 +32,13 @@ class BackendPlayer final : public progression::PlayerAccount {
     backend::AccountService& account_;
 };
 
-// The match end's score reports; the match history and the avatars of bots come later.
+// The match end's score reports and the avatars and badges of bots; the match history comes
+// later.
 class SessionScore final : public session::ScoreService {
   public:
-    explicit SessionScore(progression::ScoreService& score) : score_(score) {}
+    SessionScore(progression::ScoreService& score, progression::AvatarService& avatars,
+                 progression::BadgesService& badges)
+        : score_(score), avatars_(avatars), badges_(badges) {}
     void SetScoreWin() override { score_.SetScoreWin(); }
     void SetScoreDraw() override { score_.SetScoreDraw(); }
     void SetScoreLose() override { score_.SetScoreLose(); }
@@ -41,11 +46,17 @@ class SessionScore final : public session::ScoreService {
                      settings::ColorSelectionTypes) override {
         engine::Log::Info("[Session] MatchHistoryService::SubmitMatch " + id + " (not connected)");
     }
-    void DirectAvatarUpdate(const std::string&, const std::string&) override {}
-    void DirectBadgeUpdate(const std::string&, int) override {}
+    void DirectAvatarUpdate(const std::string& id, const std::string& avatar) override {
+        avatars_.DirectAvatarUpdate(id, avatar);
+    }
+    void DirectBadgeUpdate(const std::string& id, int badge) override {
+        badges_.DirectBadgeUpdate(id, badge);
+    }
 
   private:
     progression::ScoreService& score_;
+    progression::AvatarService& avatars_;
+    progression::BadgesService& badges_;
 };
 
 // The match end's statistics reports.
@@ -88,7 +99,13 @@ ProgressionServices::ProgressionServices(backend::AccountService& account)
       season_(std::make_unique<progression::SeasonClock>(progression::FirebaseConnector::Instance(),
                                                          *score_)),
       stats_(std::make_unique<progression::StatsService>(progression::FirebaseConnector::Instance(),
-                                                         *player_, SdkAnalytics())) {
+                                                         *player_, SdkAnalytics())),
+      avatars_(std::make_unique<progression::AvatarService>(
+          progression::FirebaseConnector::Instance(), *player_, progression::LoadPlayerAvatars())),
+      // Badges beyond the first tier wait for the achievements.
+      badges_(std::make_unique<progression::BadgesService>(
+          progression::FirebaseConnector::Instance(), *player_, progression::LoadPlayerBadges(),
+          nullptr)) {
     account_.SetNameReporter(
         [this](const std::string& id, const std::string& name) { score_->SetName(name, id); });
 }
@@ -97,11 +114,12 @@ ProgressionServices::~ProgressionServices() {
     subscriptions_.clear();
     ui::ScreenFeeds::Instance().SetProgress(nullptr);
     ui::ScreenFeeds::Instance().SetLeaderboard({});
+    ui::ScreenFeeds::Instance().SetProfiles({});
     account_.SetNameReporter({});
 }
 
 void ProgressionServices::Plug(engine::SceneObject& object, session::SessionServices& services) {
-    services.score = std::make_unique<SessionScore>(*score_);
+    services.score = std::make_unique<SessionScore>(*score_, *avatars_, *badges_);
     services.stats = std::make_unique<SessionStats>(*stats_);
     auto& minutes = object.AddComponent<progression::TimeTrackingService>();
     minutes.Connect(account_.OnLogin);
@@ -109,7 +127,10 @@ void ProgressionServices::Plug(engine::SceneObject& object, session::SessionServ
         [this] { stats_->AddTrackedMinute(false); }));
     subscriptions_.push_back(minutes.trackingDelayPassedForInGameTime.Subscribe(
         [this] { stats_->AddTrackedMinute(true); }));
-    ui::ScreenFeeds::Instance().SetProgress(std::make_unique<ui::LiveProgressFeed>(*score_));
+    ui::ScreenFeeds::Instance().SetProgress(
+        std::make_unique<ui::LiveProgressFeed>(*score_, avatars_.get()));
+    ui::ScreenFeeds::Instance().SetProfiles(
+        {avatars_.get(), badges_.get(), [player = player_.get()] { return player->PlayerId(); }});
     ui::ScreenFeeds::Instance().SetLeaderboard({score_.get(), table_.get(), season_.get()});
 }
 

@@ -13,6 +13,8 @@ class SceneObject;
 }
 namespace progression {
 class PlayerAccount;
+class AvatarService;
+class BadgesService;
 class ScoreService;
 class ScoreTable;
 class SeasonClock;
@@ -43,6 +45,8 @@ class ProgressionServices {
     std::unique_ptr<progression::ScoreTable> table_;
     std::unique_ptr<progression::SeasonClock> season_;
     std::unique_ptr<progression::StatsService> stats_;
+    std::unique_ptr<progression::AvatarService> avatars_;
+    std::unique_ptr<progression::BadgesService> badges_;
     std::vector<engine::Subscription> subscriptions_;
 };
 

@@ -20,6 +20,8 @@ class AvatarService {
     // The stored value ("" while unknown).
     std::string GetAvatarValue(const std::string& playerId) const;
     bool IsDefault(const std::string& playerId) const;
+    // The player's stored choice is being read.
+    bool Loading(const std::string& playerId) const { return choices_.Reading(playerId); }
     PlayerAvatar GetPlayerAvatarForLocalSelectionId(int selectionId) const {
         return avatars_.ForSelectionId(selectionId);
     }

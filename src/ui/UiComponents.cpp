@@ -7,6 +7,8 @@
 #include "ui/popups/MatchmakingPopupController.h"
 #include "ui/popups/PopupComponents.h"
 #include "ui/popups/PopupManager.h"
+#include "ui/screens/MenuControllerAvatarSelection.h"
+#include "ui/screens/MenuControllerBadgeSelection.h"
 #include "ui/screens/MenuControllerCarousel.h"
 #include "ui/screens/MenuControllerCarouselTile.h"
 #include "ui/screens/MenuControllerGame.h"
@@ -14,6 +16,7 @@
 #include "ui/screens/MenuControllerMain.h"
 #include "ui/screens/MenuControllerResult.h"
 #include "ui/screens/MenuControllerRules.h"
+#include "ui/screens/ProfileLoaders.h"
 #include "ui/screens/RuleSetComponents.h"
 #include "ui/sound/SoundController.h"
 
@@ -42,6 +45,10 @@ void RegisterUiComponents() {
     registry.Register<MenuControllerRules>("MenuControllerRules");
     registry.Register<MenuControllerAbout>("MenuControllerAbout");
     registry.Register<MenuControllerLeaderboard>("MenuControllerLeaderboard");
+    registry.Register<AvatarLoader>("AvatarLoader");
+    registry.Register<MenuControllerAvatarSelection>("MenuControllerAvatarSelection");
+    registry.Register<MenuControllerBadgeSelection>("MenuControllerBadgeSelection");
+    registry.Register<BadgesLoader>("BadgesLoader");
     registry.Register<ActiveRuleSet>("ActiveRuleSet");
     registry.Register<RuleSetSelector>("RuleSetSelector");
 }

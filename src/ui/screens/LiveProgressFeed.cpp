@@ -1,5 +1,7 @@
 #include "ui/screens/LiveProgressFeed.h"
 
+#include <random>
+
 namespace ui {
 namespace {
 
@@ -14,7 +16,9 @@ RuleSet Active() {
 
 }  // namespace
 
-LiveProgressFeed::LiveProgressFeed(progression::ScoreService& scores) : scores_(scores) {
+LiveProgressFeed::LiveProgressFeed(progression::ScoreService& scores,
+                                   progression::AvatarService* avatars)
+    : scores_(scores), avatars_(avatars) {
     subscriptions_.push_back(
         scores_.OnPlayerScoreUpdate.Subscribe([this](const std::string&, bool) {
             // A login reloads the own record; its rank needs the bucket lists.
@@ -71,6 +75,23 @@ void LiveProgressFeed::Refresh(const std::string& opponentId) {
         opponents_.insert(opponentId);
         scores_.GetScoreForPlayerId(opponentId);
     }
+}
+
+bool LiveProgressFeed::AvatarIsDefault() const {
+    const auto& own = scores_.GetPlayerUserScore();
+    // While the stored choice is on its way nothing may replace it.
+    return avatars_ && own && avatars_->IsDefault(own->PlayerID) &&
+           !avatars_->Loading(own->PlayerID);
+}
+
+void LiveProgressFeed::PickRandomAvatar() {
+    if (!avatars_)
+        return;
+    std::random_device device;
+    std::mt19937 generator(device());
+    avatars_->PickAndPersistRandomAvatar([&generator](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(generator);
+    });
 }
 
 int LiveProgressFeed::RankOf(int64_t score, RuleSet ruleSet) const {

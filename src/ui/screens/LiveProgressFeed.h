@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Event.h"
+#include "progression/AvatarService.h"
 #include "progression/ScoreService.h"
 #include "ui/screens/ScreenFeeds.h"
 
@@ -15,13 +16,17 @@ namespace ui {
 // per score and rule set, so a screen only ever shows the rank of the score it shows.
 class LiveProgressFeed final : public ProgressFeed {
   public:
-    explicit LiveProgressFeed(progression::ScoreService& scores);
+    // `avatars` (may be null) answers whether the own avatar is still the default one.
+    explicit LiveProgressFeed(progression::ScoreService& scores,
+                              progression::AvatarService* avatars = nullptr);
 
     int PlayerScore(rules::RuleSet ruleSet) const override;
     int PlayerRank(rules::RuleSet ruleSet) const override;
     int OpponentScore(const std::string& playFabId) const override;
     int OpponentRank(const std::string& playFabId) const override;
     void Refresh(const std::string& opponentId) override;
+    bool AvatarIsDefault() const override;
+    void PickRandomAvatar() override;
 
   private:
     int RankOf(int64_t score, rules::RuleSet ruleSet) const;
@@ -30,6 +35,7 @@ class LiveProgressFeed final : public ProgressFeed {
     void Changed();
 
     progression::ScoreService& scores_;
+    progression::AvatarService* avatars_;
     std::set<std::string> opponents_;
     std::map<progression::RankRequest, int64_t> ranks_;
     std::vector<engine::Subscription> subscriptions_;

@@ -8,6 +8,7 @@
 #include "progression/SeasonClock.h"
 #include "progression/TimeHelper.h"
 #include "ui/screens/MenuControllerRules.h"
+#include "ui/screens/ProfileLoaders.h"
 #include "ui/screens/ScreenParts.h"
 
 namespace ui {
@@ -21,6 +22,25 @@ constexpr const char* kReset = "Reset";
 
 std::string RowPath(int row) {
     return "List/Row" + std::to_string(row);
+}
+
+// The row's avatar and badge: what its record holds, else the player's stored choice.
+void ShowProfile(engine::SceneObject& screen, const std::string& row,
+                 const progression::PlayerScore& entry) {
+    if (engine::SceneObject* avatar = screen.FindChild(row + "/Avatar"))
+        if (auto* loader = avatar->GetComponent<AvatarLoader>()) {
+            if (entry.AvatarSelection.empty())
+                loader->InitializePlayerId(entry.PlayerID);
+            else
+                loader->DirectSetPlayerAvatar(entry.PlayerID, entry.AvatarSelection);
+        }
+    if (engine::SceneObject* badge = screen.FindChild(row + "/Badge"))
+        if (auto* loader = badge->GetComponent<BadgesLoader>()) {
+            if (entry.BadgeSelection > 0)
+                loader->DirectSetPlayerBadge(entry.PlayerID, entry.BadgeSelection);
+            else
+                loader->InitializePlayerId(entry.PlayerID);
+        }
 }
 
 }  // namespace
@@ -165,7 +185,7 @@ void MenuControllerLeaderboard::ShowRow(int row, const progression::PlayerScore*
     SetText(screen, path + "/Name", entry->Name.empty() ? "-" : entry->Name);
     const int64_t score = entry->Score(selected_);
     SetText(screen, path + "/Score", std::to_string(score));
-    SetSprite(screen, path + "/Avatar", AvatarSprite(entry->AvatarSelection));
+    ShowProfile(screen, path, *entry);
     const int64_t rank = sources_.scores->GetRank(score, selected_);
     if (rank == 0)
         pendingRanks_[{score, selected_}].push_back(row);

@@ -89,6 +89,9 @@ void MenuControllerMain::Start() {
     subscriptions_.push_back(OnClick(screen, "BottomBar/Button_About", [this] { OpenAbout(); }));
     subscriptions_.push_back(
         OnClick(screen, "BottomBar/Button_Leaderboard", [this] { OpenLeaderboard(); }));
+    subscriptions_.push_back(OnClick(screen, "TopBar/Button_Profile", [this] {
+        OpenOverlay(settings::Storage::Instance().AvatarSelectionScene);
+    }));
     subscriptions_.push_back(
         OnClick(screen, "BottomBar/Button_Settings", [this] { ShowSettings(true); }));
     subscriptions_.push_back(OnClick(screen, "BottomBar/Button_Invite",

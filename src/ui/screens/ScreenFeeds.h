@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,8 @@ namespace progression {
 class ScoreService;
 class ScoreTable;
 class SeasonClock;
+class AvatarService;
+class BadgesService;
 }  // namespace progression
 
 namespace ui {
@@ -71,8 +74,18 @@ struct LeaderboardSources {
     explicit operator bool() const { return scores && table && season; }
 };
 
+// Every player's avatar and badge, and who the own player is; null without a backend.
+struct ProfileSources {
+    progression::AvatarService* avatars = nullptr;
+    progression::BadgesService* badges = nullptr;
+    std::function<std::string()> ownId;
+    explicit operator bool() const { return avatars && badges && ownId; }
+};
+
 class ScreenFeeds : public engine::CSingleton<ScreenFeeds> {
   public:
+    const ProfileSources& Profiles() const { return profiles_; }
+    void SetProfiles(ProfileSources sources) { profiles_ = std::move(sources); }
     const LeaderboardSources& Leaderboard() const { return leaderboard_; }
     void SetLeaderboard(LeaderboardSources sources) { leaderboard_ = sources; }
     OnlineFeed& Online() { return *online_; }
@@ -90,6 +103,7 @@ class ScreenFeeds : public engine::CSingleton<ScreenFeeds> {
     std::unique_ptr<OnlineFeed> online_ = std::make_unique<OnlineFeed>();
     std::unique_ptr<ProgressFeed> progress_ = std::make_unique<ProgressFeed>();
     LeaderboardSources leaderboard_;
+    ProfileSources profiles_;
 };
 
 }  // namespace ui
