@@ -4,7 +4,7 @@
 #include <functional>
 #include <random>
 
-#include "match/MoveText.h"
+#include "rules/MoveText.h"
 
 namespace server::match {
 
@@ -142,7 +142,7 @@ Matches::PrepareResult Matches::Prepare(const std::string& caller, const std::st
 
 bool Matches::Action(const std::string& caller, const std::string& matchId,
                      const std::string& source, const std::string& target) {
-    auto steps = ParseTurn(source, target);
+    auto steps = rules::ParseTurn(source, target);
     if (!steps)
         return false;
     std::lock_guard lock(LockFor(matchId));

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "rules/Board.h"
+#include "rules/MoveText.h"
 #include "rules/RuleSet.h"
 #include "rules/Types.h"
 
@@ -16,10 +17,7 @@ struct Position {
     int emptyTurns = 0;  // completed king turns in a row without capture
 };
 
-struct Step {
-    rules::Coords from;
-    rules::Coords to;
-};
+using Step = rules::TurnStep;
 
 struct TurnResult {
     Position next;
@@ -34,8 +32,6 @@ std::optional<TurnResult> ApplyTurn(const Position& position, rules::RuleSet rul
                                     std::span<const Step> steps, int emptyTurnLimit);
 
 // The first member's view of a square of the second member: both see themselves at the bottom.
-constexpr rules::Coords Mirror(rules::Coords c) {
-    return {9 - c.X, 9 - c.Y};
-}
+using rules::Mirror;
 
 }  // namespace server::match

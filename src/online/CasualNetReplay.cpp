@@ -12,14 +12,14 @@ using rules::Players;
 
 // The sender's square as the local board has it.
 rules::Coords Local(rules::Coords sent) {
-    const rules::Coords local = Mirror(sent);
+    const rules::Coords local = rules::Mirror(sent);
     engine::Log::Info(sent.ToString() + " => " + local.ToString());
     return local;
 }
 
 }  // namespace
 
-engine::Routine CasualNetService::Replay(TurnText turn, uint64_t match) {
+engine::Routine CasualNetService::Replay(Turn turn, uint64_t match) {
     session::GameMode* mode = Mode();
     const auto gone = [this, match] { return match != match_; };
     const auto hasGame = [this, match, mode] { return match != match_ || mode->GameInstance; };
@@ -34,7 +34,7 @@ engine::Routine CasualNetService::Replay(TurnText turn, uint64_t match) {
     co_await engine::WaitUntil{still};
     if (ActivePlayer)
         co_await engine::WaitUntil{opponentToMove};
-    for (std::size_t stage = 0; stage < turn.sources.size(); ++stage) {
+    for (std::size_t stage = 0; stage < turn.size(); ++stage) {
         if (gone())
             co_return;
         if (!mode->GameInstance) {
@@ -62,11 +62,11 @@ engine::Routine CasualNetService::Replay(TurnText turn, uint64_t match) {
     }
 }
 
-CasualNetService::Step CasualNetService::ReplayStep(const TurnText& turn, std::size_t stage) {
+CasualNetService::Step CasualNetService::ReplayStep(const Turn& turn, std::size_t stage) {
     session::GameMode& mode = *Mode();
     rules::Checkers& game = *mode.GameInstance;
-    const rules::Coords source = Local(turn.sources[stage]);
-    const rules::Coords target = Local(turn.targets[stage]);
+    const rules::Coords source = Local(turn[stage].from);
+    const rules::Coords target = Local(turn[stage].to);
     const auto selection = game.GetSelection();
     // A multiple capture goes on from where its last step landed.
     if (selection ? selection->Position() != source : !game.DoSelect(source)) {
@@ -93,7 +93,7 @@ CasualNetService::Step CasualNetService::ReplayStep(const TurnText& turn, std::s
         }
     }
     const bool continues = game.HasSelection() && game.GetActivePlayer() == Players::Player1;
-    const bool last = stage + 1 == turn.sources.size();
+    const bool last = stage + 1 == turn.size();
     if (continues == last) {
         engine::Log::Error(continues ? "Turn data ends in the middle of a capture - desync"
                                      : "Turn data goes on after the turn ended - desync");

@@ -97,7 +97,7 @@ void CasualNetService::DataChanged(const SharedData& data) {
         return;
     if (auto turn = PendingTurn(data)) {
         engine::Log::Info("New data received");
-        MultiCaptureLength = turn->sources.size();
+        MultiCaptureLength = turn->size();
         replaying_ = true;
         Executor = StartRoutine(Replay(std::move(*turn), match_));
     }
@@ -111,20 +111,20 @@ void CasualNetService::DataChanged(const SharedData& data) {
         HonourLeaver(leaver->second.Value);
 }
 
-std::optional<TurnText> CasualNetService::PendingTurn(const SharedData& data) {
+std::optional<CasualNetService::Turn> CasualNetService::PendingTurn(const SharedData& data) {
     const auto active = data.find("ActivePlayer");
     const auto source = data.find("Source");
     const auto target = data.find("Target");
     if (active == data.end() || source == data.end() || target == data.end())
         return std::nullopt;
     // The echo of the own turn, the start of the match, or a turn already on the board.
-    if (active->second.Value == net_.OwnPlayFabId() || source->second.Value == kNoMove ||
-        target->second.Value == kNoMove || replaying_)
+    if (active->second.Value == net_.OwnPlayFabId() || source->second.Value == rules::kNoMove ||
+        target->second.Value == rules::kNoMove || replaying_)
         return std::nullopt;
     if (!replayedAt_.empty() && !WrittenAfter(source->second, {{}, replayedAt_}))
         return std::nullopt;
     replayedAt_ = source->second.LastUpdated;
-    auto turn = ParseTurn(source->second.Value, target->second.Value);
+    auto turn = rules::ParseTurn(source->second.Value, target->second.Value);
     if (!turn) {
         engine::Log::Error("Malformed turn in the match data: Source \"" + source->second.Value +
                            "\", Target \"" + target->second.Value + "\" - desync");

@@ -7,8 +7,8 @@
 #include "engine/Event.h"
 #include "engine/Routine.h"
 #include "engine/scene/Component.h"
-#include "online/MoveText.h"
 #include "online/PlayNetService.h"
+#include "rules/MoveText.h"
 #include "rules/Types.h"
 
 namespace session {
@@ -23,6 +23,9 @@ namespace online {
 // time. Lives on the object of the match controller, for the whole run.
 class CasualNetService : public engine::Component {
   public:
+    // The opponent's turn as the shared data carries it, in his board's orientation.
+    using Turn = std::vector<rules::TurnStep>;
+
     explicit CasualNetService(PlayNetService& net) : net_(net) {}
 
     void Start() override;
@@ -40,17 +43,17 @@ class CasualNetService : public engine::Component {
     void PlayerSwitched(rules::Players newPlayer);
     void DataChanged(const SharedData& data);
     // The turn in the data when it is the opponent's and not yet replayed.
-    std::optional<TurnText> PendingTurn(const SharedData& data);
+    std::optional<Turn> PendingTurn(const SharedData& data);
     void HonourLeaver(const std::string& leaver);
     void GameWon(rules::Players winner);
     bool LocalGameDecided() const;
     void CloseMatch();
     // The boards disagree: the match ends as the local player's loss, with the leave sent.
     void FailMatch();
-    engine::Routine Replay(TurnText turn, uint64_t match);
+    engine::Routine Replay(Turn turn, uint64_t match);
     enum class Step { Continues, TurnDone, Refused };
     // One step of the replay; Refused (logged) when the boards disagree.
-    Step ReplayStep(const TurnText& turn, std::size_t stage);
+    Step ReplayStep(const Turn& turn, std::size_t stage);
     engine::Routine EndWhenUndecided(uint64_t match);
     void SendLeave(bool gameEnded);
 

@@ -123,6 +123,8 @@ class GameMode : public engine::Singleton<GameMode> {
     std::string GetOpponentAvatar() const;
     // The display name, or the localized "Player" while the account has none.
     std::string GetLocalPlayerName() const;
+    // The online opponent's display name, or the localized "Opponent" while he has none.
+    std::string GetOpponentName() const;
     bool IsSinglePlayer() const { return !IsMultiplayer && !IsTimeoutBot; }
     void SetNextStartPlayer(rules::Players StartPlayer) { ForcedStarter = StartPlayer; }
     settings::ColorSelectionTypes GetColorSelection() const;

@@ -196,7 +196,7 @@ void GameMode::FillResultScreen(ResultScreenView& screen) {
         screen.SetUpForSingleplayer(true);
     } else if (IsMultiplayer) {
         screen.SetUpForMultiplayer(opponentId);
-        screen.SetUpPublicProfileForMultiplayer(opponentId, services_.match->EnemyName());
+        screen.SetUpPublicProfileForMultiplayer(opponentId, GetOpponentName());
     } else if (IsTimeoutBot) {
         screen.SetUpForMultiplayer(BotConfig.PlayFabID);
         screen.SetUpPublicProfileForMultiplayer(BotConfig.PlayFabID, BotConfig.Name);
@@ -214,7 +214,7 @@ void GameMode::FillResultScreen(ResultScreenView& screen) {
     screen.SetWinnerData(persistentWinner, persistentStatsTokenCaptureCountPlayerBlack,
                          persistentStatsTokenCaptureCountPlayerWhite, maxTokenCount, colour,
                          IsTimeout, IsLeaver, LastLeaver);
-    screen.SetNamePlayer1(IsMultiplayer ? services_.match->EnemyName() : GetNameForAiDifficulty());
+    screen.SetNamePlayer1(IsMultiplayer ? GetOpponentName() : GetNameForAiDifficulty());
     screen.SetNamePlayer2(GetLocalPlayerName());
     screen.SetAvatarPlayer1(GetOpponentAvatar());
     screen.SetAvatarPlayer2(services_.account->AvatarSelection());

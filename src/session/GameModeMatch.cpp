@@ -155,7 +155,7 @@ void GameMode::EnterGameScreen() {
 
     if (IsMultiplayer) {
         SendUiEvent("MultiplayerGameActive");
-        namePlayer1 = services_.match->EnemyName();
+        namePlayer1 = GetOpponentName();
         GameModeSetting = GameModes::PvC;
         MultiplayerInputBlock = false;
         if (screen) {
@@ -188,6 +188,11 @@ void GameMode::EnterGameScreen() {
     }
     services_.sdk->LogGameEvent("game_start", AIDifficulty, CurrentSetup());
     services_.sdk->ShowBanner();
+}
+
+std::string GameMode::GetOpponentName() const {
+    const std::string name = services_.match->EnemyName();
+    return name.empty() ? services_.texts->GetLocalizedValue("game_player_opponent") : name;
 }
 
 std::string GameMode::GetLocalPlayerName() const {

@@ -3,7 +3,6 @@
 
 #include <initializer_list>
 
-#include "match/MoveText.h"
 #include "match/Referee.h"
 
 namespace servertest {
@@ -15,7 +14,6 @@ using rules::GameEnd;
 using rules::Players;
 using rules::RuleSet;
 using server::match::ApplyTurn;
-using server::match::ParseTurn;
 using server::match::Position;
 using server::match::Step;
 
@@ -142,29 +140,6 @@ TEST(Referee, TheBoardDecidesWinsAndDraws) {
     EXPECT_EQ(crowned->end, GameEnd::Running);
     EXPECT_TRUE(crowned->next.board.IsKingAt(2, 8));
     EXPECT_EQ(crowned->next.emptyTurns, 0);
-}
-
-TEST(MoveText, OnlyStrictSquareListsOfEqualLengthParse) {
-    auto two = ParseTurn("3/3;5/5", "5/5;7/7");
-    ASSERT_TRUE(two);
-    ASSERT_EQ(two->size(), 2u);
-    EXPECT_EQ((*two)[1].from, (Coords{5, 5}));
-    EXPECT_EQ((*two)[1].to, (Coords{7, 7}));
-
-    std::string twelve = "1/1", thirteen;
-    for (int i = 0; i < 11; ++i)
-        twelve += ";1/1";
-    thirteen = twelve + ";1/1";
-    EXPECT_TRUE(ParseTurn(twelve, twelve));
-    const std::pair<std::string, std::string> bad[] = {
-        {"", ""},           {"3/3;", "4/4;"},   {"3/3;;4/4", "4/4;5/5;6/6"},
-        {"9/1", "8/2"},     {"0/1", "1/2"},     {"a/b", "1/2"},
-        {"33", "44"},       {"3/3 ", "4/4"},    {"3/33", "4/4"},
-        {"3-3", "4/4"},     {" 3/3", "4/4"},    {thirteen, thirteen},
-        {"3/3;5/5", "5/5"}, {"3/3", "5/5;7/7"},
-    };
-    for (auto& [source, target] : bad)
-        EXPECT_FALSE(ParseTurn(source, target)) << source << " " << target;
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "Connection.h"
 #include "LegalTurns.h"
-#include "match/MoveText.h"
+#include "rules/MoveText.h"
 
 namespace loadgen {
 namespace {
@@ -182,7 +182,7 @@ class Player : public std::enable_shared_from_this<Player> {
 
     // The opponent's turn on the own board, mirrored; false when the match ended with it.
     bool OpponentMoved(const json& data) {
-        auto steps = server::match::ParseTurn(data["Source"].value("Value", ""),
+        auto steps = rules::ParseTurn(data["Source"].value("Value", ""),
                                               data["Target"].value("Value", ""));
         if (!steps || position_.toMove != rules::Players::Player1) {
             ++stats_.refused;

@@ -110,8 +110,12 @@ void MatchmakingPopupController::InitEnemy(const std::string& enemyPlayFabId,
     if (!card)
         return;
     card->SetActive(true);
-    if (auto* name = At<engine::Text>(*card, "Label_Name"))
-        name->SetText(enemyDisplayName);
+    if (auto* name = At<engine::Text>(*card, "Label_Name")) {
+        // A player who never chose a name is still somebody: the card says "Opponent".
+        const bool nameless = enemyDisplayName.empty() && services;
+        name->SetText(nameless ? services->texts->GetLocalizedValue("game_player_opponent")
+                               : enemyDisplayName);
+    }
     // Until avatars and badges are served, every opponent shows the starter ones.
     SetImage(*card, "Image_Avatar", kAvatarDefault);
     SetImage(*card, "Badge/Backdrop", kBadgeBackdrop);

@@ -1,17 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "online/MoveText.h"
+#include "rules/MoveText.h"
 
-namespace online {
+namespace rules {
 namespace {
-
-using rules::Coords;
 
 TEST(MoveTextTest, AWellFormedTurnReadsStepByStep) {
     const auto turn = ParseTurn("2/2;4/4", "4/4;6/6");
     ASSERT_TRUE(turn);
-    EXPECT_EQ(turn->sources, (std::vector<Coords>{{2, 2}, {4, 4}}));
-    EXPECT_EQ(turn->targets, (std::vector<Coords>{{4, 4}, {6, 6}}));
+    EXPECT_EQ(*turn, (std::vector<TurnStep>{{{2, 2}, {4, 4}}, {{4, 4}, {6, 6}}}));
     EXPECT_EQ(ParseSquareText("8/1"), (Coords{8, 1}));
 }
 
@@ -40,4 +37,4 @@ TEST(MoveTextTest, AnythingButExactSquaresOfOneToEightIsRefused) {
 }
 
 }  // namespace
-}  // namespace online
+}  // namespace rules
