@@ -18,4 +18,10 @@ class PlayerAccount {
     virtual engine::Event<bool>& OnLogin() = 0;
 };
 
+class FirebaseConnector;
+
+// Whether a write may go out: the database is ready and a player is logged in. Logs "Not
+// initialized" or "You are not loggin" when not.
+bool ReadyToWrite(const FirebaseConnector& connector, const PlayerAccount& account);
+
 }  // namespace progression

@@ -57,14 +57,8 @@ void PlayerChoices::Put(const std::string& playerId, const nlohmann::json& value
 }
 
 bool PlayerChoices::UploadOwn(const nlohmann::json& value) {
-    if (!connector_.IsInited()) {
-        engine::Log::Warning("Not initialized");
+    if (!ReadyToWrite(connector_, account_))
         return false;
-    }
-    if (!account_.IsLoggedIn()) {
-        engine::Log::Warning("You are not loggin");
-        return false;
-    }
     const std::string id = account_.PlayerId();
     Put(id, value);
     connector_.Database().Call(

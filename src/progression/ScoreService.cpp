@@ -33,18 +33,6 @@ ScoreService::ScoreService(FirebaseConnector& connector, PlayerAccount& account)
     loginSubscription_ = account_.OnLogin().Subscribe([this](bool ok) { OnLoginChanged(ok); });
 }
 
-bool ScoreService::Ready() const {
-    if (!connector_.IsInited()) {
-        engine::Log::Warning("Not initialized");
-        return false;
-    }
-    if (!account_.IsLoggedIn()) {
-        engine::Log::Warning("You are not loggin");
-        return false;
-    }
-    return true;
-}
-
 void ScoreService::OnLoginChanged(bool ok) {
     if (!ok)
         return;
@@ -93,7 +81,7 @@ void ScoreService::AddScore(int64_t value, rules::RuleSet ruleSet) {
 
 void ScoreService::SetScore(int64_t score, rules::RuleSet ruleSet) {
     const std::string id = account_.PlayerId();
-    if (!Ready()) {
+    if (!ReadyToWrite(connector_, account_)) {
         OnScoreSubmitted.Raise(id, false);
         return;
     }
@@ -238,7 +226,7 @@ void ScoreService::EnemyRecordArrived(const std::string& id, const DatabaseResul
 
 void ScoreService::SetName(const std::string& newName, const std::string& playFabId) {
     // Only the owner writes a record.
-    if (playFabId != account_.PlayerId() || !Ready())
+    if (playFabId != account_.PlayerId() || !ReadyToWrite(connector_, account_))
         return;
     connector_.Database().Call("UpdateName", {{"ID", playFabId}, {"name", newName}},
                                Guard(alive_, [this, newName](FunctionResult result) {

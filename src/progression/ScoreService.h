@@ -80,7 +80,6 @@ class ScoreService {
     };
     using BucketKey = std::pair<rules::RuleSet, int>;
 
-    bool Ready() const;
     void OnLoginChanged(bool ok);
     void OwnRecordArrived(const std::string& id, const DatabaseResult& result);
     void SubmitNextPending();

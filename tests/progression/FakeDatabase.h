@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "progression/FirebaseConnector.h"
 #include "progression/FirebaseDatabase.h"
 
 namespace progression::test {
@@ -74,6 +75,17 @@ class FakeDatabase : public FirebaseDatabase {
     std::string listened;
     ResultHandler onChange;
     std::shared_ptr<bool> streamOpen = std::make_shared<bool>(false);
+};
+
+// A connector that holds a fake database, as the services find it once the platform is ready.
+struct ConnectedFake {
+    ConnectedFake() {
+        auto database = std::make_unique<FakeDatabase>();
+        db = database.get();
+        connector.Init(std::move(database));
+    }
+    FirebaseConnector connector;
+    FakeDatabase* db = nullptr;
 };
 
 }  // namespace progression::test

@@ -39,14 +39,9 @@ PlayerBadges Badges() {
 
 class ProfileChoicesTest : public ::testing::Test {
   protected:
-    ProfileChoicesTest() {
-        auto database = std::make_unique<FakeDatabase>();
-        db_ = database.get();
-        connector_.Init(std::move(database));
-    }
-
-    FirebaseConnector connector_;
-    FakeDatabase* db_ = nullptr;
+    test::ConnectedFake fake_;
+    FirebaseConnector& connector_ = fake_.connector;
+    FakeDatabase* db_ = fake_.db;
     FakeAccount account_{kOwn};
     AvatarService avatars_{connector_, account_, Avatars()};
     BadgesService badges_{connector_, account_, Badges(),

@@ -23,9 +23,6 @@ constexpr const char* kThird = "ABCDEF0123456789";
 class ScoreServiceTest : public ::testing::Test {
   protected:
     ScoreServiceTest() {
-        auto database = std::make_unique<FakeDatabase>();
-        db_ = database.get();
-        connector_.Init(std::move(database));
         account_.LogIn(kOwn);
         service_ = std::make_unique<ScoreService>(connector_, account_);
         submitted_ = service_->OnScoreSubmitted.Subscribe([this](const std::string& id, bool ok) {
@@ -33,8 +30,9 @@ class ScoreServiceTest : public ::testing::Test {
         });
     }
 
-    FirebaseConnector connector_;
-    FakeDatabase* db_ = nullptr;
+    test::ConnectedFake fake_;
+    FirebaseConnector& connector_ = fake_.connector;
+    FakeDatabase* db_ = fake_.db;
     FakeAccount account_;
     std::unique_ptr<ScoreService> service_;
     std::vector<std::pair<std::string, bool>> submissions_;

@@ -31,14 +31,9 @@ json Rows(int top, int count) {
 
 class ScoreTableTest : public ::testing::Test {
   protected:
-    ScoreTableTest() {
-        auto database = std::make_unique<FakeDatabase>();
-        db_ = database.get();
-        connector_.Init(std::move(database));
-    }
-
-    FirebaseConnector connector_;
-    FakeDatabase* db_ = nullptr;
+    test::ConnectedFake fake_;
+    FirebaseConnector& connector_ = fake_.connector;
+    FakeDatabase* db_ = fake_.db;
     // Logged in before the services start: they read nothing until asked.
     FakeAccount account_{kOwn};
     ScoreService scores_{connector_, account_};

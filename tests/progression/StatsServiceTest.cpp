@@ -27,9 +27,6 @@ class StatsServiceTest : public ::testing::Test {
   protected:
     StatsServiceTest() {
         engine::PreferenceStore::Install(std::make_unique<engine::PreferenceStore>());
-        auto database = std::make_unique<FakeDatabase>();
-        db_ = database.get();
-        connector_.Init(std::move(database));
         service_ = Make();
     }
     std::unique_ptr<StatsService> Make() {
@@ -45,8 +42,9 @@ class StatsServiceTest : public ::testing::Test {
         service_->AddStatsGame(StatsCounter::COUNTER_GAME_WIN, difficulty, setup);
     }
 
-    FirebaseConnector connector_;
-    FakeDatabase* db_ = nullptr;
+    test::ConnectedFake fake_;
+    FirebaseConnector& connector_ = fake_.connector;
+    FakeDatabase* db_ = fake_.db;
     FakeAccount account_;
     std::unique_ptr<StatsService> service_;
     std::vector<std::string> events_;

@@ -50,9 +50,6 @@ class LeaderboardScreenTest : public engine::test::EngineFixture {
         engine::Resources::Get().SetRoot(SOURCE_ASSETS);
         RegisterUiComponents();
         rules::RulesData::Instance().activeRuleSet = rules::RuleSet::Brazilian;
-        auto database = std::make_unique<FakeDatabase>();
-        db_ = database.get();
-        connector_.Init(std::move(database));
         ScreenFeeds::Instance().SetLeaderboard({&scores_, &table_, &season_});
         MenuControllerLeaderboard::LastUpdate = 0;
     }
@@ -85,8 +82,9 @@ class LeaderboardScreenTest : public engine::test::EngineFixture {
         return object && object->ActiveInHierarchy();
     }
 
-    progression::FirebaseConnector connector_;
-    FakeDatabase* db_ = nullptr;
+    progression::test::ConnectedFake fake_;
+    progression::FirebaseConnector& connector_ = fake_.connector;
+    FakeDatabase* db_ = fake_.db;
     FakeAccount account_{kOwn};
     progression::ScoreService scores_{connector_, account_};
     progression::ScoreTable table_{connector_, scores_};

@@ -25,9 +25,6 @@ json Buckets() {
 class LiveProgressFeedTest : public ::testing::Test {
   protected:
     LiveProgressFeedTest() {
-        auto database = std::make_unique<FakeDatabase>();
-        db_ = database.get();
-        connector_.Init(std::move(database));
         account_.id = kOwn;
         rules::RulesData::Instance().activeRuleSet = RuleSet::English;
     }
@@ -41,8 +38,9 @@ class LiveProgressFeedTest : public ::testing::Test {
         db_->AnswerRead(std::move(opponent));
     }
 
-    progression::FirebaseConnector connector_;
-    FakeDatabase* db_ = nullptr;
+    progression::test::ConnectedFake fake_;
+    progression::FirebaseConnector& connector_ = fake_.connector;
+    FakeDatabase* db_ = fake_.db;
     FakeAccount account_;
     progression::ScoreService scores_{connector_, account_};
     LiveProgressFeed feed_{scores_};
