@@ -74,8 +74,10 @@ void RegisterMatchFunctions(CloudScript& scripts, match::Matches& matches) {
                                                          {"MatchAction", &MatchAction},
                                                          {"MatchTimeout", &MatchTimeout},
                                                          {"MatchLeave", &MatchLeave}};
-    for (auto& [name, handler] : functions) {
-        scripts.Register(name,
+    for (const auto& function : functions) {
+        // Captured by value: clang does not capture structured bindings.
+        const Handler handler = function.second;
+        scripts.Register(function.first,
                          [&matches, handler](const ScriptContext& context, const json& parameter) {
                              return handler(matches, context, parameter);
                          });

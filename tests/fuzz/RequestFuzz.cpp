@@ -10,7 +10,10 @@
 #include "db/Query.h"
 #include "engine/Log.h"
 #include "http/BeastRequest.h"
+#include "match/Matches.h"
+#include "match/Matchmaker.h"
 #include "store/Store.h"
+#include "title/MatchFunctions.h"
 #include "title/TitleApi.h"
 
 namespace {
@@ -31,7 +34,11 @@ struct Harness {
         settings.hashStrength = http::HashStrength::Minimal;
         settings.dataDir = dir;
         settings.passwordCallsPerSecond = 0;
-        titleApi = std::make_unique<title::TitleApi>(*store, *auth, scripts, settings);
+        matchmaker = std::make_unique<match::Matchmaker>(*store, match::SystemMs);
+        matches = std::make_unique<match::Matches>(*store, match::MatchSettings{}, match::SystemMs);
+        title::RegisterMatchFunctions(scripts, *matches);
+        titleApi = std::make_unique<title::TitleApi>(
+            title::TitleServices{*store, *auth, scripts, *matchmaker, *matches}, settings);
         dbApi = std::make_unique<db::DbApi>(*store, *auth, *hub, functions);
     }
     std::filesystem::path dir;
@@ -40,6 +47,8 @@ struct Harness {
     std::unique_ptr<db::ChangeHub> hub;
     title::CloudScript scripts;
     db::Functions functions;
+    std::unique_ptr<match::Matchmaker> matchmaker;
+    std::unique_ptr<match::Matches> matches;
     std::unique_ptr<title::TitleApi> titleApi;
     std::unique_ptr<db::DbApi> dbApi;
 };
