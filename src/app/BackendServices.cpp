@@ -55,7 +55,11 @@ BackendServices::BackendServices(const Options& options) {
             progression::DatabaseTransport::Through(engine::HttpClient::Shared())));
     });
     // After the database: the services hear of a login once it is ready.
-    progression_ = std::make_unique<ProgressionServices>(backend::AccountService::Instance());
+    progression_ = std::make_unique<ProgressionServices>(
+        backend::AccountService::Instance(),
+        [timers = timers_.get()](double seconds, std::function<void()> work) {
+            timers->After(seconds, std::move(work));
+        });
 }
 
 BackendServices::~BackendServices() {

@@ -89,11 +89,12 @@ progression::StatsAnalytics SdkAnalytics() {
 
 }  // namespace
 
-ProgressionServices::ProgressionServices(backend::AccountService& account)
+ProgressionServices::ProgressionServices(backend::AccountService& account,
+                                         std::function<void(double, std::function<void()>)> later)
     : account_(account),
       player_(std::make_unique<BackendPlayer>(account)),
       score_(std::make_unique<progression::ScoreService>(progression::FirebaseConnector::Instance(),
-                                                         *player_)),
+                                                         *player_, std::move(later))),
       table_(std::make_unique<progression::ScoreTable>(progression::FirebaseConnector::Instance(),
                                                        *score_)),
       season_(std::make_unique<progression::SeasonClock>(progression::FirebaseConnector::Instance(),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,7 +31,9 @@ namespace app {
 // account's logins and reach the database once it is ready.
 class ProgressionServices {
   public:
-    explicit ProgressionServices(backend::AccountService& account);
+    // `later` runs work after some seconds (the command queue's frame clock).
+    ProgressionServices(backend::AccountService& account,
+                        std::function<void(double, std::function<void()>)> later);
     ~ProgressionServices();  // the screens stop asking first
     ProgressionServices(const ProgressionServices&) = delete;
     ProgressionServices& operator=(const ProgressionServices&) = delete;

@@ -28,8 +28,8 @@ std::string FailureText(const DatabaseResult& result) {
 
 }  // namespace
 
-ScoreService::ScoreService(FirebaseConnector& connector, PlayerAccount& account)
-    : connector_(connector), account_(account) {
+ScoreService::ScoreService(FirebaseConnector& connector, PlayerAccount& account, Later later)
+    : connector_(connector), account_(account), later_(std::move(later)) {
     loginSubscription_ = account_.OnLogin().Subscribe([this](bool ok) { OnLoginChanged(ok); });
 }
 
@@ -86,30 +86,45 @@ void ScoreService::SetScore(int64_t score, rules::RuleSet ruleSet) {
         return;
     }
     engine::Log::Info("Send new score " + std::to_string(score) + " to leaderboard");
-    std::string entry = EntryString(score, TimeHelper::GetTimestampMilliseconds());
+    const std::string entry = EntryString(score, TimeHelper::GetTimestampMilliseconds());
     const nlohmann::json data = {
         {"ID", id}, {"score", entry}, {"RuleSet", static_cast<int>(ruleSet)}};
     isSubmitting_ = true;
-    connector_.Database().Call(
-        "UpdateScore", data,
-        Guard(alive_, [this, id, score, ruleSet, entry](FunctionResult result) {
-            isSubmitting_ = false;
-            if (!result.Ok) {
-                engine::Log::Warning("Uncompleted task end(score submit) " + result.ErrorStatus +
-                                     " " + result.ErrorMessage);
-            } else {
-                engine::Log::Info("Score submitting done");
-                if (playerScore_ && playerScore_->PlayerID == id)
-                    playerScore_->SetScore(ruleSet, score, entry);
-            }
-            // The points of the front result are spent either way: sent again with a stale total
-            // the server would refuse them.
-            if (!pending_.empty() && pending_.front().PlayerId == id &&
-                pending_.front().RuleSet == ruleSet)
-                pending_.pop_front();
-            OnScoreSubmitted.Raise(id, result.Ok);
-            SubmitNextPending();
-        }));
+    connector_.Database().Call("UpdateScore", data,
+                               Guard(alive_, [this, id, score, ruleSet](FunctionResult result) {
+                                   ScoreSubmitted(id, score, ruleSet, result);
+                               }));
+}
+
+void ScoreService::ScoreSubmitted(const std::string& id, int64_t score, rules::RuleSet ruleSet,
+                                  const FunctionResult& result) {
+    isSubmitting_ = false;
+    const bool front =
+        !pending_.empty() && pending_.front().PlayerId == id && pending_.front().RuleSet == ruleSet;
+    if (!result.Ok) {
+        engine::Log::Warning("Uncompleted task end(score submit) " + result.ErrorStatus + " " +
+                             result.ErrorMessage);
+        // The server may not have recorded the result yet: the points wait and go up again
+        // with a fresh total.
+        if (front && result.ErrorStatus == "PERMISSION_DENIED" && later_ &&
+            ++pending_.front().Attempts < kScoreAttempts) {
+            later_(kScoreRetrySeconds, [weak = std::weak_ptr<int>(alive_), this] {
+                if (weak.lock())
+                    UpdatePlayerScore();
+            });
+            return;
+        }
+    } else {
+        engine::Log::Info("Score submitting done");
+        // The server stores the total with its own time: the entry is known after the next
+        // read.
+        if (playerScore_ && playerScore_->PlayerID == id)
+            playerScore_->SetScore(ruleSet, score, "");
+    }
+    if (front)
+        pending_.pop_front();
+    OnScoreSubmitted.Raise(id, result.Ok);
+    SubmitNextPending();
 }
 
 void ScoreService::UpdatePlayerScore() {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,7 +33,14 @@ struct RankRequest {
 // listeners on the main thread, with the player id or rank request it belongs to.
 class ScoreService {
   public:
-    ScoreService(FirebaseConnector& connector, PlayerAccount& account);
+    // Runs work after that many seconds on the main thread.
+    using Later = std::function<void(double seconds, std::function<void()> work)>;
+    static constexpr int kScoreAttempts = 4;
+    static constexpr double kScoreRetrySeconds = 2.0;
+
+    // With `later`, points the server refuses are sent again a few times: the match end can
+    // reach the game before the server has recorded the result.
+    ScoreService(FirebaseConnector& connector, PlayerAccount& account, Later later = {});
     ScoreService(const ScoreService&) = delete;
     ScoreService& operator=(const ScoreService&) = delete;
 
@@ -77,12 +85,15 @@ class ScoreService {
         std::string PlayerId;
         rules::RuleSet RuleSet;
         int64_t Points;
+        int Attempts = 0;
     };
     using BucketKey = std::pair<rules::RuleSet, int>;
 
     void OnLoginChanged(bool ok);
     void OwnRecordArrived(const std::string& id, const DatabaseResult& result);
     void SubmitNextPending();
+    void ScoreSubmitted(const std::string& id, int64_t score, rules::RuleSet ruleSet,
+                        const FunctionResult& result);
     void EnemyRecordArrived(const std::string& id, const DatabaseResult& result);
     void MetaArrived(rules::RuleSet ruleSet, const DatabaseResult& result);
     void LoadDistribution(const BucketKey& key);
@@ -90,6 +101,7 @@ class ScoreService {
 
     FirebaseConnector& connector_;
     PlayerAccount& account_;
+    Later later_;
     std::optional<PlayerScore> playerScore_;
     // The account the own record, the reads and the pending points belong to.
     std::string ownerId_;

@@ -58,14 +58,15 @@ class FakeDatabase : public FirebaseDatabase {
         read.Done(std::move(result));
         return read;
     }
-    PendingCall AnswerCall(bool ok = true, nlohmann::json data = nullptr) {
+    PendingCall AnswerCall(bool ok = true, nlohmann::json data = nullptr,
+                           std::string status = "UNAVAILABLE") {
         PendingCall call = std::move(calls.front());
         calls.pop_front();
         FunctionResult result;
         result.Ok = ok;
         result.Data = std::move(data);
         if (!ok)
-            result.ErrorStatus = "UNAVAILABLE";
+            result.ErrorStatus = std::move(status);
         call.Done(std::move(result));
         return call;
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,6 +113,32 @@ TEST_F(ScoreServiceTest, TwoResultsAreSubmittedOneAfterTheOther) {
     ASSERT_EQ(db_->calls.size(), 1u);
     EXPECT_EQ(db_->AnswerCall().Data["score"].get<std::string>().substr(0, 6), "00008_");
     EXPECT_FALSE(service_->HasPendingPoints());
+}
+
+TEST_F(ScoreServiceTest, PointsRefusedBeforeTheServerRecordedTheResultGoUpAgain) {
+    std::vector<std::function<void()>> due;
+    service_ = std::make_unique<ScoreService>(
+        connector_, account_, [&](double, std::function<void()> work) { due.push_back(work); });
+    service_->AddScore(2, RuleSet::English);
+    db_->AnswerRead({{"score", "00004_1"}});
+    db_->AnswerCall(false, nullptr, "PERMISSION_DENIED");
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_TRUE(service_->HasPendingPoints());
+    due.back()();
+    db_->AnswerRead({{"score", "00004_1"}});
+    EXPECT_EQ(db_->AnswerCall().Data["score"].get<std::string>().substr(0, 6), "00006_");
+    EXPECT_FALSE(service_->HasPendingPoints());
+    // A result the server never records is given up after a few tries.
+    service_->AddScore(2, RuleSet::English);
+    for (int attempt = 1; attempt <= ScoreService::kScoreAttempts; ++attempt) {
+        db_->AnswerRead({{"score", "00006_1"}});
+        db_->AnswerCall(false, nullptr, "PERMISSION_DENIED");
+        if (attempt < ScoreService::kScoreAttempts)
+            due.back()();
+    }
+    EXPECT_EQ(due.size(), static_cast<size_t>(ScoreService::kScoreAttempts));
+    EXPECT_FALSE(service_->HasPendingPoints());
+    EXPECT_TRUE(db_->reads.empty());
 }
 
 TEST_F(ScoreServiceTest, ADefeatSubmitsNothing) {
