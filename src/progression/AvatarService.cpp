@@ -26,10 +26,6 @@ bool AvatarService::IsDefault(const std::string& playerId) const {
     return GetPlayerAvatar(playerId).selectionId == avatars_.defaultAvatarSelectionId;
 }
 
-void AvatarService::UpdateAvatarSelectionFromFirebase(const std::string& playerId) {
-    choices_.Read(playerId);
-}
-
 void AvatarService::EnsureLoaded(const std::string& playerId) {
     if (!playerId.empty() && IsDefault(playerId) && !choices_.Reading(playerId))
         choices_.Read(playerId);

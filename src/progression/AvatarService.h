@@ -27,7 +27,6 @@ class AvatarService {
     }
     const PlayerAvatars& Definitions() const { return avatars_; }
 
-    void UpdateAvatarSelectionFromFirebase(const std::string& playerId);
     // Reads the player's stored choice while only the default is known.
     void EnsureLoaded(const std::string& playerId);
     // The own choice; the Facebook avatar stores the Facebook id when the account has one.

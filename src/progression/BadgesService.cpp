@@ -29,10 +29,6 @@ bool BadgesService::IsUnlocked(const PlayerBadge& badge) const {
            (!badge.achievementName.empty() && achieved_ && achieved_(badge.achievementName));
 }
 
-void BadgesService::UpdateBadgeSelectionFromFirebase(const std::string& playerId) {
-    choices_.Read(playerId);
-}
-
 void BadgesService::EnsureLoaded(const std::string& playerId) {
     if (!playerId.empty() && IsDefault(playerId) && !choices_.Reading(playerId))
         choices_.Read(playerId);

@@ -27,7 +27,6 @@ class BadgesService {
     // The default badge, a badge of tier 0, or one whose achievement is complete.
     bool IsUnlocked(const PlayerBadge& badge) const;
 
-    void UpdateBadgeSelectionFromFirebase(const std::string& playerId);
     void EnsureLoaded(const std::string& playerId);
     // Stores the own choice; a locked badge is refused (false).
     bool UploadSelectedPlayerBadge(const PlayerBadge& badge);

@@ -264,13 +264,6 @@ int64_t ScoreService::GetEnemyScore(const std::string& playFabId, rules::RuleSet
     return found == enemyScores_.end() ? -1 : found->second.Score(ruleSet);
 }
 
-std::optional<PlayerScore> ScoreService::GetEnemyUserScore(const std::string& playFabId) const {
-    auto found = enemyScores_.find(playFabId);
-    if (found == enemyScores_.end())
-        return std::nullopt;
-    return found->second;
-}
-
 void ScoreService::UpdateMeta() {
     if (metaReadsRunning_ > 0)
         return;

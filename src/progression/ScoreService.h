@@ -63,7 +63,6 @@ class ScoreService {
     int64_t GetPlayerScore(rules::RuleSet ruleSet) const;
     int64_t GetEnemyScore(const std::string& playFabId, rules::RuleSet ruleSet) const;
     const std::optional<PlayerScore>& GetPlayerUserScore() const { return playerScore_; }
-    std::optional<PlayerScore> GetEnemyUserScore(const std::string& playFabId) const;
     bool HasPendingPoints() const { return !pending_.empty(); }
 
     void UpdateMeta();
@@ -71,7 +70,6 @@ class ScoreService {
     const std::vector<ScoreBucket>* GetBucketForRuleSet(rules::RuleSet ruleSet) const;
     // The rank, -1 when unknown, 0 while pending: OnRankReceived follows with the request.
     int64_t GetRank(int64_t score, rules::RuleSet ruleSet);
-    void ClearDistribution() { distributions_.clear(); }
 
     engine::Event<const std::string&, bool> OnScoreSubmitted;
     engine::Event<const std::string&, bool> OnPlayerScoreUpdate;

@@ -35,8 +35,6 @@ class ScoreTable {
 
     const std::vector<PlayerScore>& GetUserScores(rules::RuleSet ruleSet) const;
     bool IsPagingForward() const { return isForward_; }
-    bool IsScoreUpdateRunning() const { return running_; }
-    const std::string& CurrentMax() const { return currentMax_; }
 
     engine::Event<rules::RuleSet, bool> OnLeaderboardUpdate;
 

@@ -45,7 +45,6 @@ class StatsService final : public session::StatsService {
     void CacheAndUpdateStatistics(const std::string& playerId);
     std::optional<PlayerStatistics> GetPlayerStatistics(const std::string& playerId) const;
     void Increment(ResultKind kind, StatsColumn column);
-    bool OwnRecordLoaded() const { return ownState_ == OwnState::Loaded; }
 
     engine::Event<const std::string&, bool> OnStatisticsRead;
     // After every completed upload.

@@ -20,7 +20,6 @@ class MenuControllerBadgeSelection : public engine::Component {
     void OnDestroy() override;
 
     int Equipped() const { return equipped_; }
-    std::optional<int> Shown() const { return shown_; }
 
   private:
     void Build();
