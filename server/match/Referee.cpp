@@ -30,26 +30,27 @@ bool PlaySteps(rules::Board& board, Players side, std::span<const Step> steps,
     rules::CoordsList between;
     Checkers::CheckForWinner(0, board, side, mandatory, &between, limits);
     captured = mandatory;
-    rules::ActionConfig config{side, std::nullopt, 0, Players::Undefined};
+    std::optional<rules::TokenData> selection;
     for (size_t i = 0; i < steps.size(); ++i) {
-        if (i > 0 && !config.ActiveSelection)
+        if (i > 0 && !selection)
             return false;  // a step after the turn ended
-        if (!config.ActiveSelection) {
-            config.ActiveSelection =
+        if (!selection) {
+            selection =
                 Checkers::DoSelect(steps[i].from, board, mandatory, side, true, false, limits);
-            if (!config.ActiveSelection)
+            if (!selection)
                 return false;
-        } else if (config.ActiveSelection->Position() != steps[i].from) {
+        } else if (selection->Position() != steps[i].from) {
             return false;  // a capture goes on only from its landing square
         }
-        const auto rank = config.ActiveSelection->Rank;
-        const auto moved = Checkers::DoAction(steps[i].to, board, nullptr, mandatory, config,
-                                              &between, true, limits);
-        if (!moved)
+        const auto played = Checkers::PlayStep(
+            board, *selection, steps[i].to,
+            {.limits = limits, .mandatoryCapture = mandatory, .quiet = true, .landings = &between});
+        if (!played)
             return false;
-        manMoved = rank == rules::Promotions::Normal;
+        manMoved = selection->Rank == rules::Promotions::Normal;
+        selection = played->selection;
     }
-    return !config.ActiveSelection;  // stopping in the middle of a capture is refused
+    return !selection;  // stopping in the middle of a capture is refused
 }
 
 }  // namespace

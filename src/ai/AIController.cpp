@@ -36,19 +36,18 @@ struct Step {
 std::optional<Step> PlayStep(const Board& board, const CoordsList& between, bool mandatoryCapture,
                              Players active, const TokenData& piece, Coords target) {
     Step step{board, between, std::nullopt, active, mandatoryCapture, Players::Undefined};
-    rules::ActionConfig action;
-    action.ActiveSelection = piece.clone();
-    action.ActivePlayer = active;
     // The computer plays the game's own match, under its rules.
     const rules::probe::Limits limits = rules::probe::Limits::Active();
-    // The captured squares a clean list would collect are of no use on a copy.
-    if (!Checkers::DoAction(target, step.board, nullptr, mandatoryCapture, action, &step.between,
-                            true, limits)) {
+    const auto played = Checkers::PlayStep(step.board, piece, target,
+                                           {.limits = limits,
+                                            .mandatoryCapture = mandatoryCapture,
+                                            .quiet = true,
+                                            .landings = &step.between});
+    if (!played)
         return std::nullopt;
-    }
-    step.selection = action.ActiveSelection;
-    step.active = action.ActivePlayer;
+    step.selection = played->selection;
     if (!step.selection) {
+        step.active = rules::Opponent(active);
         step.winner = Checkers::CheckForWinner(0, step.board, step.active, step.mandatoryCapture,
                                                &step.between, limits);
     }

@@ -136,7 +136,7 @@ void AutoPlayer::Update(float) {
     if (!mode || !controller || finished_)
         return;
     if (holdClock_)
-        while (mode->AITask.Id() != 0 && !mode->AITask.WorkFinished())
+        while (mode->computer.AITask.Id() != 0 && !mode->computer.AITask.WorkFinished())
             std::this_thread::sleep_for(std::chrono::microseconds(200));
     if (!settings_.enabled)
         return;
@@ -185,7 +185,7 @@ void AutoPlayer::Update(float) {
             break;
         case States::Game:
             // The end sequence holds the board for a while; that is progress, not a stall.
-            if (mode->winner != rules::GameEnd::Running || mode->gameEnded)
+            if (mode->winner != rules::GameEnd::Running || mode->matchEnd.gameEnded)
                 lastProgress_ = now;
             LeaveIfDue();
             break;
@@ -213,7 +213,7 @@ void AutoPlayer::StartMatch() {
     auto& prefs = engine::PreferenceStore::Get();
     prefs.SetInt(settings::SessionPrefKeys::DIFFICULTY, settings_.difficulty);
     mode->AutoPlayLocal = true;
-    mode->gameLoaded = false;
+    mode->saved.gameLoaded = false;
     if (settings_.online)
         StartOnlineMatch();
     else
@@ -242,14 +242,15 @@ void AutoPlayer::Report() {
         const std::string opponent =
             mode->IsTimeoutBot ? "bot" : mode->Services().match->EnemyPlayFabId();
         std::printf("match %d rules=%s mode=online opponent=%s outcome=%s turns=%d seconds=%d\n",
-                    played_, rules, opponent.c_str(), OutcomeName(mode->persistentWinner),
-                    mode->persistentStatsRoundsCountPlayer, static_cast<int>(std::lround(seconds)));
+                    played_, rules, opponent.c_str(), OutcomeName(mode->matchEnd.persistentWinner),
+                    mode->persistentTally.RoundsCountPlayer,
+                    static_cast<int>(std::lround(seconds)));
         std::fflush(stdout);
         return;
     }
     std::printf("match %d rules=%s difficulty=%d winner=%s turns=%d seconds=%d\n", played_, rules,
-                mode->AIDifficulty, WinnerName(mode->persistentWinner),
-                mode->persistentStatsRoundsCountPlayer, static_cast<int>(std::lround(seconds)));
+                mode->AIDifficulty, WinnerName(mode->matchEnd.persistentWinner),
+                mode->persistentTally.RoundsCountPlayer, static_cast<int>(std::lround(seconds)));
     std::fflush(stdout);
 }
 

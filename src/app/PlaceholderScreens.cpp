@@ -62,7 +62,7 @@ void ResultPlaceholder::Start() {
     session::GameMode* mode = Mode();
     engine::SceneObject* label = Object().FindChild("Text_Result");
     if (auto* text = label ? label->GetComponent<engine::Text>() : nullptr; text && mode) {
-        const rules::GameEnd result = mode->persistentWinner;
+        const rules::GameEnd result = mode->matchEnd.persistentWinner;
         const char* key = result == rules::GameEnd::Draw          ? "result_draw"
                           : result == rules::GameEnd::Player2Wins ? "result_win"
                                                                   : "result_loss";

@@ -195,8 +195,8 @@ void CasualNetService::FailMatch() {
     if (GameRunning && mode && !LocalGameDecided()) {
         mode->Services().matchPopups->ShowPopup(kNoConnection);
         SendLeave(false);
-        mode->LastLeaver = Players::Player2;
-        mode->IsLeaver = true;
+        mode->matchEnd.LastLeaver = Players::Player2;
+        mode->matchEnd.IsLeaver = true;
         mode->winner = GameEnd::Player1Wins;
     }
     CloseMatch();
@@ -210,8 +210,8 @@ engine::Routine CasualNetService::EndWhenUndecided(uint64_t match) {
         co_return;
     engine::Log::Warning("[CasualNetService] The online match closed while the game ran");
     mode->Services().matchPopups->ShowPopup(kNoConnection);
-    mode->LastLeaver = Players::Player2;
-    mode->IsLeaver = true;
+    mode->matchEnd.LastLeaver = Players::Player2;
+    mode->matchEnd.IsLeaver = true;
     mode->winner = GameEnd::Player1Wins;
 }
 

@@ -9,6 +9,7 @@
 #include "rules/CoordsList.h"
 #include "rules/Limits.h"
 #include "rules/MatchLink.h"
+#include "rules/Step.h"
 #include "rules/Types.h"
 #include "rules/Validation.h"
 #include "settings/Storage.h"
@@ -47,7 +48,6 @@ class Checkers {
     using ValidationResult = rules::ValidationResult;
     using ValidationOption = rules::ValidationOption;
     using TokenInfo = rules::TokenInfo;
-    using ActionConfig = rules::ActionConfig;
 
     static constexpr const std::array<std::array<int32_t, 2>, 4>& Offsets = rules::Offsets;
     // Completed steps without capture or crowning that draw the game's own match; the session
@@ -148,16 +148,16 @@ class Checkers {
     static CoordsList FilterOptions(const TokenData& Source,
                                     const std::optional<OptionGrid>& Options);
 
-    // One step on a grid from actionConfig.ActiveSelection to tokenPosition. CleanList and
-    // BetweenPositions may be null. offeredBy = the selection's option grid the step was picked
-    // from, when the caller has it: a grid of this very token and position stands in for working
-    // out its capture sequences again (any other grid is ignored).
-    static std::optional<TokenData> DoAction(Coords tokenPosition, Board& gameField,
-                                             std::vector<int32_t>* CleanList, bool MandatoryCapture,
-                                             ActionConfig& actionConfig,
-                                             CoordsList* BetweenPositions, bool Virtual,
-                                             const probe::Limits& limits,
-                                             const OptionGrid* offeredBy = nullptr);
+    // Whether the selection may step to target on the grid, and what the step takes; refusals
+    // are logged unless options.quiet.
+    static std::optional<CheckedStep> CheckStep(const Board& gameField, const TokenData& selection,
+                                                Coords target, const StepOptions& options);
+    // Plays a checked step on the grid and with the options it was checked with.
+    static StepResult ApplyStep(Board& gameField, const CheckedStep& step,
+                                const StepOptions& options);
+    // CheckStep, then ApplyStep when the step is accepted.
+    static std::optional<StepResult> PlayStep(Board& gameField, const TokenData& selection,
+                                              Coords target, const StepOptions& options);
     // Marks the obligations of the side to move and reports Undefined (play on), the winner, or
     // None for a draw (emptyMoveCounter reached limits.emptyMoveLimit). BetweenPositions may be
     // null.
@@ -167,6 +167,12 @@ class Checkers {
 
   private:
     static inline MatchLink* matchLink_ = nullptr;
+
+    // The live match's step: logged, its taken tokens into CleanList, a king's next landings
+    // into KingPositionBetween.
+    std::optional<StepResult> PlayLiveStep(Coords target);
+    // The count of one side's repeated king moves that offers the draw.
+    void CountRepeatedKingSteps(std::optional<Coords> origin, Coords target, int32_t emptyMoves);
 
     probe::Limits RuleLimits;
     Players ActivePlayer = Players::Undefined;

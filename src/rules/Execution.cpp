@@ -120,22 +120,18 @@ bool KingPathIsFree(const Board& field, const TokenData& s, Coords t, const prob
     return continuation.targets;
 }
 
-}  // namespace
-
-std::optional<TokenData> Checkers::DoAction(Coords tokenPosition, Board& gameField,
-                                            std::vector<int32_t>* CleanList, bool MandatoryCapture,
-                                            ActionConfig& actionConfig,
-                                            CoordsList* BetweenPositions, bool Virtual,
-                                            const probe::Limits& limits,
-                                            const OptionGrid* offeredBy) {
-    if (!actionConfig.ActiveSelection)
-        return Virtual ? std::nullopt : Refuse("INVALID action - no selection");
-    const TokenData s = *actionConfig.ActiveSelection;
-    const Coords t = tokenPosition;
+// The bodies of CheckStep and ApplyStep, inlined into PlayStep too: the probing plays millions
+// of steps, and a call with a copied result between the two halves costs it measurably.
+[[gnu::always_inline]] inline std::optional<CheckedStep> Check(const Board& gameField,
+                                                               const TokenData& s, Coords t,
+                                                               const StepOptions& options) {
+    const auto refuse = [&options](std::string_view line) -> std::nullopt_t {
+        return options.quiet ? std::nullopt : Refuse(line);
+    };
     if (!t.ValidPosition())
-        return Virtual ? std::nullopt : Refuse("INVALID action - invalid target position");
+        return refuse("INVALID action - invalid target position");
     if (gameField.Occupied(t.X, t.Y))
-        return Virtual ? std::nullopt : Refuse("INVALID action - target field is not empty");
+        return refuse("INVALID action - target field is not empty");
     if (!Board::OnBoard(s.PosX, s.PosY) || !gameField.HasRecord(s.PosX, s.PosY) ||
         gameField.OwnerAt(s.PosX, s.PosY) != s.Owner) {
         return Desync();
@@ -143,14 +139,14 @@ std::optional<TokenData> Checkers::DoAction(Coords tokenPosition, Board& gameFie
 
     int32_t expected = 1;
     std::optional<Coords> captured;
-    if (MandatoryCapture) {
+    if (options.mandatoryCapture) {
         captured = CapturedToken(gameField, s, t);
         if (!captured)
-            return Virtual ? std::nullopt : Refuse("INVALID action - target");
-        if (s.Rank == Promotions::King && BetweenPositions && !BetweenPositions->empty() &&
-            !BetweenPositions->contains(t)) {
-            return Virtual ? std::nullopt
-                           : Refuse("INVALID action - not valid position for next capture");
+            return refuse("INVALID action - target");
+        const CoordsList* landings = options.landings;
+        if (s.Rank == Promotions::King && landings && !landings->empty() &&
+            !landings->contains(t)) {
+            return refuse("INVALID action - not valid position for next capture");
         }
         expected = 2;
     }
@@ -159,137 +155,169 @@ std::optional<TokenData> Checkers::DoAction(Coords tokenPosition, Board& gameFie
     const int32_t ady = std::abs(s.PosY - t.Y);
     if (s.Rank == Promotions::Normal) {
         if (adx != expected || ady != expected)
-            return Virtual ? std::nullopt : Refuse("INVALID action - target is not directional");
+            return refuse("INVALID action - target is not directional");
         const int32_t forward = s.Owner == Players::Player1 ? 1 : -1;
         if (expected == 1 && s.PosY - t.Y != forward)
-            return Virtual ? std::nullopt : Refuse("INVALID action - cant move backward with man");
+            return refuse("INVALID action - cant move backward with man");
     } else if (adx != ady || adx < 1) {
-        return Virtual ? std::nullopt : Refuse("INVALID action - target is not directional");
+        return refuse("INVALID action - target is not directional");
     }
 
     // Only a step the token's own options offer is played: within a king's range, over empty
     // squares, and under compulsory capture only one that continues a longest sequence.
-    if (MandatoryCapture) {
-        if (!ContinuesLongest(gameField, s, t, adx, offeredBy, limits))
-            return Virtual ? std::nullopt : Refuse("INVALID action - target");
-    } else if (s.Rank == Promotions::King && !KingPathIsFree(gameField, s, t, limits)) {
-        return Virtual ? std::nullopt : Refuse("INVALID action - target is not directional");
+    if (options.mandatoryCapture) {
+        if (!ContinuesLongest(gameField, s, t, adx, options.offeredBy, options.limits))
+            return refuse("INVALID action - target");
+    } else if (s.Rank == Promotions::King && !KingPathIsFree(gameField, s, t, options.limits)) {
+        return refuse("INVALID action - target is not directional");
     }
+    return CheckedStep{s, t, captured};
+}
 
+[[gnu::always_inline]] inline void Apply(Board& gameField, const CheckedStep& step,
+                                         const StepOptions& options, StepResult& result) {
+    const TokenData& s = step.from;
+    const Coords t = step.to;
+    result.moved = TokenData(t.X, t.Y, s.Owner, s.Rank, Specials::None);
     const uint64_t nextTargets =
-        captured ? Continue(gameField, s, t, *captured, limits, BetweenPositions) : 0;
-
-    if (!Virtual)
-        LogAction(s, t);
-
-    Promotions rank = s.Rank;
-    bool emptyStep = false;
-    const bool goesOn = nextTargets != 0;
-    if (goesOn) {
-        ClearTokenStates(gameField);
+        step.captured ? Continue(gameField, s, t, *step.captured, options.limits, options.landings)
+                      : 0;
+    const uint64_t from = Board::Mask(s.PosX, s.PosY);
+    if (nextTargets != 0) {
+        Checkers::ClearTokenStates(gameField);
         gameField.MarkAll(nextTargets, Specials::Target);
         TokenData moved = s;
         moved.PosX = t.X;
         moved.PosY = t.Y;
-        actionConfig.ActiveSelection = moved;
-        if (!BetweenPositions)
-            Log::Error("BetweenPosition list is null");
+        result.selection = moved;
+        gameField.RemoveAll(from);
+        gameField.Set({t.X, t.Y, s.Owner, s.Rank, Specials::Source});
     } else {
-        actionConfig.ActivePlayer = Opponent(actionConfig.ActivePlayer);
-        if (!Virtual) {
-            Log::Info(std::string("Player switch -> ") + PlayerName(actionConfig.ActivePlayer));
-        }
         const bool crowned =
-            rank == Promotions::Normal && ((s.Owner == Players::Player1 && t.Y == 1) ||
-                                           (s.Owner == Players::Player2 && t.Y == 8));
+            s.Rank == Promotions::Normal && ((s.Owner == Players::Player1 && t.Y == 1) ||
+                                             (s.Owner == Players::Player2 && t.Y == 8));
         if (crowned)
-            rank = Promotions::King;
-        actionConfig.ActiveSelection.reset();
-        const uint64_t used = gameField.UsedMarks() & gameField.Records();
-        if (CleanList) {
-            scan::ForEachSquare(used,
-                                [&](int32_t x, int32_t y) { CleanList->push_back(x + 100 * y); });
-        }
+            result.moved.Rank = Promotions::King;
+        result.taken = gameField.UsedMarks() & gameField.Records();
         // Only a king's quiet step counts towards the draw: a man's step can never be undone,
         // so it resets the count as a capture does (and a crowning is a man's step).
-        emptyStep = used == 0 && s.Rank == Promotions::King;
-    }
-
-    if (!Virtual) {
-        actionConfig.EmptyMoveCounter = emptyStep ? actionConfig.EmptyMoveCounter + 1 : 0;
-        Log::Info("EmptyMove?: " + std::to_string(actionConfig.EmptyMoveCounter));
-    }
-
-    const uint64_t from = Board::Mask(s.PosX, s.PosY);
-    if (goesOn) {
-        gameField.RemoveAll(from);
-        gameField.Set({t.X, t.Y, s.Owner, rank, Specials::Source});
-    } else {
+        result.quietKingStep = result.taken == 0 && s.Rank == Promotions::King;
         // The turn ends: the taken tokens and every placeholder go, and no mark is left (marks
         // only ever sit on records).
-        const uint64_t used = gameField.UsedMarks() & gameField.Records();
-        gameField.Set({t.X, t.Y, s.Owner, rank, Specials::None});
-        gameField.RemoveAll(used | from | gameField.Placeholders());
+        gameField.Set({t.X, t.Y, s.Owner, result.moved.Rank, Specials::None});
+        gameField.RemoveAll(result.taken | from | gameField.Placeholders());
         gameField.ClearMarks(Board::AllSquares);
     }
     CHECKERS_ASSERT_CONSISTENT(gameField);
-    return TokenData(t.X, t.Y, s.Owner, rank, Specials::None);
+}
+
+}  // namespace
+
+std::optional<CheckedStep> Checkers::CheckStep(const Board& gameField, const TokenData& selection,
+                                               Coords target, const StepOptions& options) {
+    return Check(gameField, selection, target, options);
+}
+
+StepResult Checkers::ApplyStep(Board& gameField, const CheckedStep& step,
+                               const StepOptions& options) {
+    StepResult result;
+    Apply(gameField, step, options, result);
+    return result;
+}
+
+std::optional<StepResult> Checkers::PlayStep(Board& gameField, const TokenData& selection,
+                                             Coords target, const StepOptions& options) {
+    // One result object on every path, filled in place: nothing is copied on the way out.
+    std::optional<StepResult> result;
+    if (const std::optional<CheckedStep> checked = Check(gameField, selection, target, options)) {
+        result.emplace();
+        Apply(gameField, *checked, options, *result);
+    }
+    return result;
+}
+
+std::optional<StepResult> Checkers::PlayLiveStep(Coords target) {
+    if (!ActiveSelection)
+        return Refuse("INVALID action - no selection");
+    const StepOptions options{RuleLimits, MandatoryCapture, false, &KingPositionBetween};
+    const std::optional<CheckedStep> checked =
+        CheckStep(GameField, *ActiveSelection, target, options);
+    if (!checked)
+        return std::nullopt;
+    LogAction(checked->from, target);
+    StepResult step = ApplyStep(GameField, *checked, options);
+    if (step.TurnEnded()) {
+        Log::Info(std::string("Player switch -> ") + PlayerName(Opponent(ActivePlayer)));
+        scan::ForEachSquare(step.taken,
+                            [&](int32_t x, int32_t y) { CleanList.push_back(x + 100 * y); });
+    }
+    return step;
+}
+
+void Checkers::CountRepeatedKingSteps(std::optional<Coords> origin, Coords target,
+                                      int32_t emptyMoves) {
+    const uint64_t own = GameField.Of(Players::Player1);
+    const int kings = std::popcount(own & GameField.Kings());
+    const int men = std::popcount(own & ~GameField.Kings());
+    if (kings < 1 || men > RuleLimits.maxMenForDraw)
+        return;
+    if (emptyMoves == 0) {
+        EmptyDrawMoveCounter = 0;
+        LastDrawSelection.reset();
+    } else if (!LastDrawSelection) {
+        EmptyDrawMoveCounter = 1;
+        LastDrawSelection = target;
+    } else if (origin == LastDrawSelection) {
+        ++EmptyDrawMoveCounter;
+        LastDrawSelection = target;
+        if (EmptyDrawMoveCounter >= 3)
+            Log::Info("DrawState check >= 3");
+    } else {
+        EmptyDrawMoveCounter = 0;
+        LastDrawSelection.reset();
+    }
 }
 
 std::optional<TokenData> Checkers::DoAction(int32_t PosX, int32_t PosY) {
-    ActionConfig config{ActivePlayer, ActiveSelection, EmptyMoveCounter, Winner};
     const std::optional<Coords> origin =
         ActiveSelection ? std::optional<Coords>(ActiveSelection->Position()) : std::nullopt;
     OwnWin = ActivePlayer == Players::Player2;
     const Coords target{PosX, PosY};
-    const auto moved = DoAction(target, GameField, &CleanList, MandatoryCapture, config,
-                                &KingPositionBetween, false, RuleLimits);
-    if (moved) {
-        if (!config.ActiveSelection) {
-            config.Winner = CheckForWinner(config.EmptyMoveCounter, GameField, config.ActivePlayer,
-                                           MandatoryCapture, &KingPositionBetween, RuleLimits);
+    const std::optional<StepResult> step = PlayLiveStep(target);
+    // Listeners of the events below still see the state before the step; they use the event
+    // argument.
+    Players active = ActivePlayer;
+    Players winner = Winner;
+    int32_t emptyMoves = EmptyMoveCounter;
+    if (step) {
+        emptyMoves = step->quietKingStep ? emptyMoves + 1 : 0;
+        Log::Info("EmptyMove?: " + std::to_string(emptyMoves));
+        if (step->TurnEnded()) {
+            active = Opponent(ActivePlayer);
+            winner = CheckForWinner(emptyMoves, GameField, active, MandatoryCapture,
+                                    &KingPositionBetween, RuleLimits);
         }
-        if (ActivePlayer == Players::Player1) {
-            const uint64_t own = GameField.Of(Players::Player1);
-            const int kings = std::popcount(own & GameField.Kings());
-            const int men = std::popcount(own & ~GameField.Kings());
-            if (kings >= 1 && men <= RuleLimits.maxMenForDraw) {
-                if (config.EmptyMoveCounter == 0) {
-                    EmptyDrawMoveCounter = 0;
-                    LastDrawSelection.reset();
-                } else if (!LastDrawSelection) {
-                    EmptyDrawMoveCounter = 1;
-                    LastDrawSelection = target;
-                } else if (origin == LastDrawSelection) {
-                    ++EmptyDrawMoveCounter;
-                    LastDrawSelection = target;
-                    if (EmptyDrawMoveCounter >= 3)
-                        Log::Info("DrawState check >= 3");
-                } else {
-                    EmptyDrawMoveCounter = 0;
-                    LastDrawSelection.reset();
-                }
-            }
-        }
+        if (ActivePlayer == Players::Player1)
+            CountRepeatedKingSteps(origin, target, emptyMoves);
     }
-    if (config.Winner != Winner) {
+    if (winner != Winner) {
         if (matchLink_ && matchLink_->IsMatchActive() && OwnWin && origin) {
             matchLink_->SendAction(target.ToString(), origin->ToString(), true);
             matchLink_->SendLeave(true);
         }
-        GameWinner.Raise(config.Winner);
+        GameWinner.Raise(winner);
     }
-    if (config.ActivePlayer != ActivePlayer)
-        OnPlayerSwitch.Raise(config.ActivePlayer);
-    // Listeners above still see the state before the step; they use the event argument.
-    EmptyMoveCounter = config.EmptyMoveCounter;
-    Winner = config.Winner;
-    ActivePlayer = config.ActivePlayer;
-    ActiveSelection = config.ActiveSelection;
+    if (active != ActivePlayer)
+        OnPlayerSwitch.Raise(active);
+    EmptyMoveCounter = emptyMoves;
+    Winner = winner;
+    ActivePlayer = active;
     CHECKERS_ASSERT_CONSISTENT(GameField);
-    if (moved)
-        TurnEnd.Raise();
-    return moved;
+    if (!step)
+        return std::nullopt;
+    ActiveSelection = step->selection;
+    TurnEnd.Raise();
+    return step->moved;
 }
 
 }  // namespace rules

@@ -138,12 +138,4 @@ struct TokenInfo {
     bool operator==(const TokenInfo&) const = default;
 };
 
-// The match state one step reads and updates.
-struct ActionConfig {
-    Players ActivePlayer = Players::Undefined;
-    std::optional<TokenData> ActiveSelection;
-    int32_t EmptyMoveCounter = 0;
-    Players Winner = Players::Undefined;
-};
-
 }  // namespace rules

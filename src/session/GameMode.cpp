@@ -147,9 +147,9 @@ void GameMode::UpdateNone(bool firstTime) {
     if (!firstTime)
         return;
     engine::Log::Info("First Hook - pre init");
-    saveGamePath_ = persistentDataPath_ / SAVE_GAME_FILE;
+    saved.path = persistentDataPath_ / SAVE_GAME_FILE;
     std::error_code ec;
-    if (std::filesystem::exists(saveGamePath_, ec))
+    if (std::filesystem::exists(saved.path, ec))
         LoadGameFromFile();
     if (GameControl)
         GameControl->LoadState(States::LoadingScreen);

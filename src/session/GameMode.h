@@ -18,7 +18,11 @@
 #include "engine/scene/Ref.h"
 #include "engine/tasks/BackgroundTask.h"
 #include "rules/Checkers.h"
+#include "session/ComputerTurn.h"
 #include "session/GameController.h"
+#include "session/MatchEnd.h"
+#include "session/MatchTally.h"
+#include "session/SaveSlot.h"
 #include "session/ScreenViews.h"
 #include "session/SessionServices.h"
 #include "session/SessionTypes.h"
@@ -140,9 +144,9 @@ class GameMode : public engine::Singleton<GameMode> {
     void OnTimeoutSubmission(bool Result);
     void ActionDone(bool Result);
     // The random source of the computer's choices and delays; seeded for repeatable runs.
-    void SetRandomSource(ai::RandomSource random) { random_ = std::move(random); }
+    void SetRandomSource(ai::RandomSource random) { computer.random = std::move(random); }
     // The identity of the running search; 0 when none runs.
-    engine::TaskId CurrentSearch() const { return aiTaskId_; }
+    engine::TaskId CurrentSearch() const { return computer.SearchId(); }
 
     // The end of a match.
     void ProcessEndGame();
@@ -156,7 +160,7 @@ class GameMode : public engine::Singleton<GameMode> {
     void SaveGameState();
     bool LoadGameState();
     std::vector<TokenSlot*> PrepareLoadedTokenList(const std::vector<rules::TokenData>& DataList);
-    const std::filesystem::path& SaveGamePath() const { return saveGamePath_; }
+    const std::filesystem::path& SaveGamePath() const { return saved.path; }
 
     // The login's answer during the start-up.
     void PlayFabLoginResult(bool success);
@@ -179,15 +183,12 @@ class GameMode : public engine::Singleton<GameMode> {
 
     // Scene flow.
     engine::Ref<GameController> GameControl;
-    std::optional<SaveStore> LastGame;
-    bool MainMenuRegister = false;
     engine::Ref<engine::Component> menuControllerMain;
     float PlayFabLoginTime = -1.0f;
     int32_t GameDoneCounter = 0;
     bool GameCreationShown = false;
     bool RestartMatchmaking = false;
     std::optional<std::string> RematchID;
-    bool gameLoaded = false;
     int32_t AIDifficulty = 1;
     bool tokenAnimationActive = true;
 
@@ -195,47 +196,24 @@ class GameMode : public engine::Singleton<GameMode> {
     std::unique_ptr<rules::Checkers> GameInstance;
     GameModes GameModeSetting = GameModes::PvC;
     bool IsMultiplayer = false;
-    bool IsFriendMatch = false;
     bool IsTimeoutBot = false;
-    settings::OnlineBotConfig BotConfig;
-    std::unique_ptr<ai::AIController> GameBot;
-    // The running search; its identity is checked again when its move comes back.
-    engine::BackgroundTask AITask;
-    bool RunningAIAction = false;
     rules::GameEnd winner = rules::GameEnd::Running;
-    rules::GameEnd persistentWinner = rules::GameEnd::Running;
     float RunningAnimationTime = 0.0f;
-    float tweeningDuration = 0.5f;
-    bool HasHighlight = false;
-    engine::Ref<Token> HighlightTemp;
     bool PlayerChanged = false;
-    rules::Players lastActivePlayer = rules::Players::Undefined;
-    bool isMulticapture = false;
     bool MultiplayerInputBlock = false;
-    std::vector<engine::Ref<Token>> kings;
-    bool ShowDrawPopup = false;
-    rules::Players ForcedStarter = rules::Players::None;
     std::string namePlayer1 = "Checkers CPU";
-    int32_t maxTokenCount = 12;
-    int32_t statsRoundsCountPlayer = 0;
-    int32_t persistentStatsRoundsCountPlayer = 0;
-    int32_t statsTokenCaptureCountPlayerBlack = 0;
-    int32_t persistentStatsTokenCaptureCountPlayerBlack = 0;
-    int32_t statsTokenCaptureCountPlayerWhite = 0;
-    int32_t persistentStatsTokenCaptureCountPlayerWhite = 0;
-    std::chrono::system_clock::time_point startTime{};
-    rules::Players LastLeaver = rules::Players::None;
-    bool IsLeaver = false;
-    bool IsTimeout = false;
-    bool Registered = false;
-    bool gameEnded = false;
-    bool gameMenuExited = false;
-    engine::Ref<engine::Component> menuControllerGame;
-    engine::Ref<engine::Component> menuControllerResult;
+    // The running match's counters, and those the result screen and the statistics read.
+    MatchTally tally;
+    MatchTally persistentTally;
     engine::Ref<engine::SceneObject> LeavingMatch;
     // Set by the app when the local side is played by the computer as well.
     bool AutoPlayLocal = false;
     std::shared_ptr<RoundTimer> Timer;
+
+    // The computer's turn, the saved game and the end of the match, each with its own state.
+    ComputerTurn computer;
+    SaveSlot saved;
+    MatchEnd matchEnd;
 
   private:
     engine::Routine StartupSequence();
@@ -267,6 +245,23 @@ class GameMode : public engine::Singleton<GameMode> {
     void SubscribeLogin();
     GameSetup CurrentSetup() const;
 
+    // The menus' and the match's own state, touched by the session alone.
+    bool MainMenuRegister = false;
+    bool IsFriendMatch = false;
+    float tweeningDuration = 0.5f;
+    bool HasHighlight = false;
+    engine::Ref<Token> HighlightTemp;
+    rules::Players lastActivePlayer = rules::Players::Undefined;
+    bool isMulticapture = false;
+    std::vector<engine::Ref<Token>> kings;
+    bool ShowDrawPopup = false;
+    rules::Players ForcedStarter = rules::Players::None;
+    int32_t maxTokenCount = 12;
+    bool Registered = false;
+    bool gameMenuExited = false;
+    engine::Ref<engine::Component> menuControllerGame;
+    engine::Ref<engine::Component> menuControllerResult;
+
     SessionServices services_;
     std::filesystem::path persistentDataPath_;
     std::vector<engine::Subscription> menuSubscriptions_;
@@ -275,10 +270,6 @@ class GameMode : public engine::Singleton<GameMode> {
     engine::Subscription leaveConfirm_;
     engine::Subscription actionSubmitted_;
     engine::Subscription timeoutSubmitted_;
-    std::filesystem::path saveGamePath_;
-    ai::RandomSource random_ = ai::MakeRandomSource();
-    engine::TaskId aiTaskId_ = 0;
-    bool resultRegistered_ = false;
     engine::Subscription loginDuringStartup_;
     engine::Subscription loginForFriends_;
     engine::Subscription focus_;

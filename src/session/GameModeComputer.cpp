@@ -60,8 +60,8 @@ rules::Checkers TurnedMatch(const rules::Checkers& match) {
 }  // namespace
 
 void GameMode::AIAction() {
-    if (aiTaskId_ != 0 || AITask.Id() != 0) {
-        if (aiTaskId_ != 0)
+    if (computer.SearchId() != 0 || computer.AITask.Id() != 0) {
+        if (computer.SearchId() != 0)
             engine::Log::Error("AITask wasnt cleared correctly");
         CancelSearch();
     }
@@ -78,48 +78,48 @@ void GameMode::StartSearch() {
         controller = std::make_unique<ai::AIController>();
         controller->PrepareRoot(TurnedMatch(*GameInstance));
     } else {
-        controller = GameBot ? std::move(GameBot) : std::make_unique<ai::AIController>();
+        controller =
+            computer.GameBot ? std::move(computer.GameBot) : std::make_unique<ai::AIController>();
         controller->PrepareRoot(*GameInstance);
     }
     const int32_t depth = AIDifficulty;
-    ai::RandomSource random = ai::MakeRandomSource(static_cast<uint32_t>(random_(0, INT32_MAX)));
-    AITask = engine::BackgroundTask::Start(
+    ai::RandomSource random =
+        ai::MakeRandomSource(static_cast<uint32_t>(computer.random(0, INT32_MAX)));
+    computer.AITask = engine::BackgroundTask::Start(
         [controller = std::move(controller), depth,
          random = std::move(random)](std::stop_token stop) mutable {
             return std::make_shared<ai::SearchOutcome>(
                 ai::SearchAndChoose(std::move(controller), depth, stop, std::move(random)));
         },
         [this, turned](engine::TaskId id, std::shared_ptr<ai::SearchOutcome> outcome) {
-            if (id != aiTaskId_ || !outcome)
+            if (!computer.IsCurrent(id) || !outcome)
                 return;
             if (!turned && outcome->controller)
-                GameBot = std::move(outcome->controller);
+                computer.GameBot = std::move(outcome->controller);
             std::optional<ai::AIMove> move = outcome->move;
             if (turned && move)
                 move = ai::AIMove{Turned(move->origin), Turned(move->target)};
             StartRoutine(ExecuteAIDelayed(id, move));
         });
-    aiTaskId_ = AITask.Id();
+    computer.Started();
 }
 
 engine::Routine GameMode::ExecuteAIDelayed(engine::TaskId id, std::optional<ai::AIMove> Child) {
-    if (id != aiTaskId_)
+    if (!computer.IsCurrent(id))
         co_return;
     // A continuing multiple capture plays on without a pause.
     if (GameInstance && !GameInstance->HasSelection()) {
-        const int32_t ms = IsTimeoutBot ? random_(kBotDelayMin, kBotDelayMax)
-                                        : random_(kComputerDelayMin, kComputerDelayMax);
+        const int32_t ms = IsTimeoutBot ? computer.random(kBotDelayMin, kBotDelayMax)
+                                        : computer.random(kComputerDelayMin, kComputerDelayMax);
         engine::Log::Info("AI waits: " + std::to_string(ms) + "ms");
         co_await engine::WaitSeconds{ms / 1000.0};
         // A new match or leaving the match meanwhile makes this move stale.
-        if (id != aiTaskId_)
+        if (!computer.IsCurrent(id))
             co_return;
     }
     if (AIActionValidation(Child) && GameInstance)
         winner = GameInstance->GetWinner();
-    RunningAIAction = false;
-    AITask = engine::BackgroundTask();
-    aiTaskId_ = 0;
+    computer.Finished();
     engine::Log::Info("ai calculation: end");
 }
 
@@ -132,8 +132,8 @@ void GameMode::FinishFailedComputerTurn() {
     services_.board->UnHighlightNextPossibleMovesTargets();
     GameInstance->PassTurn(next);
     // The tree no longer shows the position the turn left behind.
-    if (GameBot)
-        GameBot->Reset();
+    if (computer.GameBot)
+        computer.GameBot->Reset();
     isMulticapture = false;
     PlayerChanged = true;
     HasHighlight = false;
@@ -179,8 +179,8 @@ bool GameMode::AIActionValidation(const std::optional<ai::AIMove>& Child) {
         token->State = moved->Rank;
         CheckForPromotion(target.X, target.Y);
     }
-    if (GameInstance->GetWinner() == rules::GameEnd::Running && GameBot)
-        GameBot->MoveTreeForward(origin.X, origin.Y, target.X, target.Y);
+    if (GameInstance->GetWinner() == rules::GameEnd::Running && computer.GameBot)
+        computer.GameBot->MoveTreeForward(origin.X, origin.Y, target.X, target.Y);
     if (!GameInstance->HasSelection() || GameInstance->GetActivePlayer() != mover) {
         isMulticapture = false;
         PlayerChanged = true;
@@ -255,7 +255,7 @@ void GameMode::OnPlayerTimeout(Players TimeoutPlayer) {
         return;
     const char* popup = TimeoutPlayer == Players::Player2 ? "PlayerTimeout" : "OpponentTimeout";
     if (services_.matchPopups->ShowPopup(popup)) {
-        IsTimeout = true;
+        matchEnd.IsTimeout = true;
         services_.sdk->LogGenericEvent("matchmaking_timeout");
     }
 }
@@ -282,13 +282,13 @@ void GameMode::OnTimeoutSubmission(bool Result) {
     // The server's clock runs a little behind ours: the claim comes again until it holds or the
     // opponent moves, so the match never stays stuck on an opponent who is gone.
     if (OpponentOnTurnOnline())
-        StartRoutine(ClaimTimeoutAgain(statsRoundsCountPlayer));
+        StartRoutine(ClaimTimeoutAgain(tally.RoundsCountPlayer));
 }
 
 engine::Routine GameMode::ClaimTimeoutAgain(int32_t turn) {
     engine::Log::Info("Timeout claim refused -> claim again in 3 s");
     co_await engine::WaitSeconds{kTimeoutClaimPause};
-    if (OpponentOnTurnOnline() && turn == statsRoundsCountPlayer && !timeoutSubmitted_)
+    if (OpponentOnTurnOnline() && turn == tally.RoundsCountPlayer && !timeoutSubmitted_)
         ClaimTimeout(true);
 }
 
@@ -304,8 +304,8 @@ void GameMode::ActionDone(bool Result) {
 void GameMode::OnPlayerLeft(Players Leaver) {
     if (IsSinglePlayer() || winner != rules::GameEnd::Running)
         return;
-    LastLeaver = Leaver;
-    IsLeaver = true;
+    matchEnd.LastLeaver = Leaver;
+    matchEnd.IsLeaver = true;
     if (Leaver == Players::Player2) {
         OnPlayerTimeout(Players::Player2);
     } else if (services_.matchPopups->ShowPopup("OpponentLeft")) {
@@ -340,23 +340,26 @@ void GameMode::MatchmakingChanged(MatchmakingStates state) {
 }
 
 engine::Routine GameMode::StartDelayedOnlineBotGame() {
-    co_await engine::WaitSeconds{kBotStartWaitMin + random_(0, kBotStartWaitSpreadMs) / 1000.0};
+    co_await engine::WaitSeconds{kBotStartWaitMin +
+                                 computer.random(0, kBotStartWaitSpreadMs) / 1000.0};
     IsTimeoutBot = true;
-    settings::Storage::SetColorSelectionCurrent(random_(0, 1) == 1
+    settings::Storage::SetColorSelectionCurrent(computer.random(0, 1) == 1
                                                     ? settings::ColorSelectionTypes::White
                                                     : settings::ColorSelectionTypes::Black);
-    BotConfig = ai::BotSelection::GetBotConfig(random_);
-    namePlayer1 = BotConfig.Name;
+    computer.BotConfig = ai::BotSelection::GetBotConfig(computer.random);
+    namePlayer1 = computer.BotConfig.Name;
     try {
-        AIDifficulty = settings::Storage::Instance().GetDifficulty(BotConfig.Difficulty);
+        AIDifficulty = settings::Storage::Instance().GetDifficulty(computer.BotConfig.Difficulty);
     } catch (const std::out_of_range& ex) {
         engine::Log::Error(std::string("[GameMode] Bot persona without a difficulty: ") +
                            ex.what());
         AIDifficulty = settings::Storage::Instance().DifficultyNormal();
     }
-    services_.score->DirectAvatarUpdate(BotConfig.PlayFabID, BotConfig.avatarSelection);
-    services_.score->DirectBadgeUpdate(BotConfig.PlayFabID, BotConfig.badgesSelection);
-    services_.matchPopups->InitEnemy(BotConfig.PlayFabID, BotConfig.Name);
+    services_.score->DirectAvatarUpdate(computer.BotConfig.PlayFabID,
+                                        computer.BotConfig.avatarSelection);
+    services_.score->DirectBadgeUpdate(computer.BotConfig.PlayFabID,
+                                       computer.BotConfig.badgesSelection);
+    services_.matchPopups->InitEnemy(computer.BotConfig.PlayFabID, computer.BotConfig.Name);
     engine::Runtime::Current().GetUiEvents().Send("MatchLoading");
     co_await engine::WaitSeconds{kBotLoadingWait};
     ActionStartNewGame();

@@ -42,7 +42,7 @@ ResultScreenView* GameMode::ResultScreen() {
 }
 
 void GameMode::ProcessEndGame() {
-    if (gameEnded)
+    if (matchEnd.gameEnded)
         return;
     // Whatever decided the match, no old deadline may decide anything after it.
     StopTimer();
@@ -50,10 +50,10 @@ void GameMode::ProcessEndGame() {
     if (!services_.account->AnyLinked() && GameDoneCounter != -1)
         ++GameDoneCounter;
     engine::Log::Info(std::string("load result screen -> winner: ") + ResultName(winner));
-    persistentWinner = winner;
+    matchEnd.persistentWinner = winner;
     RunningAnimationTime += kEndAnimationHold;
     BoardViewPort& board = *services_.board;
-    switch (persistentWinner) {
+    switch (matchEnd.persistentWinner) {
         case rules::GameEnd::Player1Wins:
             services_.sound->Play(SessionSound::GameEndLose);
             board.ShowDefeatTransition(kTransitionSeconds);
@@ -75,7 +75,7 @@ engine::Routine GameMode::EndSequence() {
     co_await engine::WaitSeconds{kResultWait};
     if (GameControl)
         GameControl->LoadState(States::Result);
-    gameEnded = true;
+    matchEnd.gameEnded = true;
     services_.sdk->HideBanner();
 }
 
@@ -85,9 +85,9 @@ void GameMode::FinalGameEnd() {
     const settings::ColorSelectionTypes colour = GetColorSelection();
     if (scored) {
         const std::string opponentId =
-            bot ? BotConfig.PlayFabID : services_.match->EnemyPlayFabId();
+            bot ? computer.BotConfig.PlayFabID : services_.match->EnemyPlayFabId();
         const std::string opponentName = bot ? namePlayer1 : services_.match->EnemyName();
-        services_.score->SubmitMatch(opponentId, opponentName, persistentWinner, colour);
+        services_.score->SubmitMatch(opponentId, opponentName, matchEnd.persistentWinner, colour);
     }
     UpdatePlayerTokenCount();
     const GameSetup setup = CurrentSetup();
@@ -95,15 +95,15 @@ void GameMode::FinalGameEnd() {
     SdkManager& sdk = *services_.sdk;
     stats.AddStatsGame(StatsCounter::COUNTER_GAME_FINISHED, AIDifficulty, setup);
     sdk.LogGameEvent("game_finished", AIDifficulty, setup);
-    if (IsLeaver)
+    if (matchEnd.IsLeaver)
         sdk.LogGameEvent("game_forfeit", AIDifficulty, setup);
-    if (IsTimeout)
+    if (matchEnd.IsTimeout)
         sdk.LogGameEvent("game_timeout", AIDifficulty, setup);
     const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(
-                             std::chrono::system_clock::now() - startTime)
+                             std::chrono::system_clock::now() - matchEnd.startTime)
                              .count();
     stats.AddStatsTime(static_cast<int>(minutes));
-    switch (persistentWinner) {
+    switch (matchEnd.persistentWinner) {
         case rules::GameEnd::Player1Wins:
             stats.AddStatsGame(StatsCounter::COUNTER_GAME_DEFEAT, AIDifficulty, setup);
             sdk.LogGameEvent("game_lost", AIDifficulty, setup);
@@ -130,7 +130,7 @@ void GameMode::FinalGameEnd() {
             break;
     }
     GameEndResult result;
-    result.Winner = persistentWinner;
+    result.Winner = matchEnd.persistentWinner;
     int32_t player1 = 0;
     int32_t player2 = 0;
     for (Token* token : AllTokens())
@@ -154,8 +154,8 @@ void GameMode::UpdatePlayerTokenCount() {
         else if (token->Owner == Players::Player2)
             ++player2;
     }
-    statsTokenCaptureCountPlayerBlack = maxTokenCount - player2;
-    statsTokenCaptureCountPlayerWhite = maxTokenCount - player1;
+    tally.TokenCaptureCountPlayerBlack = maxTokenCount - player2;
+    tally.TokenCaptureCountPlayerWhite = maxTokenCount - player1;
 }
 
 void GameMode::UpdateResult(bool firstTime) {
@@ -167,12 +167,12 @@ void GameMode::UpdateResult(bool firstTime) {
     MultiplayerInputBlock = false;
     // Only a finished local match replaces the paused one; an online or bot match leaves it.
     if (IsSinglePlayer()) {
-        LastGame.reset();
-        if (!saveGamePath_.empty())
-            DeleteSaveGame(saveGamePath_);
+        saved.LastGame.reset();
+        if (!saved.path.empty())
+            DeleteSaveGame(saved.path);
     }
-    if (!resultRegistered_) {
-        resultRegistered_ = true;
+    if (!matchEnd.resultRegistered) {
+        matchEnd.resultRegistered = true;
         auto& subs = resultSubscriptions_;
         subs.push_back(ResultScreenActions::actionHome.Subscribe([this] { ActionGoHome(true); }));
         subs.push_back(
@@ -182,7 +182,7 @@ void GameMode::UpdateResult(bool firstTime) {
         subs.push_back(ResultScreenActions::actionRematch.Subscribe([this] { ActionRematch(); }));
         // A result screen that starts after this frame asks to be filled itself.
         subs.push_back(ResultScreenView::Ready.Subscribe([this](ResultScreenView& view) {
-            if (persistentWinner != rules::GameEnd::Running)
+            if (matchEnd.persistentWinner != rules::GameEnd::Running)
                 FillResultScreen(view);
         }));
     }
@@ -198,8 +198,9 @@ void GameMode::FillResultScreen(ResultScreenView& screen) {
         screen.SetUpForMultiplayer(opponentId);
         screen.SetUpPublicProfileForMultiplayer(opponentId, GetOpponentName());
     } else if (IsTimeoutBot) {
-        screen.SetUpForMultiplayer(BotConfig.PlayFabID);
-        screen.SetUpPublicProfileForMultiplayer(BotConfig.PlayFabID, BotConfig.Name);
+        screen.SetUpForMultiplayer(computer.BotConfig.PlayFabID);
+        screen.SetUpPublicProfileForMultiplayer(computer.BotConfig.PlayFabID,
+                                                computer.BotConfig.Name);
     } else {
         screen.SetUpForSingleplayer(false);
     }
@@ -208,12 +209,12 @@ void GameMode::FillResultScreen(ResultScreenView& screen) {
     else
         screen.HideNoScoreInfo();
     const settings::ColorSelectionTypes colour = GetColorSelection();
-    screen.SetTurnCountTo(persistentStatsRoundsCountPlayer);
-    screen.SetCaptures(persistentStatsTokenCaptureCountPlayerWhite,
-                       persistentStatsTokenCaptureCountPlayerBlack, colour);
-    screen.SetWinnerData(persistentWinner, persistentStatsTokenCaptureCountPlayerBlack,
-                         persistentStatsTokenCaptureCountPlayerWhite, maxTokenCount, colour,
-                         IsTimeout, IsLeaver, LastLeaver);
+    screen.SetTurnCountTo(persistentTally.RoundsCountPlayer);
+    screen.SetCaptures(persistentTally.TokenCaptureCountPlayerWhite,
+                       persistentTally.TokenCaptureCountPlayerBlack, colour);
+    screen.SetWinnerData(matchEnd.persistentWinner, persistentTally.TokenCaptureCountPlayerBlack,
+                         persistentTally.TokenCaptureCountPlayerWhite, maxTokenCount, colour,
+                         matchEnd.IsTimeout, matchEnd.IsLeaver, matchEnd.LastLeaver);
     screen.SetNamePlayer1(IsMultiplayer ? GetOpponentName() : GetNameForAiDifficulty());
     screen.SetNamePlayer2(GetLocalPlayerName());
     screen.SetAvatarPlayer1(GetOpponentAvatar());

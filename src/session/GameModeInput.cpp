@@ -47,8 +47,8 @@ void GameMode::HandleInput(engine::SceneObject& target) {
                     actionSubmitted_ = services_.match->OnActionSubmitted().Subscribe(
                         [this](bool result) { ActionDone(result); });
             } else if (GameModeSetting == GameModes::PvC &&
-                       GameInstance->GetWinner() == rules::GameEnd::Running && GameBot) {
-                GameBot->MoveTreeForward(S.X, S.Y, T.X, T.Y);
+                       GameInstance->GetWinner() == rules::GameEnd::Running && computer.GameBot) {
+                computer.GameBot->MoveTreeForward(S.X, S.Y, T.X, T.Y);
             }
             Token* moved = slot->TokenRef.Get();
             if (moved)

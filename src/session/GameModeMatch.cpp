@@ -50,8 +50,7 @@ GameScreenView* GameMode::GameScreen() {
 }
 
 void GameMode::CancelSearch() {
-    AITask.Cancel();
-    aiTaskId_ = 0;
+    computer.Cancel();
 }
 
 void GameMode::StopTimer() {
@@ -67,13 +66,11 @@ void GameMode::ActionStartNewGame() {
     CancelSearch();
     // An in-game restart: the old turn's deadline must not decide the new match.
     StopTimer();
-    persistentStatsRoundsCountPlayer = 0;
-    persistentStatsTokenCaptureCountPlayerBlack = 0;
-    persistentStatsTokenCaptureCountPlayerWhite = 0;
-    persistentWinner = rules::GameEnd::Running;
+    persistentTally = {};
+    matchEnd.persistentWinner = rules::GameEnd::Running;
     GameStart.Raise();
     services_.stats->AddStatsGame(StatsCounter::COUNTER_GAME_STARTED, AIDifficulty, CurrentSetup());
-    startTime = std::chrono::system_clock::now();
+    matchEnd.startTime = std::chrono::system_clock::now();
     if (GameControl)
         GameControl->LoadState(States::Game);
 }
@@ -141,12 +138,12 @@ void GameMode::EnterGameScreen() {
 
     RunningAnimationTime = 0.0f;
     gameMenuExited = false;
-    gameEnded = false;
+    matchEnd.gameEnded = false;
     HasHighlight = false;
-    IsTimeout = false;
-    IsLeaver = false;
-    GameBot.reset();
-    LastLeaver = Players::None;
+    matchEnd.IsTimeout = false;
+    matchEnd.IsLeaver = false;
+    computer.GameBot.reset();
+    matchEnd.LastLeaver = Players::None;
     winner = rules::GameEnd::Running;
     GameInstance.reset();
     kings.clear();
@@ -202,7 +199,7 @@ std::string GameMode::GetLocalPlayerName() const {
 
 std::string GameMode::GetOpponentAvatar() const {
     if (IsTimeoutBot)
-        return BotConfig.avatarSelection;
+        return computer.BotConfig.avatarSelection;
     if (IsMultiplayer)
         return {};
     return std::to_string(
@@ -253,18 +250,18 @@ void GameMode::InitiateNewGameInstance() {
             if (Token* token = slot->TokenRef.Get())
                 token->Object().SetPosition(slot->Object().Position());
         GameInstance = std::make_unique<rules::Checkers>(start, slots, true, std::nullopt);
-        statsTokenCaptureCountPlayerBlack = 0;
-        statsTokenCaptureCountPlayerWhite = 0;
+        tally.TokenCaptureCountPlayerBlack = 0;
+        tally.TokenCaptureCountPlayerWhite = 0;
     }
     if (!IsMultiplayer) {
-        GameBot = std::make_unique<ai::AIController>();
+        computer.GameBot = std::make_unique<ai::AIController>();
         ai::AIController::ActiveConfig =
             ai::AIController::ProfileForDifficulty(AIDifficulty, settings::Storage::Instance());
     }
     winner = rules::GameEnd::Running;
-    RunningAIAction = false;
+    computer.RunningAIAction = false;
     PlayerChanged = true;
-    statsRoundsCountPlayer = 0;
+    tally.RoundsCountPlayer = 0;
     ShowDrawPopup = false;
     isMulticapture = false;
     lastActivePlayer = GameInstance->GetActivePlayer();
@@ -290,8 +287,8 @@ void GameMode::InitiateNewGameInstance() {
         StartRoutine(RaiseGameActionStart(RunningAnimationTime));
     }
     if (resumed) {
-        LastGame.reset();
-        DeleteSaveGame(saveGamePath_);
+        saved.LastGame.reset();
+        DeleteSaveGame(saved.path);
     }
     engine::Log::Info(std::string("[GameMode] Match started, ") +
                       rules::PlayerName(GameInstance->GetActivePlayer()) + " to move");
@@ -333,8 +330,8 @@ void GameMode::UpdateGame(bool firstTime) {
     const Players active = GameInstance->GetActivePlayer();
     if (GameModeSetting == GameModes::PvC) {
         if (active == Players::Player1) {
-            if (!RunningAIAction && !IsMultiplayer) {
-                RunningAIAction = true;
+            if (!computer.RunningAIAction && !IsMultiplayer) {
+                computer.RunningAIAction = true;
                 AIAction();
             }
             return;
@@ -348,8 +345,8 @@ void GameMode::UpdateGame(bool firstTime) {
                                                      [this] { ForceDrawEnding(); });
             }
             if (AutoPlayLocal) {
-                if (!RunningAIAction) {
-                    RunningAIAction = true;
+                if (!computer.RunningAIAction) {
+                    computer.RunningAIAction = true;
                     AIAction();
                 }
                 return;
@@ -393,7 +390,7 @@ void GameMode::ActionGoHome(bool IsResult) {
     if (IsResult || IsSinglePlayer()) {
         services_.sdk->ShowInterstitial();
         CancelSearch();
-        RunningAIAction = false;
+        computer.RunningAIAction = false;
         SaveGameState();
         GameStop.Raise();
         StopTimer();
@@ -412,7 +409,7 @@ void GameMode::ActionGoHome(bool IsResult) {
         StopTimer();
         if (IsMultiplayer && services_.match->IsMatchActive())
             services_.match->SendLeave(false);
-        persistentWinner = winner = rules::GameEnd::Player1Wins;
+        matchEnd.persistentWinner = winner = rules::GameEnd::Player1Wins;
         return;
     }
     LeavingMatch = popup->Handle();
@@ -430,8 +427,8 @@ void GameMode::ConfirmLeave() {
     StopTimer();
     if (IsMultiplayer && services_.match->IsMatchActive())
         services_.match->SendLeave(false);
-    persistentWinner = winner = rules::GameEnd::Player1Wins;
-    LastLeaver = Players::Player2;
+    matchEnd.persistentWinner = winner = rules::GameEnd::Player1Wins;
+    matchEnd.LastLeaver = Players::Player2;
     services_.sdk->ShowInterstitial();
 }
 

@@ -42,7 +42,7 @@ void GameMode::EnterMainMenu() {
         if (engine::Component* found = FindOnCanvas<MainMenuView>())
             menuControllerMain = found->Handle();
     if (auto* view = dynamic_cast<MainMenuView*>(menuControllerMain.Get()))
-        view->HideContinueButton(LastGame.has_value());
+        view->HideContinueButton(saved.LastGame.has_value());
     else
         engine::Log::Warning("[GameMode] No main menu controller on the Canvas");
     services_.sdk->HideBanner();
@@ -116,7 +116,7 @@ void GameMode::ActionStartMatchmaking() {
 }
 
 void GameMode::ActionContinueGame() {
-    gameLoaded = true;
+    saved.gameLoaded = true;
     if (GameControl)
         GameControl->LoadState(States::Game);
 }

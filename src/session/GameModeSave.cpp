@@ -15,12 +15,12 @@ using rules::Players;
 
 void GameMode::SetPersistentDataPath(std::filesystem::path path) {
     persistentDataPath_ = std::move(path);
-    saveGamePath_ = persistentDataPath_ / SAVE_GAME_FILE;
+    saved.path = persistentDataPath_ / SAVE_GAME_FILE;
 }
 
 void GameMode::SaveGameState() {
     if (!GameInstance || winner != rules::GameEnd::Running || IsMultiplayer || IsTimeoutBot ||
-        gameEnded)
+        matchEnd.gameEnded)
         return;
     SaveStore store;
     if (const auto selection = GameInstance->GetSelection())
@@ -30,20 +30,20 @@ void GameMode::SaveGameState() {
     store.Color = GetColorSelection();
     store.ActiveMode = GameModeSetting;
     store.Difficulty = AIDifficulty;
-    LastGame = store;
-    if (WriteSaveGame(saveGamePath_, store))
+    saved.LastGame = store;
+    if (WriteSaveGame(saved.path, store))
         engine::Log::Info("[GameMode] Game saved.");
 }
 
 void GameMode::LoadGameFromFile() {
     // An unreadable file is reported and kept aside by the reader; the game starts without it.
-    LastGame = ReadSaveGame(saveGamePath_);
+    saved.LastGame = ReadSaveGame(saved.path);
 }
 
 bool GameMode::LoadGameState() {
-    if (!LastGame || !gameLoaded)
+    if (!saved.LastGame || !saved.gameLoaded)
         return false;
-    const SaveStore store = *LastGame;
+    const SaveStore store = *saved.LastGame;
     settings::Storage::SetColorSelectionCurrent(store.Color);
     GameModeSetting = store.ActiveMode;
     const settings::Storage& storage = settings::Storage::Instance();
@@ -69,15 +69,15 @@ bool GameMode::LoadGameState() {
             std::make_unique<rules::Checkers>(store.ActivePlayer, board, false, std::nullopt);
 
     // The counters start from what is missing on the board; the clock from now.
-    persistentStatsTokenCaptureCountPlayerBlack =
+    persistentTally.TokenCaptureCountPlayerBlack =
         std::clamp(maxTokenCount - player1, 0, maxTokenCount);
-    persistentStatsTokenCaptureCountPlayerWhite =
+    persistentTally.TokenCaptureCountPlayerWhite =
         std::clamp(maxTokenCount - player2, 0, maxTokenCount);
-    statsTokenCaptureCountPlayerBlack = persistentStatsTokenCaptureCountPlayerBlack;
-    statsTokenCaptureCountPlayerWhite = persistentStatsTokenCaptureCountPlayerWhite;
-    persistentWinner = rules::GameEnd::Running;
-    startTime = std::chrono::system_clock::now();
-    gameLoaded = false;
+    tally.TokenCaptureCountPlayerBlack = persistentTally.TokenCaptureCountPlayerBlack;
+    tally.TokenCaptureCountPlayerWhite = persistentTally.TokenCaptureCountPlayerWhite;
+    matchEnd.persistentWinner = rules::GameEnd::Running;
+    matchEnd.startTime = std::chrono::system_clock::now();
+    saved.gameLoaded = false;
     engine::Log::Info("[GameMode] Game loaded.");
     return true;
 }

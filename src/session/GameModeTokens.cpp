@@ -108,8 +108,8 @@ void GameMode::SwitchPlayer() {
         GameInstance->SetCleanList({});
         StartRoutine(RemoveCapturedTokens(std::move(cleaned), RunningAnimationTime));
     }
-    ++statsRoundsCountPlayer;
-    persistentStatsRoundsCountPlayer = statsRoundsCountPlayer;
+    ++tally.RoundsCountPlayer;
+    persistentTally.RoundsCountPlayer = tally.RoundsCountPlayer;
     isMulticapture = false;
     lastActivePlayer = active;
 }
@@ -130,19 +130,19 @@ engine::Routine GameMode::RemoveCapturedTokens(std::vector<int32_t> cleaned, flo
         const ColorSelectionTypes colour =
             token->IsWhite() ? ColorSelectionTypes::White : ColorSelectionTypes::Black;
         if (token->Owner == Players::Player1) {
-            ++statsTokenCaptureCountPlayerBlack;
-            ++persistentStatsTokenCaptureCountPlayerBlack;
-            services_.board->UpdateTokenCounter(Players::Player1, statsTokenCaptureCountPlayerBlack,
-                                                colour);
+            ++tally.TokenCaptureCountPlayerBlack;
+            ++persistentTally.TokenCaptureCountPlayerBlack;
+            services_.board->UpdateTokenCounter(Players::Player1,
+                                                tally.TokenCaptureCountPlayerBlack, colour);
         } else {
-            ++statsTokenCaptureCountPlayerWhite;
-            ++persistentStatsTokenCaptureCountPlayerWhite;
-            services_.board->UpdateTokenCounter(Players::Player2, statsTokenCaptureCountPlayerWhite,
-                                                colour);
+            ++tally.TokenCaptureCountPlayerWhite;
+            ++persistentTally.TokenCaptureCountPlayerWhite;
+            services_.board->UpdateTokenCounter(Players::Player2,
+                                                tally.TokenCaptureCountPlayerWhite, colour);
         }
         if (GameScreenView* screen = GameScreen())
-            screen->SetCaptures(statsTokenCaptureCountPlayerWhite,
-                                statsTokenCaptureCountPlayerBlack);
+            screen->SetCaptures(tally.TokenCaptureCountPlayerWhite,
+                                tally.TokenCaptureCountPlayerBlack);
         if (TokenSlot* slot = token->Slot.Get(); slot && slot->TokenRef == token)
             slot->TokenRef.Reset();
         // Out of every lookup at once; the object itself goes at the end of the frame.
@@ -168,12 +168,12 @@ void GameMode::ShowCaptureCounts() {
                                           ? ColorSelectionTypes::Black
                                           : ColorSelectionTypes::White;
     services_.board->UpdateTokenCounter(Players::Player1,
-                                        persistentStatsTokenCaptureCountPlayerBlack, other);
+                                        persistentTally.TokenCaptureCountPlayerBlack, other);
     services_.board->UpdateTokenCounter(Players::Player2,
-                                        persistentStatsTokenCaptureCountPlayerWhite, local);
+                                        persistentTally.TokenCaptureCountPlayerWhite, local);
     if (GameScreenView* screen = GameScreen())
-        screen->SetCaptures(persistentStatsTokenCaptureCountPlayerWhite,
-                            persistentStatsTokenCaptureCountPlayerBlack);
+        screen->SetCaptures(persistentTally.TokenCaptureCountPlayerWhite,
+                            persistentTally.TokenCaptureCountPlayerBlack);
 }
 
 }  // namespace session

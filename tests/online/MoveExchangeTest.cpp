@@ -110,7 +110,7 @@ TEST_F(MoveExchangeTest, ALeaveAfterTheLocalGameIsDecidedChangesNoResult) {
     mode_->winner = GameEnd::Player1Wins;  // the local player ran out of time
     Write({{"Leaver", "OPP"}});
     ServeFor(4.0);
-    EXPECT_EQ(mode_->persistentWinner, GameEnd::Player1Wins);
+    EXPECT_EQ(mode_->matchEnd.persistentWinner, GameEnd::Player1Wins);
     EXPECT_EQ(Logged("Other player left -> you win"), 0);
 }
 
@@ -152,7 +152,7 @@ TEST_F(MoveExchangeTest, AMatchThatClosesUnderARunningGameEndsItAsALeave) {
     ASSERT_TRUE(Serve([&] { return mode_->winner != GameEnd::Running; }));
     EXPECT_EQ(Logged("data null after match started"), 1);
     EXPECT_EQ(mode_->winner, GameEnd::Player1Wins);
-    EXPECT_EQ(mode_->LastLeaver, Players::Player2);
+    EXPECT_EQ(mode_->matchEnd.LastLeaver, Players::Player2);
     EXPECT_TRUE(Shown(kNoConnectionPopup));
     // Home still leads back to the menu.
     ASSERT_TRUE(Serve([&] { return InState(States::Result); }));

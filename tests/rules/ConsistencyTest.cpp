@@ -71,9 +71,9 @@ class RandomGame {
                 ADD_FAILURE() << "no token to move though the game runs";
                 return steps;
             }
-            ActionConfig config{toMove_, movable[Pick(movable.size())], 0, Players::Undefined};
-            while (config.ActiveSelection) {
-                if (!Step(config))
+            std::optional<TokenData> selection = movable[Pick(movable.size())];
+            while (selection) {
+                if (!Step(selection))
                     return steps;
                 ++steps;
                 if (!board_.IsConsistent()) {
@@ -81,7 +81,7 @@ class RandomGame {
                     return steps;
                 }
             }
-            toMove_ = config.ActivePlayer;
+            toMove_ = Opponent(toMove_);
             winner_ = Checkers::CheckForWinner(0, board_, toMove_, mandatory_, &between_, limits_);
             if (!board_.IsConsistent()) {
                 ADD_FAILURE() << "inconsistent after the winner check of step " << steps;
@@ -109,8 +109,8 @@ class RandomGame {
     }
 
     // One step of the selection to a random landing of its options that the rules accept.
-    bool Step(ActionConfig& config) {
-        const TokenData s = *config.ActiveSelection;
+    bool Step(std::optional<TokenData>& selection) {
+        const TokenData s = *selection;
         const OptionGrid grid =
             *Checkers::ValidateMoves({board_, s.Owner, s.PosX, s.PosY}, s.Rank, false, 0, limits_)
                  .Options;
@@ -123,11 +123,15 @@ class RandomGame {
         std::shuffle(landings.begin(), landings.end(), random_);
         for (const Coords to : landings) {
             Board next = board_;
-            ActionConfig tried = config;
-            if (Checkers::DoAction(to, next, nullptr, mandatory_, tried, &between_, true, limits_,
-                                   &grid)) {
+            const auto played = Checkers::PlayStep(next, s, to,
+                                                   {.limits = limits_,
+                                                    .mandatoryCapture = mandatory_,
+                                                    .quiet = true,
+                                                    .landings = &between_,
+                                                    .offeredBy = &grid});
+            if (played) {
                 board_ = next;
-                config = tried;
+                selection = played->selection;
                 return true;
             }
         }

@@ -184,26 +184,53 @@ TEST_F(RulesTest, StepLogLinesAndProbingSilence) {
         EXPECT_TRUE(log.Has("EmptyMove?: 0"));  // a man's step is never a quiet one
     }
     LogCapture log;
-    std::vector<int32_t> clean;
-    bool mandatory = false;
-    CoordsList between;
-    ActionConfig config{Players::Player2, board.At(Sq("C3")), 4, Players::Undefined};
-    ASSERT_TRUE(Checkers::DoAction(Sq("D4"), board, &clean, mandatory, config, &between, true,
-                                   probe::Limits::Active()));
+    const probe::Limits limits = probe::Limits::Active();
+    const auto step =
+        Checkers::PlayStep(board, *board.At(Sq("C3")), Sq("D4"), {.limits = limits, .quiet = true});
+    ASSERT_TRUE(step);
     EXPECT_TRUE(log.lines.empty());
-    EXPECT_EQ(config.EmptyMoveCounter, 4);
-    EXPECT_EQ(config.ActivePlayer, Players::Player1);
+    // The draw count stays the caller's: a man's step only reports that it is no quiet one.
+    EXPECT_FALSE(step->quietKingStep);
+    EXPECT_TRUE(step->TurnEnded());
 }
 
 TEST_F(RulesTest, DesyncedSelectionIsRefused) {
     Board board = Pieces({{"C3", 'm'}, {"A7", 'M'}});
-    ActionConfig config{Players::Player2,
-                        TokenData(5, 3, Players::Player2, Promotions::Normal, Specials::None), 0,
-                        Players::Undefined};
+    const TokenData stale(5, 3, Players::Player2, Promotions::Normal, Specials::None);
+    const probe::Limits limits = probe::Limits::Active();
     LogCapture log;
-    EXPECT_FALSE(Checkers::DoAction(Sq("F4"), board, nullptr, false, config, nullptr, false,
-                                    probe::Limits::Active()));
+    EXPECT_FALSE(Checkers::CheckStep(board, stale, Sq("F4"), {.limits = limits}));
     EXPECT_TRUE(log.Has("DESYNC detected!!"));
+}
+
+// The check decides without touching the grid; the apply step then plays exactly that step:
+// the capture goes on with the taken token still on the board, and the last one ends the turn
+// with both taken tokens reported and removed.
+TEST_F(RulesTest, CheckedStepsLeaveTheGridAloneUntilApplied) {
+    Board board = Pieces({{"C3", 'm'}, {"D4", 'M'}, {"F6", 'M'}, {"A7", 'M'}});
+    bool mandatory = false;
+    CoordsList between;
+    const probe::Limits limits = probe::Limits::Active();
+    Checkers::CheckForWinner(0, board, Players::Player2, mandatory, &between, limits);
+    ASSERT_TRUE(mandatory);
+    const StepOptions options{.limits = limits, .mandatoryCapture = true, .landings = &between};
+    const Board before = board;
+    const auto checked = Checkers::CheckStep(board, *board.At(Sq("C3")), Sq("E5"), options);
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(board, before);
+    EXPECT_EQ(checked->captured, Sq("D4"));
+    const StepResult first = Checkers::ApplyStep(board, *checked, options);
+    ASSERT_FALSE(first.TurnEnded());
+    EXPECT_EQ(first.selection->Position(), Sq("E5"));
+    EXPECT_EQ(first.taken, 0u);
+    EXPECT_TRUE(board.At(Sq("D4")));
+    const auto last = Checkers::PlayStep(board, *first.selection, Sq("G7"), options);
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(last->TurnEnded());
+    EXPECT_EQ(last->taken, Board::Mask(4, 4) | Board::Mask(6, 6));
+    EXPECT_FALSE(last->quietKingStep);
+    EXPECT_FALSE(board.At(Sq("D4")));
+    EXPECT_FALSE(board.At(Sq("F6")));
 }
 
 struct FakeLink : MatchLink {

@@ -128,21 +128,24 @@ TEST_F(RulesTest, OfferingGridStandsInOnlyForItsOwnTokenAndPosition) {
     const OptionGrid own = gridOf(board, "E3");
     const OptionGrid elsewhere = gridOf(withoutF6, "E3");
     const OptionGrid otherToken = gridOf(board, "C3");
-    const auto step = [&](const char* to, const OptionGrid& grid, ActionConfig& config) {
+    const probe::Limits limits = probe::Limits::Active();
+    const auto step = [&](const char* to, const OptionGrid& grid) {
         Board copy = board;
         CoordsList landings = between;
-        return Checkers::DoAction(Sq(to), copy, nullptr, true, config, &landings, false,
-                                  probe::Limits::Active(), &grid);
+        return Checkers::PlayStep(copy, *board.At(Sq("E3")), Sq(to),
+                                  {.limits = limits,
+                                   .mandatoryCapture = true,
+                                   .landings = &landings,
+                                   .offeredBy = &grid});
     };
     for (const OptionGrid* grid : {&own, &elsewhere, &otherToken}) {
-        ActionConfig config{Players::Player2, board.At(Sq("E3")), 0, Players::Undefined};
         LogCapture log;
-        EXPECT_FALSE(step("C5", *grid, config));
+        EXPECT_FALSE(step("C5", *grid));
         EXPECT_TRUE(log.Has("INVALID action - target"));
     }
-    ActionConfig config{Players::Player2, board.At(Sq("E3")), 0, Players::Undefined};
-    ASSERT_TRUE(step("G5", own, config));
-    EXPECT_TRUE(config.ActiveSelection.has_value());
+    const auto played = step("G5", own);
+    ASSERT_TRUE(played);
+    EXPECT_TRUE(played->selection.has_value());
 }
 
 TEST_F(RulesTest, KingLandingListHoldsOnlyLongestContinuations) {

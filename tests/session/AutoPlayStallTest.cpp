@@ -33,20 +33,20 @@ TEST_F(AutoPlayStallTest, AMatchWithoutATurnForAMinuteEndsTheRunWithExitCodeOne)
     // Still in the wait before the first turn: the session takes the computer for busy, so
     // no side ever moves.
     ASSERT_GT(mode_->RunningAnimationTime, 0.0f);
-    mode_->RunningAIAction = true;
+    mode_->computer.RunningAIAction = true;
     const double stuckFrom = runtime_.Time();
     ASSERT_TRUE(RunUntil([&] { return runtime_.QuitRequested(); }, 70.0));
     EXPECT_EQ(runtime_.ExitCode(), 1);
     EXPECT_GE(runtime_.Time() - stuckFrom, app::AutoPlayer::kStallSeconds);
     EXPECT_LT(runtime_.Time() - stuckFrom, app::AutoPlayer::kStallSeconds + 1.0);
-    EXPECT_EQ(mode_->statsRoundsCountPlayer, 0);
+    EXPECT_EQ(mode_->tally.RoundsCountPlayer, 0);
 }
 
 TEST_F(AutoPlayStallTest, AMatchThatMovesOnIsNotAStall) {
     StartAutoPlay();
     RunUntil([&] { return runtime_.QuitRequested(); }, 90.0);
     EXPECT_FALSE(runtime_.QuitRequested() && runtime_.ExitCode() != 0);
-    EXPECT_GT(mode_->persistentStatsRoundsCountPlayer, 10);
+    EXPECT_GT(mode_->persistentTally.RoundsCountPlayer, 10);
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST_F(ComputerTurnTest, AFailedMoveInAMultipleCaptureHandsTheTurnOverCleanly) {
     EnterMatch(true);
     rules::Checkers& match = *mode_->GameInstance;
     ASSERT_EQ(Selected(), Sq("C5"));
-    ASSERT_TRUE(mode_->GameBot);
+    ASSERT_TRUE(mode_->computer.GameBot);
 
     for (const auto& [move, line] :
          {std::pair{std::optional<ai::AIMove>(ai::AIMove{Sq("H8"), Sq("G7")}),
@@ -132,7 +132,7 @@ TEST_F(ComputerTurnTest, AFailedMoveInAMultipleCaptureHandsTheTurnOverCleanly) {
     EXPECT_EQ(match.GetBoard().UsedMarks(), 0u);
     EXPECT_FALSE(match.GetBoard().Occupied(4, 6));
     EXPECT_EQ(mode_->winner, rules::GameEnd::Running);
-    EXPECT_TRUE(mode_->GameBot->GetMoveTree().Root.IsEmpty());
+    EXPECT_TRUE(mode_->computer.GameBot->GetMoveTree().Root.IsEmpty());
     EXPECT_TRUE(match.HasMandatoryCapture());  // B4 takes C5 now that D6 is free
     Settle();
     EXPECT_EQ(FindToken(4, 6), nullptr);
@@ -171,9 +171,9 @@ TEST_F(ComputerTurnTest, MatchmakingTimeoutStartsABotMatchWithThePersonasDifficu
     ASSERT_TRUE(RunUntil([&] { return InState(States::Game) && mode_->GameInstance; }));
     EXPECT_TRUE(mode_->IsTimeoutBot);
     EXPECT_FALSE(mode_->IsSinglePlayer());
-    EXPECT_EQ(mode_->namePlayer1, mode_->BotConfig.Name);
+    EXPECT_EQ(mode_->namePlayer1, mode_->computer.BotConfig.Name);
     EXPECT_EQ(mode_->AIDifficulty,
-              settings::Storage::Instance().GetDifficulty(mode_->BotConfig.Difficulty));
+              settings::Storage::Instance().GetDifficulty(mode_->computer.BotConfig.Difficulty));
     // A bot match is timed and never saved.
     EXPECT_TRUE(mode_->Timer->Active);
     mode_->SaveGameState();

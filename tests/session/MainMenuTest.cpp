@@ -30,7 +30,7 @@ class MainMenuTest : public SessionFixture {
 
 TEST_F(MainMenuTest, OfflineMenuOffersTheSavedGameAndRefreshesFriendsOnlyAfterALogin) {
     Start(false);
-    mode_->LastGame = SaveStore{};
+    mode_->saved.LastGame = SaveStore{};
     ReachMainMenu();
     Frames(1);
     ASSERT_NE(Menu(), nullptr);
@@ -54,7 +54,7 @@ TEST_F(MainMenuTest, WithoutASavedGameTheContinueButtonIsHidden) {
 TEST_F(MainMenuTest, AFailingUpdateIsLoggedAndTheLoopGoesOn) {
     Start(true);
     friends_->throwOnStart = true;
-    mode_->LastGame = SaveStore{};
+    mode_->saved.LastGame = SaveStore{};
     ReachMainMenu();
     Frames(1);
     EXPECT_EQ(CountLogged("Exception in the update of state MainMenu: You are not logged in"), 1);
@@ -115,9 +115,9 @@ TEST_F(MainMenuTest, MenuActionsReachTheMatchController) {
     MainMenuActions::actionMatchmaking.Raise();
     EXPECT_EQ(CountLogged("You are not loggedin"), 1);
 
-    mode_->LastGame = SaveStore{};
+    mode_->saved.LastGame = SaveStore{};
     MainMenuActions::actionContinueGame.Raise();
-    EXPECT_TRUE(mode_->gameLoaded);
+    EXPECT_TRUE(mode_->saved.gameLoaded);
     EXPECT_EQ(controller_->PendingState(), States::Game);
 }
 

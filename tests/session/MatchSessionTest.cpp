@@ -75,7 +75,7 @@ TEST_F(MatchSessionTest, TapsSelectDeselectMoveTheSelectionAndWaitForTheAnimatio
     TapSquare("D4");
     EXPECT_EQ(mode_->GameInstance->GetActivePlayer(), Players::Player1);
     EXPECT_FLOAT_EQ(mode_->RunningAnimationTime, 0.6f);
-    EXPECT_EQ(mode_->statsRoundsCountPlayer, 1);
+    EXPECT_EQ(mode_->tally.RoundsCountPlayer, 1);
     EXPECT_EQ(CountLogged("[GameMode] Game saved."), 1);
     // The token object stands on its new square and is moving there.
     Token* moved = FindToken(4, 4);
@@ -133,7 +133,7 @@ TEST_F(MatchSessionTest, MultipleCaptureKeepsTheSelectionAndChangesTheTurnOnlyAf
     EXPECT_EQ(mode_->GameInstance->GetActivePlayer(), Players::Player2);
     EXPECT_EQ(Selected(), Sq("E5"));
     EXPECT_FLOAT_EQ(mode_->RunningAnimationTime, 0.6f);
-    EXPECT_EQ(mode_->statsRoundsCountPlayer, 0);
+    EXPECT_EQ(mode_->tally.RoundsCountPlayer, 0);
     EXPECT_EQ(CountLogged("[GameMode] Game saved."), 0);
     EXPECT_GE(board_->Count("ShowTokenCracking"), 1);
     // The captured token stays until the turn is over.
@@ -142,7 +142,7 @@ TEST_F(MatchSessionTest, MultipleCaptureKeepsTheSelectionAndChangesTheTurnOnlyAf
     EXPECT_EQ(FindToken(5, 5)->Object().SortingOrder(), order);
     TapSquare("G7");
     EXPECT_EQ(mode_->GameInstance->GetActivePlayer(), Players::Player1);
-    EXPECT_EQ(mode_->statsRoundsCountPlayer, 1);
+    EXPECT_EQ(mode_->tally.RoundsCountPlayer, 1);
     // Each step of the local player's multiple capture shows its trail.
     EXPECT_EQ(board_->Count("Trail"), 2);
     EXPECT_FLOAT_EQ(mode_->RunningAnimationTime, 0.6f);
@@ -153,7 +153,7 @@ TEST_F(MatchSessionTest, MultipleCaptureKeepsTheSelectionAndChangesTheTurnOnlyAf
     EXPECT_EQ(FindToken(4, 4), nullptr);
     EXPECT_EQ(FindToken(6, 6), nullptr);
     // Nine were missing from the saved board, two are taken now.
-    EXPECT_EQ(mode_->persistentStatsTokenCaptureCountPlayerBlack, 11);
+    EXPECT_EQ(mode_->persistentTally.TokenCaptureCountPlayerBlack, 11);
     EXPECT_EQ(board_->Count("ShowTokenDestruction"), 2);
     EXPECT_EQ(FindToken(7, 7)->Object().SortingOrder(), 0);
 }
@@ -195,7 +195,7 @@ TEST_F(MatchSessionTest, ManCrossingTheFarRowMidCaptureStaysAManAndTheTakenToken
     EXPECT_TRUE(bystander);
     EXPECT_EQ(AllTokens().size(), 2u);
     // Nine were missing from the saved board, two are taken now.
-    EXPECT_EQ(mode_->persistentStatsTokenCaptureCountPlayerBlack, 11);
+    EXPECT_EQ(mode_->persistentTally.TokenCaptureCountPlayerBlack, 11);
 }
 
 TEST_F(MatchSessionTest, LeavingAnOnlineMatchThroughTheWarningIsALossAndTellsTheMatchService) {
@@ -213,10 +213,10 @@ TEST_F(MatchSessionTest, LeavingAnOnlineMatchThroughTheWarningIsALossAndTellsThe
     confirm->GetComponent<engine::Button>()->onClick.Raise();
     EXPECT_EQ(match_->leaves, 1);
     EXPECT_EQ(mode_->winner, rules::GameEnd::Player1Wins);
-    EXPECT_EQ(mode_->LastLeaver, Players::Player2);
+    EXPECT_EQ(mode_->matchEnd.LastLeaver, Players::Player2);
     EXPECT_FALSE(mode_->Timer->Active);
     ASSERT_TRUE(RunUntil([&] { return InState(States::Result); }));
-    EXPECT_EQ(mode_->persistentWinner, rules::GameEnd::Player1Wins);
+    EXPECT_EQ(mode_->matchEnd.persistentWinner, rules::GameEnd::Player1Wins);
     EXPECT_EQ(board_->Count("ShowDefeatTransition"), 1);
     // Online matches are never saved.
     EXPECT_FALSE(std::filesystem::exists(assets_ / SAVE_GAME_FILE));
@@ -276,7 +276,7 @@ TEST_F(MatchSessionTest, DrawOfferIsShownOnceAndTakingItEndsTheMatchAsADraw) {
     ASSERT_TRUE(RunUntil([&] { return controller_->PendingState() == States::Result; }));
     EXPECT_NEAR(runtime_.Time() - decided, 5.0, 0.05);
     ASSERT_TRUE(RunUntil([&] { return InState(States::Result); }));
-    EXPECT_EQ(mode_->persistentWinner, rules::GameEnd::Draw);
+    EXPECT_EQ(mode_->matchEnd.persistentWinner, rules::GameEnd::Draw);
     EXPECT_EQ(board_->Count("ShowDrawTransition"), 1);
     // A second acceptance of a stale offer changes nothing.
     popups_->acceptDraw();
@@ -308,7 +308,7 @@ TEST_F(MatchSessionTest, OnlineTheLocalPlayerLosesAtTheLastWarningAndTheTimeoutI
     TapToken("C3");
     EXPECT_FALSE(Selected());
     ASSERT_TRUE(RunUntil([&] { return InState(States::Result); }));
-    EXPECT_EQ(mode_->persistentWinner, rules::GameEnd::Player1Wins);
+    EXPECT_EQ(mode_->matchEnd.persistentWinner, rules::GameEnd::Player1Wins);
 }
 
 // Against an online bot there is no match service to tell: the time-out is the local loss alone.

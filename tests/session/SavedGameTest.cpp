@@ -44,7 +44,7 @@ TEST_F(SavedGameTest, AMultipleCaptureResumesWithOnlyTheCapturingTokenAndTheTake
     StartMatchSession();
     ReachMainMenu();
     Frames(1);
-    ASSERT_TRUE(mode_->LastGame);
+    ASSERT_TRUE(mode_->saved.LastGame);
     EXPECT_TRUE(Menu()->continueShown);
     EnterMatch(true);
     const rules::Checkers& match = *mode_->GameInstance;
@@ -55,15 +55,15 @@ TEST_F(SavedGameTest, AMultipleCaptureResumesWithOnlyTheCapturingTokenAndTheTake
     EXPECT_EQ(match.GetBoard().SourceMarks(), rules::Board::Mask(5, 5));
     EXPECT_EQ(match.GetTokenList().size(), 6u);
     // Captures counted from what is missing; the taken token still stands.
-    EXPECT_EQ(mode_->persistentStatsTokenCaptureCountPlayerBlack, 8);
-    EXPECT_EQ(mode_->persistentStatsTokenCaptureCountPlayerWhite, 10);
+    EXPECT_EQ(mode_->persistentTally.TokenCaptureCountPlayerBlack, 8);
+    EXPECT_EQ(mode_->persistentTally.TokenCaptureCountPlayerWhite, 10);
     Frames(1);
     EXPECT_EQ(AllTokens().size(), 6u);
     EXPECT_GE(board_->Count("HighlightNextPossibleMovesTargetCapture") +
                   board_->Count("HighlightNextPossibleMovesTargetLast"),
               1);
     // The resumed copy is dropped until the next save.
-    EXPECT_FALSE(mode_->LastGame);
+    EXPECT_FALSE(mode_->saved.LastGame);
     EXPECT_FALSE(std::filesystem::exists(assets_ / SAVE_GAME_FILE));
 
     // Saving again gives the same record back.
@@ -95,7 +95,7 @@ TEST_F(SavedGameTest, AMultipleCaptureResumesWithOnlyTheCapturingTokenAndTheTake
     Frames(2);
     EXPECT_EQ(FindToken(4, 4), nullptr);
     EXPECT_EQ(FindToken(6, 6), nullptr);
-    EXPECT_EQ(mode_->persistentStatsTokenCaptureCountPlayerBlack, 10);
+    EXPECT_EQ(mode_->persistentTally.TokenCaptureCountPlayerBlack, 10);
 }
 
 TEST_F(SavedGameTest, LeavingALocalMatchSavesItAndFinishingItDeletesIt) {
@@ -106,7 +106,7 @@ TEST_F(SavedGameTest, LeavingALocalMatchSavesItAndFinishingItDeletesIt) {
     mode_->ActionGoHome(false);
     ASSERT_TRUE(RunUntil([&] { return InState(States::MainMenu); }));
     Frames(1);
-    ASSERT_TRUE(mode_->LastGame);
+    ASSERT_TRUE(mode_->saved.LastGame);
     EXPECT_TRUE(std::filesystem::exists(assets_ / SAVE_GAME_FILE));
     EXPECT_TRUE(Menu()->continueShown);
 
@@ -117,7 +117,7 @@ TEST_F(SavedGameTest, LeavingALocalMatchSavesItAndFinishingItDeletesIt) {
     mode_->winner = rules::GameEnd::Player2Wins;
     ASSERT_TRUE(RunUntil([&] { return InState(States::Result); }));
     Frames(1);
-    EXPECT_FALSE(mode_->LastGame);
+    EXPECT_FALSE(mode_->saved.LastGame);
     EXPECT_FALSE(std::filesystem::exists(assets_ / SAVE_GAME_FILE));
 }
 
@@ -129,7 +129,7 @@ TEST_F(SavedGameTest, AnOnlineMatchLeavesThePausedLocalMatchInPlace) {
     mode_->winner = rules::GameEnd::Player2Wins;
     ASSERT_TRUE(RunUntil([&] { return InState(States::Result); }));
     Frames(1);
-    EXPECT_TRUE(mode_->LastGame);
+    EXPECT_TRUE(mode_->saved.LastGame);
     EXPECT_TRUE(std::filesystem::exists(assets_ / SAVE_GAME_FILE));
 }
 
@@ -138,7 +138,7 @@ TEST_F(SavedGameTest, ADamagedFileIsKeptAsideAndTheGameStartsWithoutIt) {
     StartMatchSession();
     ReachMainMenu();
     Frames(1);
-    EXPECT_FALSE(mode_->LastGame);
+    EXPECT_FALSE(mode_->saved.LastGame);
     EXPECT_FALSE(Menu()->continueShown);
     EXPECT_FALSE(std::filesystem::exists(assets_ / SAVE_GAME_FILE));
     bool keptAside = false;
@@ -173,7 +173,7 @@ TEST_F(SavedGameTest, ASavedTwoPersonMatchResumesWithBothSidesPlayedByTaps) {
     TapToken("C3");
     TapSquare("D4");
     EXPECT_EQ(mode_->GameInstance->GetActivePlayer(), Players::Player1);
-    EXPECT_EQ(mode_->statsRoundsCountPlayer, 2);
+    EXPECT_EQ(mode_->tally.RoundsCountPlayer, 2);
 }
 
 TEST_F(SavedGameTest, TakingTheComputersLastTokenByTapsWinsTheMatch) {
@@ -192,7 +192,7 @@ TEST_F(SavedGameTest, TakingTheComputersLastTokenByTapsWinsTheMatch) {
     TapSquare("E5");
     // The computer, left without a token, is never asked for a move: the match is won.
     ASSERT_TRUE(RunUntil([&] { return InState(States::Result); }, 15.0));
-    EXPECT_EQ(mode_->persistentWinner, rules::GameEnd::Player2Wins);
+    EXPECT_EQ(mode_->matchEnd.persistentWinner, rules::GameEnd::Player2Wins);
     EXPECT_EQ(CountLogged("Move not found"), 0);
     EXPECT_EQ(CountLogged("AI Stats"), 0);
 }

@@ -23,7 +23,7 @@ TEST_F(SceneFlowTest, WalksFromTheFirstFrameThroughEveryScreen) {
     EXPECT_EQ(CountLogged("State changed: Game -> Result"), 1);
     EXPECT_EQ(CountLogged("State changed: Result -> MainMenu"), 1);
     EXPECT_EQ(controller_->GetPreviousState(), States::Result);
-    EXPECT_EQ(mode_->persistentWinner, rules::GameEnd::Draw);
+    EXPECT_EQ(mode_->matchEnd.persistentWinner, rules::GameEnd::Draw);
     // The menu controller of the first visit went with its scene; the new one was found.
     ASSERT_TRUE(mode_->menuControllerMain);
     EXPECT_EQ(mode_->menuControllerMain.Get(), static_cast<engine::Component*>(Menu()));

@@ -191,7 +191,7 @@ class SessionFixture : public ::testing::Test {
     // simulated time however long it takes on this machine.
     void Frame() {
         if (mode_)
-            while (mode_->AITask.Id() != 0 && !mode_->AITask.WorkFinished())
+            while (mode_->computer.AITask.Id() != 0 && !mode_->computer.AITask.WorkFinished())
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
         runtime_.Frame(kFrame);
     }

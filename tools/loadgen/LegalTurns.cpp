@@ -13,7 +13,8 @@ using server::match::Step;
 namespace {
 
 // The load's matches are played in the Brazilian queue.
-const rules::probe::Limits kLimits = rules::probe::Limits::Of(rules::RuleSetOf(rules::RuleSet::Brazilian));
+const rules::probe::Limits kLimits =
+    rules::probe::Limits::Of(rules::RuleSetOf(rules::RuleSet::Brazilian));
 
 struct Walk {
     rules::Players side;
@@ -23,22 +24,27 @@ struct Walk {
 
     void From(const rules::Board& board, const rules::TokenData& selection,
               const rules::CoordsList& between) {
-        const auto result = Checkers::ValidateMoves(
-            {board, selection.Owner, selection.PosX, selection.PosY}, selection.Rank, false, 0, kLimits);
+        const auto result =
+            Checkers::ValidateMoves({board, selection.Owner, selection.PosX, selection.PosY},
+                                    selection.Rank, false, 0, kLimits);
         const rules::OptionGrid& grid = *result.Options;
         for (uint32_t cells = grid.Present(); cells; cells &= cells - 1) {
             const int cell = std::countr_zero(cells);
-            const auto landing =
-                grid.Landing(cell / rules::OptionGrid::MaxColumns, cell % rules::OptionGrid::MaxColumns);
+            const auto landing = grid.Landing(cell / rules::OptionGrid::MaxColumns,
+                                              cell % rules::OptionGrid::MaxColumns);
             rules::Board next = board;
             rules::CoordsList nextBetween = between;
-            rules::ActionConfig config{side, selection, 0, rules::Players::Undefined};
-            if (!Checkers::DoAction(landing, next, nullptr, mandatory, config, &nextBetween, true,
-                                    kLimits, &grid))
+            const auto played = Checkers::PlayStep(next, selection, landing,
+                                                   {.limits = kLimits,
+                                                    .mandatoryCapture = mandatory,
+                                                    .quiet = true,
+                                                    .landings = &nextBetween,
+                                                    .offeredBy = &grid});
+            if (!played)
                 continue;
             path.push_back({selection.Position(), landing});
-            if (config.ActiveSelection)
-                From(next, *config.ActiveSelection, nextBetween);
+            if (played->selection)
+                From(next, *played->selection, nextBetween);
             else
                 out.push_back(path);
             path.pop_back();
@@ -57,9 +63,11 @@ std::vector<std::vector<Step>> LegalTurns(const server::match::Position& positio
         rules::Players::Undefined)
         return turns;
     Walk walk{position.toMove, mandatory, {}, turns};
-    const uint64_t own = board.Of(position.toMove) &
-                         (mandatory ? board.SourceMarks() : rules::scan::Movers(board, position.toMove));
-    rules::scan::ForEachSquare(own, [&](int32_t x, int32_t y) { walk.From(board, *board.At(x, y), between); });
+    const uint64_t own =
+        board.Of(position.toMove) &
+        (mandatory ? board.SourceMarks() : rules::scan::Movers(board, position.toMove));
+    rules::scan::ForEachSquare(
+        own, [&](int32_t x, int32_t y) { walk.From(board, *board.At(x, y), between); });
     return turns;
 }
 

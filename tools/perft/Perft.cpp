@@ -8,7 +8,6 @@
 namespace perft {
 namespace {
 
-using rules::ActionConfig;
 using rules::Board;
 using rules::Checkers;
 using rules::Coords;
@@ -16,6 +15,7 @@ using rules::CoordsList;
 using rules::OptionGrid;
 using rules::Players;
 using rules::Specials;
+using rules::StepOptions;
 using rules::TokenData;
 
 struct Node {
@@ -59,24 +59,27 @@ class Counter {
             const int j = cell % OptionGrid::MaxColumns;
             const Coords landing = grid.Landing(i, j);
             Node next = node;
-            ActionConfig config{node.toMove, selection, 0, Players::Undefined};
-            if (!Checkers::DoAction(landing, next.board, nullptr, node.mandatoryCapture, config,
-                                    &next.between, true, limits_, &grid)) {
+            const auto played = Checkers::PlayStep(next.board, selection, landing,
+                                                   {.limits = limits_,
+                                                    .mandatoryCapture = node.mandatoryCapture,
+                                                    .quiet = true,
+                                                    .landings = &next.between,
+                                                    .offeredBy = &grid});
+            if (!played)
                 continue;
-            }
             const bool recordPath = level == 1 && divide_;
             const std::size_t pathLength = path_.size();
             if (recordPath)
                 path_ += '-' + landing.Name();
-            if (config.ActiveSelection) {
-                Steps(next, *config.ActiveSelection, level);
+            if (played->selection) {
+                Steps(next, *played->selection, level);
             } else {
                 const uint64_t before = nodes_[depth_ - 1];
                 ++nodes_[level - 1];
                 // Nothing is expanded below the last level, so its winner check would
                 // change no count.
                 if (level < depth_) {
-                    next.toMove = config.ActivePlayer;
+                    next.toMove = rules::Opponent(node.toMove);
                     const Players winner = Checkers::CheckForWinner(
                         0, next.board, next.toMove, next.mandatoryCapture, &next.between, limits_);
                     if (winner == Players::Undefined)

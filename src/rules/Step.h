@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "rules/CoordsList.h"
+#include "rules/Limits.h"
+#include "rules/Types.h"
+#include "rules/Validation.h"
+
+namespace rules {
+
+// How one step on a grid is checked. The rule set has no default: a forgotten one would
+// silently play the game's own rules on a server thread.
+struct StepOptions {
+    const probe::Limits& limits;
+    // The side to move must capture (its obligations are marked on the grid).
+    bool mandatoryCapture = false;
+    // Probing: refusals stay out of the log.
+    bool quiet = false;
+    // Where a king's capture in progress may land next (empty: anywhere); the apply step
+    // rewrites it when the capture goes on. None: no such list is kept.
+    CoordsList* landings = nullptr;
+    // The selection's option grid the step was picked from, when the caller has it: a grid of
+    // this very token and position stands in for working out its capture sequences again (any
+    // other grid is ignored).
+    const OptionGrid* offeredBy = nullptr;
+};
+
+// A step the rules accept on its grid, ready to be applied to it.
+struct CheckedStep {
+    TokenData from;
+    Coords to;
+    // The token the step takes, when it captures.
+    std::optional<Coords> captured;
+};
+
+// What an applied step did to its grid.
+struct StepResult {
+    // The moved token's record on its landing (crowned when the turn ended on the far row).
+    TokenData moved;
+    // The token that must go on capturing; none when the step ended the turn.
+    std::optional<TokenData> selection;
+    // When the turn ended: the squares of the tokens it took off the board.
+    uint64_t taken = 0;
+    // A king's step without capture, the only kind that counts towards the draw.
+    bool quietKingStep = false;
+
+    bool TurnEnded() const { return !selection; }
+};
+
+}  // namespace rules
