@@ -36,7 +36,7 @@ std::string ProfileLoader::TypedPlayerId() const {
     if (!mode)
         return {};
     if (mode->IsTimeoutBot)
-        return mode->BotConfig.PlayFabID;
+        return mode->computer.BotConfig.PlayFabID;
     if (mode->IsMultiplayer)
         return mode->Services().match->EnemyPlayFabId();
     return {};
