@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "db/DbApi.h"
+#include "db/TreeWatch.h"
 #include "db/Versions.h"
 #include "engine/Log.h"
 #include "http/FaultSwitch.h"
@@ -19,6 +20,7 @@
 #include "http/Transport.h"
 #include "match/Matches.h"
 #include "match/Matchmaker.h"
+#include "progress/Progress.h"
 #include "store/Store.h"
 #include "title/MatchFunctions.h"
 #include "title/TitleApi.h"
@@ -45,15 +47,6 @@ const char* const kTitleFunctions[] = {"AddFriend",
                                        "MatchLeave",
                                        "SetInAppTimeStatistic",
                                        "SetInGameTimeStatistic"};
-const char* const kDatabaseFunctions[] = {"UpdateScore",
-                                          "UpdateName",
-                                          "UpdatePlayerStatistics",
-                                          "UpdateAchievements",
-                                          "UpdateAvatar",
-                                          "UpdateBadge",
-                                          "Wipe",
-                                          "ResetTime"};
-
 constexpr store::UnixMs kKeepEndedMatchesMs = 3600 * 1000;
 const char* const kMatchFunctions[] = {"PrepareMatchSafe", "MatchAction", "MatchTimeout",
                                        "MatchLeave"};
@@ -72,7 +65,7 @@ struct Server::Impl : http::Service {
             options.dataDir = ".";
         for (auto* name : kTitleFunctions)
             scripts.Reserve(name);
-        for (auto* name : kDatabaseFunctions)
+        for (auto* name : progress::kFunctionNames)
             functions.Reserve(name);
         if (options.testFaults) {
             scripts.Register("Echo", [](const title::ScriptContext&, const json& p) { return p; });
@@ -152,10 +145,12 @@ struct Server::Impl : http::Service {
             // Ended matches stay readable for a while, so both players see the last turn.
             store->PurgeMatches(match::SystemMs() - kKeepEndedMatchesMs);
         });
-        // The operator changes "meta/versions" from another process; the open streams hear of
-        // it within about a second.
-        Repeat(*versionTimer, std::chrono::seconds(1), "version check",
-               [this] { versionWatch->Check(); });
+        // The operator changes "meta/versions" and starts seasons from another process; the
+        // open streams hear of it within about a second.
+        Repeat(*versionTimer, std::chrono::seconds(1), "operator change check", [this] {
+            for (auto& watch : watches)
+                watch->Check();
+        });
     }
 
     ServerOptions options;
@@ -180,7 +175,8 @@ struct Server::Impl : http::Service {
     std::unique_ptr<http::Transport> transport;
     std::unique_ptr<net::steady_timer> timer;
     std::unique_ptr<net::steady_timer> versionTimer;
-    std::unique_ptr<db::VersionWatch> versionWatch;
+    std::unique_ptr<progress::Progress> progress;
+    std::vector<std::unique_ptr<db::TreeWatch>> watches;
     std::vector<std::thread> threads;
     unsigned short port = 0;
     bool running = false;
@@ -208,7 +204,18 @@ unsigned short Server::Start() {
     m.auth = std::make_unique<http::Authenticator>(*m.store, m.options.callsPerSecond);
     m.hub = std::make_unique<db::ChangeHub>(*m.store);
     db::EnsureVersions(*m.store, CHECKERS_VERSION);
-    m.versionWatch = std::make_unique<db::VersionWatch>(*m.store, *m.hub);
+    m.watches.push_back(std::make_unique<db::TreeWatch>(*m.store, *m.hub, db::kVersionsPath));
+    m.progress =
+        std::make_unique<progress::Progress>(*m.store, *m.hub, m.options.scoring, match::SystemMs);
+    m.progress->Load();
+    m.progress->Register(m.functions);
+    // A new season: the score table and the buckets are read again before the streams hear.
+    m.watches.push_back(
+        std::make_unique<db::TreeWatch>(*m.store, *m.hub, progress::kResetPath, [&m] {
+            m.progress->Load();
+            m.hub->Changed("all_scores");
+            m.hub->Changed("ranks");
+        }));
     title::TitleSettings settings;
     settings.titleId = m.options.titleId;
     settings.hashStrength = m.options.fastPasswordHashes ? http::HashStrength::Minimal
@@ -225,6 +232,7 @@ unsigned short Server::Start() {
     m.titleApi = std::make_unique<title::TitleApi>(
         title::TitleServices{*m.store, *m.auth, m.scripts, *m.matchmaker, *m.matches}, settings);
     m.dbApi = std::make_unique<db::DbApi>(*m.store, *m.auth, *m.hub, m.functions);
+    m.dbApi->ServeOrderedReads(m.progress.get());
     m.router = http::Router();
     for (auto* prefix : {"/Client/", "/Match/", "/Object/", "/CloudScript/"})
         m.router.Mount(prefix, m.titleApi.get());
@@ -284,7 +292,7 @@ void Server::Stop() {
     m.transport.reset();
     m.timer.reset();
     m.versionTimer.reset();
-    m.versionWatch.reset();
+    m.watches.clear();
     m.guards.clear();
     m.contexts.clear();  // drops the connections
     m.workers.reset();
@@ -296,6 +304,8 @@ void Server::Stop() {
         m.scripts.Register(name, nullptr);
     m.matches.reset();
     m.matchmaker.reset();
+    progress::Progress::Unregister(m.functions);
+    m.progress.reset();
     m.hub.reset();
     m.auth.reset();
     m.store.reset();

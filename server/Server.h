@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "progress/ScoreRules.h"
 #include "settings/Storage.h"
 
 namespace server {
@@ -32,6 +33,7 @@ struct ServerOptions {
     double turnGraceSeconds = 3;        // added before a time-out claim is accepted
     // Turns in a row without capture or crowning that draw an online match.
     int emptyMoveLimit = settings::Storage::DEFAULT_EMPTY_MOVE_LIMIT;
+    progress::ScoreRules scoring;  // what online results add to the score
 };
 
 // The game backend, embeddable: the game runs it in-process on 127.0.0.1 with an ephemeral

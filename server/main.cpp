@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "Server.h"
 #include "db/Versions.h"
 #include "engine/Log.h"
+#include "progress/Season.h"
 #include "store/Store.h"
 
 namespace {
@@ -21,6 +23,7 @@ constexpr const char* kHelp =
     "usage: checkers-server --listen ADDR:PORT --db FILE [options]\n"
     "       checkers-server --config FILE [options]\n"
     "       checkers-server versions --db FILE --multiplayer X.Y.Z --available X.Y.Z\n"
+    "       checkers-server season --db FILE\n"
     "  --config FILE        settings from FILE, `key = value` a line; the command line wins\n"
     "  --listen ADDR:PORT   where to listen (port 0: any free port, logged)\n"
     "  --db FILE            the SQLite database, created when missing\n"
@@ -114,6 +117,22 @@ int SetVersions(int argc, char** argv) {
     return 0;
 }
 
+// `checkers-server season --db FILE`: the operator starts a new season; a running server on the
+// same file shows it to its clients.
+int StartSeason(int argc, char** argv) {
+    if (argc != 4 || std::string(argv[2]) != "--db")
+        return Refuse("season takes --db FILE");
+    try {
+        auto store = server::store::OpenSqliteStore(argv[3], 1);
+        auto reset = server::progress::StartSeason(*store, std::time(nullptr));
+        std::cout << "new season: scores and ranks cleared, next reset at " << reset << "\n";
+    } catch (const std::exception& e) {
+        std::cerr << "checkers-server: cannot start the season: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 // The arguments with the settings of `--config FILE` in front as `--key value`, so that the
 // command line wins; `fromFile` counts them. None when the file is refused.
 std::optional<std::vector<std::string>> Arguments(int argc, char** argv, std::size_t& fromFile) {
@@ -151,6 +170,8 @@ std::optional<std::vector<std::string>> Arguments(int argc, char** argv, std::si
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "versions")
         return SetVersions(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "season")
+        return StartSeason(argc, argv);
     std::size_t fromFile = 0;
     const auto args = Arguments(argc, argv, fromFile);
     if (!args)

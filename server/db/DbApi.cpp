@@ -89,6 +89,9 @@ http::Response DbApi::HandlePath(const http::Request& request, const store::Sess
         } catch (const QueryError& e) {
             return DbError(400, e.what());
         }
+        if (!query.Empty() && reads_)
+            if (auto answer = reads_->Read(*path, query))
+                return http::Response::Json(200, *answer);
         auto value = store_.ReadTree(*path);
         if (query.Empty())
             return http::Response::Json(200, Dump(value));

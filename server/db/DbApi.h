@@ -2,6 +2,7 @@
 
 #include "db/ChangeHub.h"
 #include "db/Functions.h"
+#include "db/OrderedReads.h"
 #include "http/Authenticator.h"
 #include "http/Message.h"
 #include "store/Store.h"
@@ -15,6 +16,9 @@ class DbApi : public http::Handler {
     DbApi(store::Store& store, http::Authenticator& auth, ChangeHub& hub, Functions& functions)
         : store_(store), auth_(auth), hub_(hub), functions_(functions) {}
 
+    // Ordered reads the reader can answer go to it (before Start, or with no calls running).
+    void ServeOrderedReads(OrderedReads* reads) { reads_ = reads; }
+
     http::Response Handle(const http::Request& request) override;
     bool Blocking(const http::Request& request) const override;
 
@@ -26,6 +30,7 @@ class DbApi : public http::Handler {
     http::Authenticator& auth_;
     ChangeHub& hub_;
     Functions& functions_;
+    OrderedReads* reads_ = nullptr;
 };
 
 }  // namespace server::db

@@ -25,19 +25,6 @@ int Rank(const json& v) {
     return 5;
 }
 
-int CompareValues(const json& a, const json& b) {
-    int ra = Rank(a), rb = Rank(b);
-    if (ra != rb)
-        return ra < rb ? -1 : 1;
-    if (ra == 3) {
-        double x = a.get<double>(), y = b.get<double>();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    if (ra == 4)
-        return a.get_ref<const std::string&>().compare(b.get_ref<const std::string&>());
-    return 0;
-}
-
 std::optional<long long> IntegerKey(const std::string& key) {
     long long value = 0;
     auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), value);
@@ -46,18 +33,6 @@ std::optional<long long> IntegerKey(const std::string& key) {
     if (key.size() > 1 && key[0] == '0')
         return std::nullopt;
     return value;
-}
-
-// Keys that are whole numbers come first in numeric order, then the rest as texts.
-int CompareKeys(const std::string& a, const std::string& b) {
-    auto ia = IntegerKey(a), ib = IntegerKey(b);
-    if (ia && ib)
-        return *ia < *ib ? -1 : (*ia > *ib ? 1 : 0);
-    if (ia)
-        return -1;
-    if (ib)
-        return 1;
-    return a.compare(b);
 }
 
 json ParseValue(const std::string& name, const std::string& text) {
@@ -95,6 +70,30 @@ const json& ChildAt(const json& node, const std::string& path) {
 }
 
 }  // namespace
+
+int CompareValues(const json& a, const json& b) {
+    int ra = Rank(a), rb = Rank(b);
+    if (ra != rb)
+        return ra < rb ? -1 : 1;
+    if (ra == 3) {
+        double x = a.get<double>(), y = b.get<double>();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (ra == 4)
+        return a.get_ref<const std::string&>().compare(b.get_ref<const std::string&>());
+    return 0;
+}
+
+int CompareKeys(const std::string& a, const std::string& b) {
+    auto ia = IntegerKey(a), ib = IntegerKey(b);
+    if (ia && ib)
+        return *ia < *ib ? -1 : (*ia > *ib ? 1 : 0);
+    if (ia)
+        return -1;
+    if (ib)
+        return 1;
+    return a.compare(b);
+}
 
 Query Query::Parse(const std::map<std::string, std::string>& parameters) {
     Query q;

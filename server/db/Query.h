@@ -12,6 +12,11 @@ struct QueryError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The order of ordered reads: absent/null, false, true, numbers, texts, objects.
+int CompareValues(const nlohmann::json& a, const nlohmann::json& b);
+// Keys that are whole numbers come first in numeric order, then the rest as texts.
+int CompareKeys(const std::string& a, const std::string& b);
+
 // orderBy / startAt / endAt / equalTo / limitToFirst / limitToLast of a read.
 struct Query {
     enum class Order { None, Key, Value, Child };

@@ -32,13 +32,4 @@ void EnsureVersions(store::Store& store, const std::string& ownVersion) {
                       ownVersion);
 }
 
-bool VersionWatch::Check() {
-    auto now = store_.ReadTree(kVersionsPath);
-    if (now == last_)
-        return false;
-    last_ = std::move(now);
-    hub_.Changed(kVersionsPath);
-    return true;
-}
-
 }  // namespace server::db

@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "db/ChangeHub.h"
 #include "store/Store.h"
 
 namespace server::db {
@@ -21,20 +20,5 @@ void WriteVersions(store::Store& store, const std::string& multiplayer,
 
 // Writes both children as the server's own version when the record is absent.
 void EnsureVersions(store::Store& store, const std::string& ownVersion);
-
-// Notices changes another process made to the record and passes them to the open streams.
-class VersionWatch {
-  public:
-    VersionWatch(store::Store& store, ChangeHub& hub)
-        : store_(store), hub_(hub), last_(store.ReadTree(kVersionsPath)) {}
-
-    // One look; true when the record changed since the last.
-    bool Check();
-
-  private:
-    store::Store& store_;
-    ChangeHub& hub_;
-    nlohmann::json last_;
-};
 
 }  // namespace server::db

@@ -55,6 +55,12 @@ const char* const kSchema = R"(
     CREATE INDEX outcomes_a ON outcomes(player_a);
     CREATE INDEX outcomes_b ON outcomes(player_b);)";
 
+const char* const kScoredSchema = R"(
+    CREATE TABLE scored_results (
+      result_id TEXT NOT NULL,
+      playfab_id TEXT NOT NULL,
+      PRIMARY KEY (result_id, playfab_id)) WITHOUT ROWID;)";
+
 namespace {
 
 const char* kTicketColumns =
@@ -138,10 +144,11 @@ Ticket CreateTicket(Connection& c, const Ticket& ticket, const MatchRecord& ifPa
     Transaction t(c);
     c.Prepare(
          "UPDATE tickets SET status = ?2, cancel_reason = 'Requested' "
-         "WHERE playfab_id = ?1 AND status = ?3")
+         "WHERE playfab_id = ?1 AND status = ?3 AND give_up > ?4")
         .Bind(1, ticket.playFabId)
         .Bind(2, Status(TicketStatus::Canceled))
         .Bind(3, Status(TicketStatus::WaitingForMatch))
+        .Bind(4, ticket.created)
         .Run();
     Ticket stored = ticket;
     if (auto older = OldestWaiting(c, ticket)) {
@@ -233,11 +240,9 @@ void SaveMatch(Connection& c, const MatchUpdate& update) {
     t.Commit();
 }
 
-std::vector<Outcome> GetOutcomes(Connection& c, const std::string& playFabId) {
-    auto s = c.Prepare(
-        "SELECT match_id, rule_set, player_a, player_b, winner, reason, turns, time FROM outcomes "
-        "WHERE player_a = ?1 OR player_b = ?1 ORDER BY time, rowid");
-    s.Bind(1, playFabId);
+namespace {
+
+std::vector<Outcome> ReadOutcomes(Statement& s) {
     std::vector<Outcome> outcomes;
     while (s.Step()) {
         outcomes.push_back({s.Text(0),
@@ -249,6 +254,56 @@ std::vector<Outcome> GetOutcomes(Connection& c, const std::string& playFabId) {
                             s.Int(7)});
     }
     return outcomes;
+}
+
+}  // namespace
+
+std::vector<Outcome> GetOutcomes(Connection& c, const std::string& playFabId) {
+    auto s = c.Prepare(
+        "SELECT match_id, rule_set, player_a, player_b, winner, reason, turns, time FROM outcomes "
+        "WHERE player_a = ?1 OR player_b = ?1 ORDER BY time, rowid");
+    s.Bind(1, playFabId);
+    return ReadOutcomes(s);
+}
+
+std::string OutcomeResultId(const std::string& matchId) {
+    return "match:" + matchId;
+}
+
+std::string TicketResultId(const std::string& ticketId) {
+    return "ticket:" + ticketId;
+}
+
+std::vector<Outcome> UnscoredOutcomes(Connection& c, const std::string& playFabId) {
+    auto s = c.Prepare(
+        "SELECT match_id, rule_set, player_a, player_b, winner, reason, turns, time FROM outcomes "
+        "WHERE (player_a = ?1 OR player_b = ?1) AND NOT EXISTS (SELECT 1 FROM scored_results "
+        "WHERE result_id = 'match:' || match_id AND playfab_id = ?1) ORDER BY time, rowid");
+    s.Bind(1, playFabId);
+    return ReadOutcomes(s);
+}
+
+std::vector<Ticket> UnscoredGivenUpTickets(Connection& c, const std::string& playFabId,
+                                           UnixMs now) {
+    static const std::string sql =
+        std::string("SELECT ") + kTicketColumns +
+        " FROM tickets WHERE playfab_id = ?1 AND status = ?2 AND give_up <= ?3 AND NOT EXISTS "
+        "(SELECT 1 FROM scored_results WHERE result_id = 'ticket:' || id AND playfab_id = ?1) "
+        "ORDER BY created";
+    auto s = c.Prepare(sql.c_str());
+    s.Bind(1, playFabId).Bind(2, Status(TicketStatus::WaitingForMatch)).Bind(3, now);
+    std::vector<Ticket> tickets;
+    while (s.Step())
+        tickets.push_back(ReadTicket(s));
+    return tickets;
+}
+
+bool MarkScored(Connection& c, const std::string& resultId, const std::string& playFabId) {
+    auto s =
+        c.Prepare("INSERT OR IGNORE INTO scored_results (result_id, playfab_id) VALUES (?1, ?2)");
+    s.Bind(1, resultId).Bind(2, playFabId);
+    s.Run();
+    return sqlite3_changes(c.Handle()) > 0;
 }
 
 void Purge(Connection& c, UnixMs before) {

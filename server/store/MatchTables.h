@@ -8,6 +8,8 @@
 namespace server::store::matches {
 
 extern const char* const kSchema;
+// Which results have been scored for which player.
+extern const char* const kScoredSchema;
 
 Ticket CreateTicket(sqlite::Connection& c, const Ticket& ticket, const MatchRecord& ifPaired);
 std::optional<Ticket> FindTicket(sqlite::Connection& c, const std::string& id);
@@ -18,5 +20,14 @@ std::vector<SharedRecord> GetSharedData(sqlite::Connection& c, const std::string
 void SaveMatch(sqlite::Connection& c, const MatchUpdate& update);
 std::vector<Outcome> GetOutcomes(sqlite::Connection& c, const std::string& playFabId);
 void Purge(sqlite::Connection& c, UnixMs before);
+
+std::vector<Outcome> UnscoredOutcomes(sqlite::Connection& c, const std::string& playFabId);
+std::vector<Ticket> UnscoredGivenUpTickets(sqlite::Connection& c, const std::string& playFabId,
+                                           UnixMs now);
+// False when the result was scored for the player already.
+bool MarkScored(sqlite::Connection& c, const std::string& resultId, const std::string& playFabId);
+// The ids under which results are marked: a match outcome and a given-up ticket.
+std::string OutcomeResultId(const std::string& matchId);
+std::string TicketResultId(const std::string& ticketId);
 
 }  // namespace server::store::matches

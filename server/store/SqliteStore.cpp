@@ -54,6 +54,7 @@ const char* const kMigrations[] = {
          path TEXT PRIMARY KEY,
          value TEXT NOT NULL) WITHOUT ROWID;)",
     matches::kSchema,
+    matches::kScoredSchema,
 };
 
 const char* kAccountColumns =
@@ -436,14 +437,18 @@ class SqliteStore final : public Store {
 
     json ReadTree(const std::string& path) override {
         Lease c(*this);
+        return ReadLocked(*c, path);
+    }
+
+    static json ReadLocked(Connection& c, const std::string& path) {
         {
-            auto s = c->Prepare("SELECT value FROM tree WHERE path = ?1");
+            auto s = c.Prepare("SELECT value FROM tree WHERE path = ?1");
             s.Bind(1, path);
             if (s.Step())
                 return json::parse(s.Text(0));
         }
         json result;  // null until a leaf is found
-        auto s = c->Prepare("SELECT path, value FROM tree WHERE path > ?1 AND path < ?2");
+        auto s = c.Prepare("SELECT path, value FROM tree WHERE path > ?1 AND path < ?2");
         std::string lower = path + "/";
         s.Bind(1, lower).Bind(2, SubtreeEnd(path));
         while (s.Step()) {
@@ -512,6 +517,30 @@ class SqliteStore final : public Store {
     void PurgeMatches(UnixMs before) override {
         Lease c(*this);
         matches::Purge(*c, before);
+    }
+
+    std::vector<Outcome> UnscoredOutcomes(const std::string& playFabId) override {
+        Lease c(*this);
+        return matches::UnscoredOutcomes(*c, playFabId);
+    }
+    std::vector<Ticket> UnscoredGivenUpTickets(const std::string& playFabId, UnixMs now) override {
+        Lease c(*this);
+        return matches::UnscoredGivenUpTickets(*c, playFabId, now);
+    }
+    CommitResult CommitTrees(const std::vector<TreeCommit>& commits) override {
+        Lease c(*this);
+        Transaction t(*c);
+        for (const auto& commit : commits) {
+            if (!commit.guardPath.empty() && ReadLocked(*c, commit.guardPath) != commit.guardValue)
+                return CommitResult::Stale;
+            if (!commit.resultId.empty() &&
+                !matches::MarkScored(*c, commit.resultId, commit.playFabId))
+                return CommitResult::AlreadyScored;
+            for (auto& [path, value] : commit.writes)
+                WriteLocked(*c, path, value);
+        }
+        t.Commit();
+        return CommitResult::Ok;
     }
 
   private:

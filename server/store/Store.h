@@ -115,6 +115,18 @@ struct MatchUpdate {
     std::optional<Outcome> outcome;
 };
 
+// Tree writes, refused when the result they score was scored already or when the guarded node no
+// longer holds the value the writer last saw.
+struct TreeCommit {
+    std::string resultId;  // empty: no result is scored
+    std::string playFabId;
+    std::string guardPath;  // empty: no guard
+    nlohmann::json guardValue;
+    std::vector<std::pair<std::string, nlohmann::json>> writes;  // whole paths; null deletes
+};
+
+enum class CommitResult { Ok, AlreadyScored, Stale };
+
 // Which account column a look-up goes by.
 enum class AccountKey { PlayFabId, Device, Email, Username, DisplayName };
 
@@ -190,6 +202,14 @@ class Store {
     virtual std::vector<Outcome> GetOutcomes(const std::string& playFabId) = 0;
     // Drops matches ended before the time with their records, and tickets created before it.
     virtual void PurgeMatches(UnixMs before) = 0;
+
+    // Scoring: the player's recorded results not yet scored, oldest first. A ticket counts once
+    // it waited past its give-up time without a match.
+    virtual std::vector<Outcome> UnscoredOutcomes(const std::string& playFabId) = 0;
+    virtual std::vector<Ticket> UnscoredGivenUpTickets(const std::string& playFabId,
+                                                       UnixMs now) = 0;
+    // All the commits in one transaction, or none of them (then the first refusal is answered).
+    virtual CommitResult CommitTrees(const std::vector<TreeCommit>& commits) = 0;
 };
 
 std::unique_ptr<Store> OpenSqliteStore(const std::string& file, int connections);

@@ -136,7 +136,7 @@ TEST_F(DatabaseTest, FunctionsActOnlyForTheCaller) {
     EXPECT_EQ(spoofed.status, 403u);
     EXPECT_EQ(spoofed.Json()["error"]["status"], "PERMISSION_DENIED");
     EXPECT_EQ(Call("Echo", {{"ID", 5}}).status, 403u);
-    EXPECT_EQ(Call("UpdateScore", {{"ID", id_}}).Json()["error"]["status"], "UNIMPLEMENTED");
+    EXPECT_EQ(Call("UpdateScore", {{"ID", id_}}).Json()["error"]["status"], "INVALID_ARGUMENT");
     EXPECT_EQ(Call("NoSuchFunction", json::object()).Json()["error"]["status"], "NOT_FOUND");
     auto broken =
         Client().Send("POST", "/functions/Echo", "{broken", {{"X-Authorization", ticket_}});

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "LegalTurns.h"
 #include "ServerFixture.h"
+#include "match/Referee.h"
 
 namespace servertest {
 
@@ -107,6 +111,56 @@ class MatchTest : public ServerTest {
         EXPECT_TRUE(Prepare(first, id));
         EXPECT_TRUE(Prepare(second, id));
         return id;
+    }
+
+    // The text of a turn as its sender writes it: the second member sees the board turned round.
+    static std::pair<std::string, std::string> TurnText(
+        const std::vector<server::match::Step>& steps, bool mirrored) {
+        std::string source, target;
+        for (const auto& step : steps) {
+            const char* joint = source.empty() ? "" : ";";
+            source += joint + (mirrored ? server::match::Mirror(step.from) : step.from).ToString();
+            target += joint + (mirrored ? server::match::Mirror(step.to) : step.to).ToString();
+        }
+        return {source, target};
+    }
+
+    struct Played {
+        rules::GameEnd end = rules::GameEnd::Running;
+        int turns = 0;
+    };
+    using TurnCheck = std::function<void(const Player& sender, const std::string& source,
+                                         const std::string& target, const nlohmann::json& before)>;
+    // The running Brazilian match of a_ (first member) and b_: both play the first legal turn
+    // until the board decides it, followed on a copy as a_ sees it. After each accepted turn
+    // check runs with the shared data read before it.
+    Played PlayOut(const std::string& id, const std::string& starter, const TurnCheck& check = {}) {
+        server::match::Position position{
+            rules::Board::Initial(),
+            starter == a_.id ? rules::Players::Player2 : rules::Players::Player1, 0};
+        Played played;
+        while (played.end == rules::GameEnd::Running && played.turns < 400) {
+            const auto legal = loadgen::LegalTurns(position);
+            EXPECT_FALSE(legal.empty());
+            if (legal.empty())
+                break;
+            const bool first = position.toMove == rules::Players::Player2;
+            const Player& sender = first ? a_ : b_;
+            const auto [source, target] = TurnText(legal.front(), !first);
+            auto before = check ? Group(a_, id)["Data"] : nlohmann::json();
+            EXPECT_TRUE(Action(sender, id, source, target)) << "turn " << played.turns;
+            if (check)
+                check(sender, source, target, before);
+            auto result = server::match::ApplyTurn(position, rules::RuleSet::Brazilian,
+                                                   legal.front(), kEmptyTurnLimit);
+            EXPECT_TRUE(result);
+            if (!result)
+                break;
+            position = result->next;
+            played.end = result->end;
+            ++played.turns;
+        }
+        return played;
     }
 
     void SetUp() override {

@@ -1,7 +1,5 @@
 // Whole online matches through the match functions, with the server as the referee.
-#include "LegalTurns.h"
 #include "MatchFixture.h"
-#include "match/Referee.h"
 #include "store/Store.h"
 
 namespace servertest {
@@ -9,10 +7,6 @@ namespace {
 
 using nlohmann::json;
 using namespace std::chrono_literals;
-using server::match::ApplyTurn;
-using server::match::Mirror;
-using server::match::Position;
-using server::match::Step;
 
 class MatchPlayTest : public MatchTest {
   protected:
@@ -33,45 +27,18 @@ class MatchPlayTest : public MatchTest {
     Player mover_, waiter_;
 };
 
-// The text of a turn as its sender writes it: the second member sees the board turned round.
-std::pair<std::string, std::string> TurnText(const std::vector<Step>& steps, bool mirrored) {
-    std::string source, target;
-    for (const Step& step : steps) {
-        const char* joint = source.empty() ? "" : ";";
-        source += joint + (mirrored ? Mirror(step.from) : step.from).ToString();
-        target += joint + (mirrored ? Mirror(step.to) : step.to).ToString();
-    }
-    return {source, target};
-}
-
-// Both players play the first legal turn until the board decides the match; the test follows
-// the match on its own copy, kept as the first member sees it.
+// Both players play the first legal turn until the board decides the match.
 TEST_F(MatchPlayTest, AWholeMatchIsPlayedToADecidedOutcome) {
-    Position position{rules::Board::Initial(),
-                      mover_.id == a_.id ? rules::Players::Player2 : rules::Players::Player1, 0};
-    rules::GameEnd end = rules::GameEnd::Running;
-    int turns = 0;
-    while (end == rules::GameEnd::Running && turns < 400) {
-        const auto legal = loadgen::LegalTurns(position);
-        ASSERT_FALSE(legal.empty());
-        const bool first = position.toMove == rules::Players::Player2;
-        const Player& sender = first ? a_ : b_;
-        const auto [source, target] = TurnText(legal.front(), !first);
-        auto before = Group(a_, id_)["Data"];
-        ASSERT_TRUE(Action(sender, id_, source, target)) << "turn " << turns;
-        auto data = Group(first ? b_ : a_, id_)["Data"];
-        EXPECT_EQ(data["Source"]["Value"], source);
-        EXPECT_EQ(data["Target"]["Value"], target);
-        EXPECT_EQ(data["ActivePlayer"]["Value"], sender.id);
-        EXPECT_GT(data["Source"]["LastUpdated"].get<std::string>(),
-                  before["Source"]["LastUpdated"].get<std::string>());
-        auto result =
-            ApplyTurn(position, rules::RuleSet::Brazilian, legal.front(), kEmptyTurnLimit);
-        ASSERT_TRUE(result);
-        position = result->next;
-        end = result->end;
-        ++turns;
-    }
+    auto [end, turns] = PlayOut(id_, mover_.id,
+                                [&](const Player& sender, const std::string& source,
+                                    const std::string& target, const json& before) {
+                                    auto data = Group(sender.id == a_.id ? b_ : a_, id_)["Data"];
+                                    EXPECT_EQ(data["Source"]["Value"], source);
+                                    EXPECT_EQ(data["Target"]["Value"], target);
+                                    EXPECT_EQ(data["ActivePlayer"]["Value"], sender.id);
+                                    EXPECT_GT(data["Source"]["LastUpdated"].get<std::string>(),
+                                              before["Source"]["LastUpdated"].get<std::string>());
+                                });
     ASSERT_NE(end, rules::GameEnd::Running);
     // Decided: no further turn is taken.
     EXPECT_FALSE(Action(mover_, id_, "1/3", "2/4"));
