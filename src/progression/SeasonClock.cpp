@@ -29,18 +29,16 @@ void SeasonClock::Arrived(const DatabaseResult& result) {
         OnResetTimeout.Raise(false);
         return;
     }
-    if (!result.Value.is_number_integer()) {
-        resetTimestamp_.reset();
-        OnResetTimeout.Raise(false);
-        return;
-    }
-    const int64_t value = result.Value.get<int64_t>();
-    const bool changed = seen_ && resetTimestamp_ != value;
+    std::optional<int64_t> value;
+    if (result.Value.is_number_integer())
+        value = result.Value.get<int64_t>();
+    // The first answer is the season running; every later new time is a new season.
+    const bool changed = seen_ && value != resetTimestamp_;
     seen_ = true;
     resetTimestamp_ = value;
-    OnResetTimeout.Raise(true);
-    if (changed) {
-        // A new season: the table starts again.
+    OnResetTimeout.Raise(value.has_value());
+    if (changed && value) {
+        engine::Log::Info("[SeasonClock] New season, next reset at " + std::to_string(*value));
         scores_.UpdateMeta();
         scores_.UpdatePlayerScore();
     }

@@ -125,4 +125,33 @@ TEST_F(ProgressionRunTest, AScoredMatchMovesTheScoresAndTheLeaderboardListsThem)
     }
 }
 
+// The operator starts a new season while a player looks at the leaderboard: the player's game
+// hears of it through its change stream and reads the table again.
+TEST_F(ProgressionRunTest, ASeasonStartedByTheOperatorReachesARunningGame) {
+    const std::string url = StartServer();
+    ASSERT_FALSE(url.empty());
+    const fs::path script = Write("season.txt",
+                                  "wait-until-log \"State changed: LoadingScreen -> MainMenu\" 10\n"
+                                  "wait 0.6\n"
+                                  "tap object Canvas/BottomBar/Button_Leaderboard\n"
+                                  "wait-until-log \"[SeasonClock] New season\" 100000\n"
+                                  "wait 1\n"
+                                  "quit\n");
+    Process game(CHECKERS_BINARY,
+                 {"--headless", "--server", url, "--data-dir", (dir_ / "season").string(),
+                  "--script", script.string()},
+                 dir_ / "season.log");
+    ASSERT_FALSE(game.WaitForLog(std::regex(R"((Update leaderbaord with limit))")).empty())
+        << game.Log();
+    Process season(CHECKERS_SERVER_BINARY, {"season", "--db", (dir_ / "server.db").string()},
+                   dir_ / "season-cmd.log");
+    EXPECT_EQ(season.Wait(std::chrono::seconds(20)), 0) << season.Log();
+    ASSERT_EQ(game.Wait(std::chrono::seconds(40)), 0) << game.Log();
+    const std::string log = game.Log();
+    const std::size_t news = log.find("[SeasonClock] New season");
+    ASSERT_NE(news, std::string::npos) << log;
+    // The table of the new season is read: the bucket lists and the own record again.
+    EXPECT_NE(log.find("Request own score data", news), std::string::npos) << log;
+}
+
 }  // namespace

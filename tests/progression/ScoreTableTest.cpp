@@ -121,5 +121,14 @@ TEST_F(ScoreTableTest, ANewSeasonReloadsTheBucketsAndTheOwnScore) {
     EXPECT_EQ(seen, (std::vector<bool>{true, true}));
 }
 
+TEST_F(ScoreTableTest, TheFirstSeasonAfterNoneIsANewSeasonToo) {
+    SeasonClock clock(connector_, scores_);
+    db_->onChange({true, nullptr, ""});
+    EXPECT_FALSE(clock.GetResetTimestamp());
+    db_->onChange({true, 1767604800, ""});
+    EXPECT_EQ(clock.GetResetTimestamp(), 1767604800);
+    EXPECT_EQ(db_->reads.size(), 3u);  // the bucket lists and the own record
+}
+
 }  // namespace
 }  // namespace progression
