@@ -77,11 +77,13 @@ void Progress::Register(db::Functions& functions) {
         {"UpdateAchievements", &Progress::UpdateAchievements},
         {"UpdateAvatar", &Progress::UpdateAvatar},
         {"UpdateBadge", &Progress::UpdateBadge}};
-    for (auto& [name, method] : methods)
-        functions.Register(name,
+    for (const auto& entry : methods) {
+        const Method method = entry.second;  // clang does not capture structured bindings
+        functions.Register(entry.first,
                            [this, method](const db::FunctionContext& context, const json& data) {
                                return (this->*method)(CallerId(context), data);
                            });
+    }
     // Seasons are the operator's (`checkers-server season`), never a player's.
     for (auto* name : {"Wipe", "ResetTime"})
         functions.Register(name, [](const db::FunctionContext&, const json&) -> json {
