@@ -54,6 +54,12 @@ BackendServices::BackendServices(const Options& options) {
             [api = api_.get()] { return api->GetAuthenticationContext().SessionTicket; },
             progression::DatabaseTransport::Through(engine::HttpClient::Shared())));
     });
+    // After the database: the services hear of a login once it is ready.
+    progression_ = std::make_unique<ProgressionServices>(
+        backend::AccountService::Instance(),
+        [timers = timers_.get()](double seconds, std::function<void()> work) {
+            timers->After(seconds, std::move(work));
+        });
 }
 
 BackendServices::~BackendServices() {
@@ -62,6 +68,7 @@ BackendServices::~BackendServices() {
         rules::Checkers::SetMatchLink(nullptr);
         online::PlayNetService::Install(nullptr);
         databaseAfterLogin_.Reset();
+        progression_.reset();
         progression::FirebaseConnector::Instance().Init(nullptr);
         backend::AccountService::Install(nullptr);
         backend::PlayFabService::Install(nullptr);
@@ -82,6 +89,7 @@ void BackendServices::Plug(engine::SceneObject& object, session::SessionServices
         return;
     object.AddComponent<backend::FrameTimersDriver>(*timers_);
     services.account = std::make_unique<SessionAccount>(backend::AccountService::Instance());
+    progression_->Plug(object, services);
     online::PlayNetService& net = online::PlayNetService::Instance();
     auto& exchange = object.AddComponent<online::CasualNetService>(net);
     services.match = std::make_unique<SessionMatch>(net, exchange);

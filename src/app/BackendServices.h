@@ -5,6 +5,7 @@
 
 #include "app/EmbeddedServer.h"
 #include "app/Options.h"
+#include "app/ProgressionServices.h"
 #include "engine/Event.h"
 
 namespace backend {
@@ -52,6 +53,7 @@ class BackendServices {
     std::unique_ptr<backend::HttpPlayFabApi> api_;
     std::unique_ptr<backend::DeviceIdProvider> device_;
     std::unique_ptr<backend::AccountDialogs> dialogs_;
+    std::unique_ptr<ProgressionServices> progression_;
     std::unique_ptr<rules::MatchLink> matchLink_;
     // The database signs in with the title session: it is ready after the first login.
     engine::Subscription databaseAfterLogin_;

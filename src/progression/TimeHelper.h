@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace progression {
@@ -10,6 +11,9 @@ class TimeHelper {
     // "MM : SS": minutes (two digits below ten minutes), " : ", seconds with two digits;
     // negative counts show as 0. 75 gives "01 : 15", 605 gives "10 : 05".
     static std::string GetTimeByCounter(int seconds);
+    // Unix time of now, truncated.
+    static int64_t GetTimestampSeconds();
+    static int64_t GetTimestampMilliseconds();
 };
 
 }  // namespace progression

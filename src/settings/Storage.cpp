@@ -94,6 +94,9 @@ void ReadAll(const json& root, Storage& s, const std::string& where) {
     Read(root, "ResultScene", s.ResultScene, where);
     Read(root, "AboutScene", s.AboutScene, where);
     Read(root, "RulesScene", s.RulesScene, where);
+    Read(root, "LeaderboardScene", s.LeaderboardScene, where);
+    Read(root, "AvatarSelectionScene", s.AvatarSelectionScene, where);
+    Read(root, "BadgeSelectionScene", s.BadgeSelectionScene, where);
     Read(root, "TransitionScene", s.TransitionScene, where);
     Read(root, "TimerLength", s.TimerLength, where);
     Read(root, "TimerWarning", s.TimerWarning, where);

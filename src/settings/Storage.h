@@ -83,6 +83,9 @@ class Storage {
     std::string ResultScene;
     std::string AboutScene;
     std::string RulesScene;
+    std::string LeaderboardScene;
+    std::string AvatarSelectionScene;
+    std::string BadgeSelectionScene;
     std::string TransitionScene;
     float TimerLength = 37.5f;
     float TimerWarning = 0.65f;

@@ -7,12 +7,16 @@
 #include "ui/popups/MatchmakingPopupController.h"
 #include "ui/popups/PopupComponents.h"
 #include "ui/popups/PopupManager.h"
+#include "ui/screens/MenuControllerAvatarSelection.h"
+#include "ui/screens/MenuControllerBadgeSelection.h"
 #include "ui/screens/MenuControllerCarousel.h"
 #include "ui/screens/MenuControllerCarouselTile.h"
 #include "ui/screens/MenuControllerGame.h"
+#include "ui/screens/MenuControllerLeaderboard.h"
 #include "ui/screens/MenuControllerMain.h"
 #include "ui/screens/MenuControllerResult.h"
 #include "ui/screens/MenuControllerRules.h"
+#include "ui/screens/ProfileLoaders.h"
 #include "ui/screens/RuleSetComponents.h"
 #include "ui/sound/SoundController.h"
 
@@ -40,6 +44,11 @@ void RegisterUiComponents() {
     registry.Register<MenuControllerResult>("MenuControllerResult");
     registry.Register<MenuControllerRules>("MenuControllerRules");
     registry.Register<MenuControllerAbout>("MenuControllerAbout");
+    registry.Register<MenuControllerLeaderboard>("MenuControllerLeaderboard");
+    registry.Register<AvatarLoader>("AvatarLoader");
+    registry.Register<MenuControllerAvatarSelection>("MenuControllerAvatarSelection");
+    registry.Register<MenuControllerBadgeSelection>("MenuControllerBadgeSelection");
+    registry.Register<BadgesLoader>("BadgesLoader");
     registry.Register<ActiveRuleSet>("ActiveRuleSet");
     registry.Register<RuleSetSelector>("RuleSetSelector");
 }

@@ -13,6 +13,7 @@
 #include "session/GameMode.h"
 #include "session/SessionServices.h"
 #include "ui/popups/PopupManager.h"
+#include "ui/screens/ProfileLoaders.h"
 #include "ui/screens/ScreenParts.h"
 
 namespace ui {
@@ -116,11 +117,17 @@ void MatchmakingPopupController::InitEnemy(const std::string& enemyPlayFabId,
         name->SetText(nameless ? services->texts->GetLocalizedValue("game_player_opponent")
                                : enemyDisplayName);
     }
-    // Until avatars and badges are served, every opponent shows the starter ones.
+    // The starter avatar and badge until the opponent's own are known.
     SetImage(*card, "Image_Avatar", kAvatarDefault);
     SetImage(*card, "Badge/Backdrop", kBadgeBackdrop);
     SetImage(*card, "Badge/Border", kBadgeBorder);
     SetImage(*card, "Badge/Pin", kBadgePin);
+    if (engine::SceneObject* avatar = card->FindChild("Image_Avatar"))
+        if (auto* loader = avatar->GetComponent<AvatarLoader>())
+            loader->InitializePlayerId(EnemyPlayFabId);
+    if (engine::SceneObject* badge = card->FindChild("Badge"))
+        if (auto* loader = badge->GetComponent<BadgesLoader>())
+            loader->InitializePlayerId(EnemyPlayFabId);
 }
 
 void MatchmakingPopupController::OnMatchmakingStateChanged(session::MatchmakingStates state) {

@@ -27,6 +27,9 @@
 namespace ui {
 namespace {
 
+constexpr const char* kStandingBrazilian = "Carousel/Strip/Tile_MpBrazilian/Standing";
+constexpr const char* kStandingEnglish = "Carousel/Strip/Tile_MpEnglish/Standing";
+
 using session::MainMenuActions;
 
 // The play button's parts: the online one carries the anchor of the suggested-button highlight
@@ -85,6 +88,11 @@ void MenuControllerMain::Start() {
     subscriptions_.push_back(OnClick(screen, "BottomBar/Button_Rules", [this] { OpenRules(); }));
     subscriptions_.push_back(OnClick(screen, "BottomBar/Button_About", [this] { OpenAbout(); }));
     subscriptions_.push_back(
+        OnClick(screen, "BottomBar/Button_Leaderboard", [this] { OpenLeaderboard(); }));
+    subscriptions_.push_back(OnClick(screen, "TopBar/Button_Profile", [this] {
+        OpenOverlay(settings::Storage::Instance().AvatarSelectionScene);
+    }));
+    subscriptions_.push_back(
         OnClick(screen, "BottomBar/Button_Settings", [this] { ShowSettings(true); }));
     subscriptions_.push_back(OnClick(screen, "BottomBar/Button_Invite",
                                      [] { MainMenuActions::actionInviteFriends.Raise(); }));
@@ -95,8 +103,30 @@ void MenuControllerMain::Start() {
     ActivateEntryTransition(screen);
 
     ConnectOnline();
+    ConnectStanding();
     CheckBadgeNotice();
     RefreshForTile();
+}
+
+void MenuControllerMain::ConnectStanding() {
+    ProgressFeed& progress = ScreenFeeds::Instance().Progress();
+    subscriptions_.push_back(progress.changed.Subscribe([this] { ShowStanding(); }));
+    if (LoggedIn())
+        progress.Refresh({});
+    ShowStanding();
+}
+
+void MenuControllerMain::ShowStanding() {
+    // The online tiles show the player's score and rank under their rule set.
+    const ProgressFeed& progress = ScreenFeeds::Instance().Progress();
+    auto text = [](int value) {
+        return value == ProgressFeed::kNoValue ? std::string("-") : std::to_string(value);
+    };
+    for (auto [tile, ruleSet] : {std::pair{kStandingBrazilian, rules::RuleSet::Brazilian},
+                                 std::pair{kStandingEnglish, rules::RuleSet::English}}) {
+        SetText(Object(), std::string(tile) + "/Score", text(progress.PlayerScore(ruleSet)));
+        SetText(Object(), std::string(tile) + "/Rank", text(progress.PlayerRank(ruleSet)));
+    }
 }
 
 void MenuControllerMain::ConnectOnline() {
@@ -377,6 +407,10 @@ void MenuControllerMain::CheckBadgeNotice() {
 
 void MenuControllerMain::OpenRules() {
     OpenOverlay(settings::Storage::Instance().RulesScene);
+}
+
+void MenuControllerMain::OpenLeaderboard() {
+    OpenOverlay(settings::Storage::Instance().LeaderboardScene);
 }
 
 void MenuControllerMain::OpenAbout() {

@@ -48,6 +48,7 @@ class MenuControllerMain : public engine::Component, public session::MainMenuVie
     void OnContinue();
     void OpenRules();
     void OpenAbout();
+    void OpenLeaderboard();
     void ShowSettings(bool shown);
 
     bool NamePopupShown = false;
@@ -56,6 +57,8 @@ class MenuControllerMain : public engine::Component, public session::MainMenuVie
     MenuControllerCarouselTile* CurrentTile() const;
     void ConnectSettings();
     void ConnectOnline();
+    void ConnectStanding();
+    void ShowStanding();
     void ShowUpdateNotice();
     // The suggested-button highlight on the play button's online or computer part, as the
     // version gate decides.

@@ -10,6 +10,7 @@
 #include "engine/widgets/Image.h"
 #include "session/SessionServices.h"
 #include "settings/Storage.h"
+#include "ui/localization/LocalizedText.h"
 #include "ui/screens/ScreenFeeds.h"
 #include "ui/screens/ScreenParts.h"
 
@@ -25,9 +26,15 @@ constexpr const char* kTrayBlack = "Textures/tokenCounter_BLK_left2right";
 constexpr int kTrayFrames = 12;
 constexpr const char* kButtons[] = {"Button_Restart", "Button_Matchmaking", "Button_Rematch"};
 
-std::string ValueOrNone(int value) {
-    return value == ProgressFeed::kNoValue ? MenuControllerResult::NO_VALUE_FOUND
-                                           : std::to_string(value);
+// Replaces the "unranked" placeholder for good: its text would come back when the block is
+// shown.
+void ShowValue(engine::SceneObject& screen, const std::string& path, int value) {
+    if (engine::SceneObject* field = screen.FindChild(path))
+        if (auto* localized = field->GetComponent<LocalizedText>())
+            localized->SetEnabled(false);
+    SetText(screen, path,
+            value == ProgressFeed::kNoValue ? MenuControllerResult::NO_VALUE_FOUND
+                                            : std::to_string(value));
 }
 
 }  // namespace
@@ -84,6 +91,7 @@ void MenuControllerResult::Start() {
 
 void MenuControllerResult::OnDestroy() {
     subscriptions_.clear();
+    scoresChanged_.Reset();
 }
 
 void MenuControllerResult::Highlight(const char* button) {
@@ -101,6 +109,10 @@ void MenuControllerResult::SetUpForMultiplayer(const std::string& opponentId) {
     SetActive(screen, "Leaderboard", true);
     Opponent = opponentId;
     Highlight("Button_Matchmaking");
+    // The values come in one by one; each answer shows what is known by then.
+    ProgressFeed& progress = ScreenFeeds::Instance().Progress();
+    scoresChanged_ = progress.changed.Subscribe([this] { ShowScores(); });
+    progress.Refresh(opponentId);
     ShowScores();
 }
 
@@ -137,19 +149,19 @@ void MenuControllerResult::ShowScores() {
     ProgressFeed& progress = ScreenFeeds::Instance().Progress();
     const int score = progress.PlayerScore();
     engine::Log::Info("PScore: " + std::to_string(score));
-    SetText(screen, "Leaderboard/Own/ScoreNew", ValueOrNone(score));
+    ShowValue(screen, "Leaderboard/Own/ScoreNew", score);
     const int rank =
         score == ProgressFeed::kNoValue ? ProgressFeed::kNoValue : progress.PlayerRank();
     engine::Log::Info("Rank: " + std::to_string(rank));
-    SetText(screen, "Leaderboard/Own/Rank", ValueOrNone(rank));
+    ShowValue(screen, "Leaderboard/Own/Rank", rank);
     const int opponentScore = progress.OpponentScore(Opponent);
     engine::Log::Info("EScore: " + std::to_string(opponentScore));
-    SetText(screen, "Leaderboard/Opponent/ScoreNew", ValueOrNone(opponentScore));
+    ShowValue(screen, "Leaderboard/Opponent/ScoreNew", opponentScore);
     engine::Log::Info("Opponent score: " + std::to_string(opponentScore));
     const int opponentRank = opponentScore == ProgressFeed::kNoValue
                                  ? ProgressFeed::kNoValue
                                  : progress.OpponentRank(Opponent);
-    SetText(screen, "Leaderboard/Opponent/Rank", ValueOrNone(opponentRank));
+    ShowValue(screen, "Leaderboard/Opponent/Rank", opponentRank);
     if (opponentRank == ProgressFeed::kNoValue)
         SetActive(screen, "Leaderboard/Opponent/RankUp", false);
     engine::Log::Info("Opponent rank: " + std::to_string(opponentRank));

@@ -51,6 +51,7 @@ class MenuControllerResult : public engine::Component, public session::ResultScr
     void ShowScores();
 
     std::vector<engine::Subscription> subscriptions_;
+    engine::Subscription scoresChanged_;
 };
 
 }  // namespace ui

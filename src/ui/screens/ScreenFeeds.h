@@ -1,11 +1,21 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "engine/Event.h"
 #include "engine/Singleton.h"
+#include "rules/RuleSet.h"
 #include "ui/board/VersionGate.h"
+
+namespace progression {
+class ScoreService;
+class ScoreTable;
+class SeasonClock;
+class AvatarService;
+class BadgesService;
+}  // namespace progression
 
 namespace ui {
 
@@ -36,19 +46,48 @@ class ProgressFeed {
   public:
     static constexpr int kNoValue = -1;
     virtual ~ProgressFeed() = default;
-    virtual int PlayerScore() const { return kNoValue; }
-    virtual int PlayerRank() const { return kNoValue; }
+    // The own score and rank in a rule set; kNoValue while unknown.
+    virtual int PlayerScore(rules::RuleSet /*ruleSet*/) const { return kNoValue; }
+    virtual int PlayerRank(rules::RuleSet /*ruleSet*/) const { return kNoValue; }
+    // In the active rule set.
+    int PlayerScore() const { return PlayerScore(rules::RulesData::Instance().activeRuleSet); }
+    int PlayerRank() const { return PlayerRank(rules::RulesData::Instance().activeRuleSet); }
     virtual int OpponentScore(const std::string& /*playFabId*/) const { return kNoValue; }
     virtual int OpponentRank(const std::string& /*playFabId*/) const { return kNoValue; }
+    // Asks for the own values again, and for the opponent's when an id is given; `changed`
+    // follows the answers.
+    virtual void Refresh(const std::string& /*opponentId*/) {}
     // The own avatar is still the one every new player gets.
     virtual bool AvatarIsDefault() const { return false; }
     virtual void PickRandomAvatar() {}
     // An achievement has unlocked a badge.
     virtual bool BadgeUnlocked() const { return false; }
+
+    engine::Event<> changed;
+};
+
+// The score services the leaderboard screen pages through; all null in a run without a backend.
+struct LeaderboardSources {
+    progression::ScoreService* scores = nullptr;
+    progression::ScoreTable* table = nullptr;
+    progression::SeasonClock* season = nullptr;
+    explicit operator bool() const { return scores && table && season; }
+};
+
+// Every player's avatar and badge, and who the own player is; null without a backend.
+struct ProfileSources {
+    progression::AvatarService* avatars = nullptr;
+    progression::BadgesService* badges = nullptr;
+    std::function<std::string()> ownId;
+    explicit operator bool() const { return avatars && badges && ownId; }
 };
 
 class ScreenFeeds : public engine::CSingleton<ScreenFeeds> {
   public:
+    const ProfileSources& Profiles() const { return profiles_; }
+    void SetProfiles(ProfileSources sources) { profiles_ = std::move(sources); }
+    const LeaderboardSources& Leaderboard() const { return leaderboard_; }
+    void SetLeaderboard(LeaderboardSources sources) { leaderboard_ = sources; }
     OnlineFeed& Online() { return *online_; }
     ProgressFeed& Progress() { return *progress_; }
     void SetOnline(std::unique_ptr<OnlineFeed> feed) {
@@ -63,6 +102,8 @@ class ScreenFeeds : public engine::CSingleton<ScreenFeeds> {
     ScreenFeeds() = default;
     std::unique_ptr<OnlineFeed> online_ = std::make_unique<OnlineFeed>();
     std::unique_ptr<ProgressFeed> progress_ = std::make_unique<ProgressFeed>();
+    LeaderboardSources leaderboard_;
+    ProfileSources profiles_;
 };
 
 }  // namespace ui

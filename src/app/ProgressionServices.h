@@ -1,0 +1,56 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/Event.h"
+
+namespace backend {
+class AccountService;
+}
+namespace engine {
+class SceneObject;
+}
+namespace progression {
+class PlayerAccount;
+class AvatarService;
+class BadgesService;
+class ScoreService;
+class ScoreTable;
+class SeasonClock;
+class StatsService;
+}  // namespace progression
+namespace session {
+struct SessionServices;
+}
+
+namespace app {
+
+// Scores, ranks and the other progression services of a run with a backend: they follow the
+// account's logins and reach the database once it is ready.
+class ProgressionServices {
+  public:
+    // `later` runs work after some seconds (the command queue's frame clock).
+    ProgressionServices(backend::AccountService& account,
+                        std::function<void(double, std::function<void()>)> later);
+    ~ProgressionServices();  // the screens stop asking first
+    ProgressionServices(const ProgressionServices&) = delete;
+    ProgressionServices& operator=(const ProgressionServices&) = delete;
+
+    // The match end's reports and the screens' data; the minute counter lives on `object`.
+    void Plug(engine::SceneObject& object, session::SessionServices& services);
+
+  private:
+    backend::AccountService& account_;
+    std::unique_ptr<progression::PlayerAccount> player_;
+    std::unique_ptr<progression::ScoreService> score_;
+    std::unique_ptr<progression::ScoreTable> table_;
+    std::unique_ptr<progression::SeasonClock> season_;
+    std::unique_ptr<progression::StatsService> stats_;
+    std::unique_ptr<progression::AvatarService> avatars_;
+    std::unique_ptr<progression::BadgesService> badges_;
+    std::vector<engine::Subscription> subscriptions_;
+};
+
+}  // namespace app
