@@ -72,21 +72,7 @@ class OnlineRunTest : public integration::ProgramRunTest {
     // A headless game that plays one online match; the arguments come after the common ones.
     std::unique_ptr<Process> StartClient(const std::string& name, const std::string& url,
                                          std::vector<std::string> args = {}) {
-        std::vector<std::string> all = {"--headless",
-                                        "--autoplay",
-                                        "--online",
-                                        "--games",
-                                        "1",
-                                        "--server",
-                                        url,
-                                        "--data-dir",
-                                        (dir_ / name).string(),
-                                        "--difficulty",
-                                        "2",
-                                        "--rules",
-                                        "brazilian",
-                                        "--seed",
-                                        "1"};
+        std::vector<std::string> all = integration::OnlineMatchArgs(url, dir_ / name);
         all.insert(all.end(), args.begin(), args.end());
         return std::make_unique<Process>(CHECKERS_BINARY, all, dir_ / (name + ".log"));
     }

@@ -133,6 +133,14 @@ class Process {
 };
 
 // checkers-server on a free loopback port: it picks one and logs it.
+// A headless game that plays one repeatable Brazilian online match through the server at url,
+// keeping its data in dataDir.
+inline std::vector<std::string> OnlineMatchArgs(const std::string& url, const fs::path& dataDir) {
+    return {"--headless", "--autoplay", "--online",   "--games",        "1",
+            "--server",   url,          "--data-dir", dataDir.string(), "--difficulty",
+            "2",          "--rules",    "brazilian",  "--seed",         "1"};
+}
+
 class ServerProcess : public Process {
   public:
     ServerProcess(const fs::path& db, const fs::path& logFile)

@@ -41,29 +41,10 @@ class ProgressionRunTest : public integration::ProgramRunTest {
                                       "wait 0.9\n"
                                       "screenshot " +
                                           (dir_ / (name + "_result.png")).string() + "\n");
-        return std::make_unique<Process>(CHECKERS_BINARY,
-                                         std::vector<std::string>{"--headless",
-                                                                  "--autoplay",
-                                                                  "--online",
-                                                                  "--games",
-                                                                  "1",
-                                                                  "--server",
-                                                                  url,
-                                                                  "--data-dir",
-                                                                  (dir_ / name).string(),
-                                                                  "--difficulty",
-                                                                  "2",
-                                                                  "--rules",
-                                                                  "brazilian",
-                                                                  "--seed",
-                                                                  "1",
-                                                                  "--time-scale",
-                                                                  "10",
-                                                                  "--lang",
-                                                                  lang,
-                                                                  "--script",
-                                                                  script.string()},
-                                         dir_ / (name + ".log"));
+        std::vector<std::string> args = integration::OnlineMatchArgs(url, dir_ / name);
+        args.insert(args.end(),
+                    {"--time-scale", "10", "--lang", lang, "--script", script.string()});
+        return std::make_unique<Process>(CHECKERS_BINARY, args, dir_ / (name + ".log"));
     }
     void Keep(const std::string& png) {
         const fs::path shots = fs::path(SCREENSHOT_DIR);
