@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/AtomicFile.h"
+#include "engine/JsonDepth.h"
 #include "engine/Log.h"
 
 namespace session {
@@ -19,6 +20,7 @@ using OrderedJson = nlohmann::ordered_json;
 
 constexpr std::string_view kFormat = "checkers-saved-game";
 constexpr int kVersion = 1;
+constexpr std::size_t kMaxNesting = 8;
 
 OrderedJson TokenRecord(const rules::TokenData& token) {
     return {{"Owner", static_cast<int32_t>(token.Owner)},
@@ -97,6 +99,11 @@ std::vector<std::uint8_t> EncodeSaveGame(const SaveStore& store) {
 
 std::optional<SaveStore> DecodeSaveGame(const std::vector<std::uint8_t>& bytes,
                                         std::string& error) {
+    // The saved game nests three levels; anything far deeper would overflow the decoder's stack.
+    if (!engine::CborDepthWithin(bytes, kMaxNesting)) {
+        error = "nested too deeply";
+        return std::nullopt;
+    }
     const Json record = Json::from_cbor(bytes, /*strict=*/true, /*allow_exceptions=*/false);
     if (record.is_discarded()) {
         error = "not CBOR";

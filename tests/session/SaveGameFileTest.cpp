@@ -157,6 +157,8 @@ TEST_F(SaveGameFileTest, UnreadableOrForeignFilesAreKeptAsideAndReadAsNone) {
         {"token without an owner", token("Owner", 3)},
         {"unknown mark", token("State", 9)},
         {"two tokens on a square", Text(json::to_cbor(twice))},
+        // Lists inside lists, far deeper than any stack holds when decoded by recursion.
+        {"nested too deeply", std::string(150000, '\x81') + '\x00'},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
