@@ -1,5 +1,6 @@
 #include "db/DbApi.h"
 
+#include "db/AccessTable.h"
 #include "db/Query.h"
 #include "db/TreePath.h"
 #include "engine/Log.h"
@@ -29,12 +30,6 @@ http::Response FunctionFailure(unsigned status, const std::string& code, const s
 
 bool StartsWith(const std::string& s, const std::string& prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
-}
-
-// The player writes directly only below their own match history.
-bool Writable(const std::string& path, const std::string& caller) {
-    return StartsWith(path, "all_matches/" + caller) &&
-           (path.size() == 12 + caller.size() || path[12 + caller.size()] == '/');
 }
 
 }  // namespace
@@ -73,6 +68,8 @@ http::Response DbApi::HandlePath(const http::Request& request, const store::Sess
         return DbError(400, "Invalid path");
 
     if (request.method == "GET") {
+        if (!MayRead(*path, caller.playFabId))
+            return DbError(403, "Permission denied");
         if (request.Header("accept").find("text/event-stream") != std::string::npos) {
             if (!request.query.empty())
                 return DbError(400, "Streams take no query");
@@ -101,7 +98,7 @@ http::Response DbApi::HandlePath(const http::Request& request, const store::Sess
 
     if (request.method != "PUT" && request.method != "PATCH" && request.method != "DELETE")
         return DbError(405, "Method not allowed");
-    if (!Writable(*path, caller.playFabId))
+    if (!MayWrite(*path, caller.playFabId))
         return DbError(403, "Permission denied");
 
     json body;

@@ -1,5 +1,7 @@
 #include "ServerFixture.h"
 
+#include "db/AccessTable.h"
+
 namespace servertest {
 namespace {
 
@@ -43,7 +45,38 @@ TEST_F(DatabaseTest, WritesOutsideTheOwnHistoryAreRefused) {
         auto r = Db("PUT", path + ".json", "1");
         EXPECT_EQ(r.status, 403u) << path;
     }
-    EXPECT_EQ(Db("GET", "all_matches/" + other + ".json").body, "null");
+}
+
+// Walks every row of the access table with the owner, another player and a path no row covers.
+TEST_F(DatabaseTest, EveryPathIsReadAndWrittenOnlyAsTheAccessTableSays) {
+    using server::db::Access;
+    auto other = DeviceLogin("device-2")["PlayFabId"].get<std::string>();
+    auto expect = [&](const std::string& path, bool read, bool write) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(Db("GET", path + ".json").status, read ? 200u : 403u);
+        if (!read)  // A refused stream is answered at once; an open one would wait here.
+            EXPECT_EQ(Client()
+                          .Send("GET", "/db/" + path + ".json", "",
+                                {{"X-Authorization", ticket_}, {"Accept", "text/event-stream"}})
+                          .status,
+                      403u);
+        EXPECT_EQ(Db("PUT", path + ".json", R"({"x":1})").status, write ? 200u : 403u);
+    };
+    for (const auto& rule : server::db::AccessRules()) {
+        if (rule.read == Access::Owner) {
+            expect(rule.prefix + "/" + id_ + "/m1", true, rule.write == Access::Owner);
+            expect(rule.prefix + "/" + other + "/m1", false, false);
+            expect(rule.prefix + "/" + other, false, false);
+            expect(rule.prefix + "/" + id_ + "x", false, false);
+            expect(rule.prefix, false, false);
+        } else {
+            expect(rule.prefix, rule.read == Access::Everyone, rule.write == Access::Everyone);
+            expect(rule.prefix + "/" + id_, rule.read == Access::Everyone,
+                   rule.write == Access::Everyone);
+        }
+    }
+    for (const char* closed : {"meta", "secret", "accounts/x", "meta/other"})
+        expect(closed, false, false);
 }
 
 TEST_F(DatabaseTest, BadPathsQueriesAndBodiesAreRefused) {
