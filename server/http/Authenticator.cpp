@@ -4,9 +4,9 @@
 
 namespace server::http {
 
-std::optional<store::Session> Authenticator::Check(const Request& request) {
+std::optional<store::Session> Authenticator::Check(const Request& request, bool acceptEntityToken) {
     std::string token = request.Header("x-authorization");
-    if (token.empty())
+    if (token.empty() && acceptEntityToken)
         token = request.Header("x-entitytoken");
     if (token.empty() || token.size() > 256)
         return std::nullopt;

@@ -17,9 +17,10 @@ class Authenticator {
     Authenticator(store::Store& store, double callsPerSecond)
         : store_(store), calls_(callsPerSecond, callsPerSecond * 2) {}
 
-    // The caller's session from X-Authorization (or X-EntityToken); none when missing, unknown
-    // or expired. A session in use is kept alive for another day, refreshed at most hourly.
-    std::optional<store::Session> Check(const Request& request);
+    // The caller's session from X-Authorization (or X-EntityToken, only where the caller says
+    // the entity operations take it); none when missing, unknown or expired. A session in use
+    // is kept alive for another day, refreshed at most hourly.
+    std::optional<store::Session> Check(const Request& request, bool acceptEntityToken = false);
 
     // False when the session has used up its call rate.
     bool AllowCall(const store::Session& session) { return calls_.Allow(session.playFabId); }

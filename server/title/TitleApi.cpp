@@ -99,7 +99,8 @@ http::Response TitleApi::Handle(const http::Request& request) {
     auto& entry = it->second;
     Call call{Params(body), std::nullopt};
     if (entry.flags & NeedsLogin) {
-        call.session = auth_.Check(request);
+        // The entity token is for the entity operations alone.
+        call.session = auth_.Check(request, request.path.rfind("/Object/", 0) == 0);
         if (!call.session)
             return ErrorResponse(ErrorCode::NotAuthenticated,
                                  "This call needs the X-Authorization header of a login");

@@ -69,6 +69,20 @@ TEST_F(ObjectsTest, AnotherEntityIsNeitherReadNorWritten) {
     EXPECT_EQ(Error(write), "NotAuthorized");
 }
 
+TEST_F(ObjectsTest, EntityTokenIsTakenOnlyByTheEntityOperations) {
+    const std::string token = login_["EntityToken"]["EntityToken"];
+    auto send = [&](const std::string& target, const json& body) {
+        return Client().Send("POST", target, body.dump(),
+                             {{"Content-Type", "application/json"}, {"X-EntityToken", token}});
+    };
+    EXPECT_EQ(send("/Object/GetObjects", {{"Entity", entity_}}).status, 200u);
+    EXPECT_EQ(Error(send("/Client/GetAccountInfo", json::object())), "NotAuthenticated");
+    EXPECT_EQ(Error(send("/Client/ExecuteCloudScript", {{"FunctionName", "x"}})),
+              "NotAuthenticated");
+    auto db = Client().Send("GET", "/db/all_scores.json", "", {{"X-EntityToken", token}});
+    EXPECT_EQ(db.status, 401u);
+}
+
 TEST_F(ObjectsTest, BadObjectsAreRefusedWholeAndChangeNothing) {
     ASSERT_EQ(Set({{{"ObjectName", "GeneralPlayFabStorage"}, {"DataObject", kStorage}}}).status,
               200u);
