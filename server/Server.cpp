@@ -1,4 +1,5 @@
 #include "Server.h"
+#include "engine/JsonDepth.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -99,7 +100,7 @@ struct Server::Impl : http::Service {
     }
 
     http::Response ArmFault(const http::Request& request) {
-        auto body = json::parse(request.body.empty() ? "{}" : request.body, nullptr, false);
+        auto body = engine::ParseJsonBounded(request.body.empty() ? "{}" : request.body);
         if (request.method != "POST" || !body.is_object())
             return http::Response::Json(400, R"({"error":"POST a JSON object"})");
         http::FaultSwitch::Fault fault;

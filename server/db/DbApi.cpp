@@ -1,4 +1,5 @@
 #include "db/DbApi.h"
+#include "engine/JsonDepth.h"
 
 #include "db/AccessTable.h"
 #include "db/Query.h"
@@ -103,7 +104,7 @@ http::Response DbApi::HandlePath(const http::Request& request, const store::Sess
 
     json body;
     if (request.method != "DELETE") {
-        body = json::parse(request.body, nullptr, false);
+        body = engine::ParseJsonBounded(request.body);
         if (body.is_discarded())
             return DbError(400, "The body is not valid JSON");
     }
@@ -135,7 +136,7 @@ http::Response DbApi::HandleFunction(const http::Request& request, const store::
         return FunctionFailure(404, "NOT_FOUND", "Unknown function");
     if (request.method != "POST")
         return FunctionFailure(405, "INVALID_ARGUMENT", "Use POST");
-    auto body = json::parse(request.body, nullptr, false);
+    auto body = engine::ParseJsonBounded(request.body);
     if (body.is_discarded() || !body.is_object())
         return FunctionFailure(400, "INVALID_ARGUMENT", "The body must be a JSON object");
     json data = body.contains("data") ? body["data"] : json();

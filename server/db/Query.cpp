@@ -1,4 +1,5 @@
 #include "db/Query.h"
+#include "engine/JsonDepth.h"
 
 #include <algorithm>
 #include <charconv>
@@ -36,7 +37,7 @@ std::optional<long long> IntegerKey(const std::string& key) {
 }
 
 json ParseValue(const std::string& name, const std::string& text) {
-    auto v = json::parse(text, nullptr, false);
+    auto v = engine::ParseJsonBounded(text);
     if (v.is_discarded() || v.is_object() || v.is_array())
         throw QueryError(name + " must be a JSON number, text, true, false or null");
     return v;
@@ -99,7 +100,7 @@ Query Query::Parse(const std::map<std::string, std::string>& parameters) {
     Query q;
     for (auto& [name, text] : parameters) {
         if (name == "orderBy") {
-            auto v = json::parse(text, nullptr, false);
+            auto v = engine::ParseJsonBounded(text);
             if (v.is_discarded() || !v.is_string())
                 throw QueryError("orderBy must be a quoted text such as \"$key\"");
             auto by = v.get<std::string>();

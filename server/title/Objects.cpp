@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "engine/JsonDepth.h"
 #include "title/TitleApi.h"
 
 namespace server::title {
@@ -94,7 +95,7 @@ json TitleApi::SetObjects(Call& call) {
         if (!o.Bool("DeleteObject", false)) {
             json data;
             if (auto escaped = o.OptionalString("EscapedDataObject", kMaxObjectBytes)) {
-                data = json::parse(*escaped, nullptr, false);
+                data = engine::ParseJsonBounded(*escaped);
                 if (data.is_discarded())
                     throw BadParam("EscapedDataObject", "is not valid JSON");
             } else if (auto d = o.Find("DataObject")) {

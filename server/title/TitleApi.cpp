@@ -1,4 +1,5 @@
 #include "title/TitleApi.h"
+#include "engine/JsonDepth.h"
 
 #include <algorithm>
 #include <fstream>
@@ -89,7 +90,7 @@ http::Response TitleApi::Handle(const http::Request& request) {
 
     json body = json::object();
     if (!request.body.empty()) {
-        body = json::parse(request.body, nullptr, false);
+        body = engine::ParseJsonBounded(request.body);
         if (body.is_discarded())
             return ErrorResponse(ErrorCode::InvalidParams, "The body is not valid JSON");
         if (!body.is_object())

@@ -47,6 +47,20 @@ TEST_F(DatabaseTest, WritesOutsideTheOwnHistoryAreRefused) {
     }
 }
 
+TEST_F(DatabaseTest, ValuesNestedTooDeeplyAreRefused) {
+    auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    EXPECT_EQ(Db("PUT", History() + "/m1.json", nested(60)).status, 200u);
+    for (const std::string& body : {nested(100), "{\"a\":" + nested(100) + "}"}) {
+        EXPECT_EQ(Db("PUT", History() + "/m2.json", body).status, 400u);
+        EXPECT_EQ(Db("PATCH", History() + ".json", "{\"m2\":" + body + "}").status, 400u);
+        auto call = Client().Send("POST", "/functions/updateScore", "{\"data\":" + body + "}",
+                                  {{"X-Authorization", ticket_}});
+        EXPECT_EQ(call.status, 400u);
+        EXPECT_EQ(call.Json()["error"]["status"], "INVALID_ARGUMENT");
+    }
+    EXPECT_EQ(Db("GET", History() + "/m2.json").body, "null");
+}
+
 // Walks every row of the access table with the owner, another player and a path no row covers.
 TEST_F(DatabaseTest, EveryPathIsReadAndWrittenOnlyAsTheAccessTableSays) {
     using server::db::Access;

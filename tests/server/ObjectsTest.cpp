@@ -83,6 +83,18 @@ TEST_F(ObjectsTest, EntityTokenIsTakenOnlyByTheEntityOperations) {
     EXPECT_EQ(db.status, 401u);
 }
 
+TEST_F(ObjectsTest, BodiesNestedTooDeeplyAreInvalidParams) {
+    const std::string deep = std::string(100, '[') + std::string(100, ']');
+    auto login =
+        Client().Send("POST", "/Client/LoginWithAndroidDeviceID",
+                      R"({"AndroidDeviceId":"device-1","CreateAccount":true,"Extra":)" + deep + "}",
+                      {{"Content-Type", "application/json"}});
+    EXPECT_EQ(Error(login), "InvalidParams");
+    auto set = Set({{{"ObjectName", "GeneralPlayFabStorage"},
+                     {"EscapedDataObject", R"({"a":)" + deep + "}"}}});
+    EXPECT_EQ(Error(set), "InvalidParams");
+}
+
 TEST_F(ObjectsTest, BadObjectsAreRefusedWholeAndChangeNothing) {
     ASSERT_EQ(Set({{{"ObjectName", "GeneralPlayFabStorage"}, {"DataObject", kStorage}}}).status,
               200u);
