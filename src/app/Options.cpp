@@ -3,6 +3,8 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "settings/AssetsDir.h"
 
@@ -219,6 +221,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         } else if (flag == "--script") {
             if (!needValue(v))
                 return std::nullopt;
+            // A folder would run nothing and still look like success.
+            std::error_code ec;
+            if (std::filesystem::is_directory(v, ec)) {
+                error = "--script takes a file, not the folder \"" + v + "\"";
+                return std::nullopt;
+            }
             o.script = v;
         } else if (flag == "--screenshot") {
             if (!needValue(v))

@@ -142,6 +142,7 @@ TEST_F(HeadlessRunTest, BadCommandLinesAreRefusedWithExitCodeTwo) {
         {"--headless --autoplay=yes", "--autoplay takes no value"},
         {"--headless --server ftp://127.0.0.1:1", "--server takes http://HOST:PORT"},
         {"--headless --server", "--server needs a value"},
+        {"--headless --script .", "--script takes a file, not the folder"},
         {"--headless --online", "need --autoplay --online"},
         {"--headless --autoplay --friend-match A:B", "need --autoplay --online"},
         {"--headless --autoplay --online --friend-match AB", "two PlayFab ids joined by"},
