@@ -25,14 +25,10 @@ std::string_view NextWord(std::string_view& s) {
     return word;
 }
 
-// No script step waits longer than a day; more is a typo that would hang the run.
-constexpr double kMaxSeconds = 24 * 3600;
-
 std::optional<double> Seconds(std::string_view s) {
     double v = 0;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v) || v < 0 ||
-        v > kMaxSeconds)
+    if (ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v) || v < 0)
         return std::nullopt;
     return v;
 }

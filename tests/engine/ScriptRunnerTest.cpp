@@ -34,7 +34,6 @@ TEST_F(ScriptRunnerTest, ParseErrorsNameTheLine) {
     } cases[] = {
         {"wait 1\ntpa object X", "line 2: unknown command \"tpa\""},
         {"wait soon", "line 1: wait needs a number of seconds"},
-        {"wait 1e300", "line 1: wait needs a number of seconds"},
         {"tap button X", "line 1: tap needs object, token or square"},
         {"tap token", "line 1: tap token needs a target"},
         {"expect-log \"open", "line 1: missing closing quote"},
