@@ -21,6 +21,7 @@
 #include "session/ComputerTurn.h"
 #include "session/GameController.h"
 #include "session/MatchEnd.h"
+#include "session/MatchRecorder.h"
 #include "session/MatchTally.h"
 #include "session/SaveSlot.h"
 #include "session/ScreenViews.h"
@@ -151,6 +152,8 @@ class GameMode : public engine::Singleton<GameMode> {
     // The end of a match.
     void ProcessEndGame();
     void FinalGameEnd();
+    // Writes the finished match into the records folder.
+    void RecordMatch();
     void UpdatePlayerTokenCount();
     void FillResultScreen(ResultScreenView& screen);
     void TriggerScore(const GameEndScore& score) { GameScore.Raise(score); }
@@ -264,6 +267,8 @@ class GameMode : public engine::Singleton<GameMode> {
 
     SessionServices services_;
     std::filesystem::path persistentDataPath_;
+    // The running match's turns, written to the records folder when it ends.
+    MatchRecorder recorder_;
     std::vector<engine::Subscription> menuSubscriptions_;
     std::vector<engine::Subscription> gameSubscriptions_;
     std::vector<engine::Subscription> resultSubscriptions_;

@@ -105,7 +105,9 @@ void GameMode::RegisterGameListeners() {
     subs.push_back(Token::clickedToken.Subscribe([this](Token& t) { HandleInput(t.Object()); }));
     subs.push_back(
         TokenSlot::clickedTokenSlot.Subscribe([this](TokenSlot& s) { HandleInput(s.Object()); }));
-    subs.push_back(rules::Checkers::OnPlayerSwitch.Subscribe([this](Players) {
+    subs.push_back(rules::Checkers::OnPlayerSwitch.Subscribe([this](Players toMove) {
+        if (GameInstance)
+            recorder_.TurnPlayed(GameInstance->GetBoard(), toMove);
         Token* last = HighlightTemp.Get();
         services_.board->UnHighlightSelectedTokens(last ? &last->Object() : nullptr);
     }));
@@ -290,6 +292,9 @@ void GameMode::InitiateNewGameInstance() {
         saved.LastGame.reset();
         DeleteSaveGame(saved.path);
     }
+    recorder_.Start(GameInstance->GetBoard(), GameInstance->GetActivePlayer(),
+                    rules::RulesData::Instance().activeRuleSet,
+                    GetColorSelection() == ColorSelectionTypes::White);
     engine::Log::Info(std::string("[GameMode] Match started, ") +
                       rules::PlayerName(GameInstance->GetActivePlayer()) + " to move");
 }
