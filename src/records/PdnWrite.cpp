@@ -61,9 +61,9 @@ std::string WritePdn(const PdnGame& game) {
     if (ply == 1 && !game.moves.empty())
         words.Add("1...");
     for (const PdnMove& move : game.moves) {
-        if (ply % 2 == 0)
-            words.Add(std::to_string(ply / 2 + 1) + '.');
-        words.Add(MoveText(move, type));
+        // A move number stays on the line of its move.
+        const std::string number = ply % 2 == 0 ? std::to_string(ply / 2 + 1) + ". " : "";
+        words.Add(number + MoveText(move, type));
         ++ply;
     }
     words.Add(game.result);
