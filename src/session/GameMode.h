@@ -154,6 +154,9 @@ class GameMode : public engine::Singleton<GameMode> {
     void FinalGameEnd();
     // Writes the finished match into the records folder.
     void RecordMatch();
+    // Against the offline computer, on the player's turn: the board goes back to before the
+    // player's last turn (and the computer's reply), as often as there are turns.
+    void ActionTakeBack();
     void UpdatePlayerTokenCount();
     void FillResultScreen(ResultScreenView& screen);
     void TriggerScore(const GameEndScore& score) { GameScore.Raise(score); }
@@ -269,6 +272,8 @@ class GameMode : public engine::Singleton<GameMode> {
     std::filesystem::path persistentDataPath_;
     // The running match's turns, written to the records folder when it ends.
     MatchRecorder recorder_;
+    // The match restarts from a taken-back position: it is saved again once it stands.
+    bool takenBack_ = false;
     std::vector<engine::Subscription> menuSubscriptions_;
     std::vector<engine::Subscription> gameSubscriptions_;
     std::vector<engine::Subscription> resultSubscriptions_;

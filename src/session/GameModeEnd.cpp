@@ -152,7 +152,9 @@ void GameMode::RecordMatch() {
     recorder_.TurnPlayed(GameInstance->GetBoard(), GameInstance->GetActivePlayer());
     const bool online = IsMultiplayer || IsTimeoutBot;
     const RecordNames names{
-        .event = IsFriendMatch ? "Friend match" : online ? "Online match" : "Computer",
+        .event = IsFriendMatch ? "Friend match"
+                 : online      ? "Online match"
+                               : "Computer",
         .local = GetLocalPlayerName(),
         .opponent = IsMultiplayer ? GetOpponentName() : GetNameForAiDifficulty()};
     if (const auto path =

@@ -1,5 +1,6 @@
 // Starting, creating, running and leaving a match on the game screen.
 #include <chrono>
+#include <utility>
 
 #include "engine/Log.h"
 #include "engine/PreferenceStore.h"
@@ -122,6 +123,7 @@ void GameMode::RegisterGameListeners() {
     }));
     subs.push_back(
         GameScreenActions::actionAudioToggle.Subscribe([this](bool on) { ActionAudioToggle(on); }));
+    subs.push_back(GameScreenActions::actionTakeBack.Subscribe([this] { ActionTakeBack(); }));
 }
 
 void GameMode::EnterGameScreen() {
@@ -292,6 +294,8 @@ void GameMode::InitiateNewGameInstance() {
         saved.LastGame.reset();
         DeleteSaveGame(saved.path);
     }
+    if (std::exchange(takenBack_, false))
+        SaveGameState();
     recorder_.Start(GameInstance->GetBoard(), GameInstance->GetActivePlayer(),
                     rules::RulesData::Instance().activeRuleSet,
                     GetColorSelection() == ColorSelectionTypes::White);

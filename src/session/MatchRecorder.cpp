@@ -63,8 +63,45 @@ rules::TurnPosition MatchRecorder::ToRecord(const rules::Board& board,
     return position;
 }
 
-void MatchRecorder::Start(const rules::Board& board, rules::Players toMove,
-                          rules::RuleSet ruleSet, bool localWhite) {
+rules::TurnPosition MatchRecorder::ToGame(const rules::TurnPosition& position) const {
+    // Turning round is its own inverse.
+    return ToRecord(position.board, position.toMove);
+}
+
+std::optional<rules::TurnPosition> MatchRecorder::TakeBack(rules::Players side,
+                                                           const rules::Board& board) {
+    if (!started_)
+        return std::nullopt;
+    const rules::Players recordSide = localWhite_ ? side : rules::Opponent(side);
+    const rules::TurnPosition now = ToRecord(board, side);
+    if (!SamePieces(now.board, last_.board) && last_.toMove == recordSide) {
+        keepOnStart_ = true;  // the side's turn in progress
+        return ToGame(last_);
+    }
+    // Replays from the start: positions are not kept, and a match is a few hundred turns.
+    std::vector<rules::TurnPosition> positions{start_};
+    for (const auto& turn : turns_)
+        positions.push_back(rules::ApplyTurn(positions.back(), ruleSet_, turn, 1 << 20)->next);
+    std::size_t keep = turns_.size();
+    while (keep > 0 && positions[keep - 1].toMove != recordSide)
+        --keep;
+    if (keep == 0)
+        return std::nullopt;
+    --keep;
+    turns_.resize(keep);
+    last_ = positions[keep];
+    keepOnStart_ = true;
+    return ToGame(last_);
+}
+
+void MatchRecorder::Start(const rules::Board& board, rules::Players toMove, rules::RuleSet ruleSet,
+                          bool localWhite) {
+    if (keepOnStart_ && started_ && ruleSet == ruleSet_ && localWhite == localWhite_ &&
+        SamePieces(ToRecord(board, toMove).board, last_.board)) {
+        keepOnStart_ = false;
+        return;
+    }
+    keepOnStart_ = false;
     ruleSet_ = ruleSet;
     localWhite_ = localWhite;
     start_ = last_ = ToRecord(board, toMove);

@@ -36,10 +36,19 @@ class MatchRecorder {
     std::optional<std::filesystem::path> Save(const std::filesystem::path& folder,
                                               const RecordNames& names, rules::GameEnd end);
 
+    // Takes back the side's last turn and every turn after it (the opponent's reply), or only
+    // the side's turn in progress when board differs from the last completed one. The position
+    // to play on, as the game's board shows it; none when the side has no turn to take back.
+    // The next Start from that position keeps the turns before it.
+    std::optional<rules::TurnPosition> TakeBack(rules::Players side, const rules::Board& board);
+
     const std::vector<std::vector<rules::TurnStep>>& Turns() const { return turns_; }
 
   private:
+    // The game's board as the record shows it, and back: both turn the board round for a local
+    // Black.
     rules::TurnPosition ToRecord(const rules::Board& board, rules::Players toMove) const;
+    rules::TurnPosition ToGame(const rules::TurnPosition& position) const;
 
     rules::RuleSet ruleSet_ = rules::RuleSet::English;
     bool localWhite_ = true;
@@ -47,6 +56,7 @@ class MatchRecorder {
     rules::TurnPosition start_;
     rules::TurnPosition last_;
     std::vector<std::vector<rules::TurnStep>> turns_;
+    bool keepOnStart_ = false;
 };
 
 }  // namespace session

@@ -35,6 +35,8 @@ class MainMenuView {
 // The game screen's action lists. The screen raises them; the match controller listens.
 struct GameScreenActions {
     static inline engine::Event<> actionRestart;
+    // Against the offline computer only: the last own turn and the reply go back.
+    static inline engine::Event<> actionTakeBack;
     static inline engine::Event<> actionHome;
     static inline engine::Event<bool> actionAudioToggle;
     // Test hook for scripts until matches are played: ends the match as a draw.
