@@ -124,6 +124,7 @@ void GameMode::RegisterGameListeners() {
     subs.push_back(
         GameScreenActions::actionAudioToggle.Subscribe([this](bool on) { ActionAudioToggle(on); }));
     subs.push_back(GameScreenActions::actionTakeBack.Subscribe([this] { ActionTakeBack(); }));
+    subs.push_back(GameScreenActions::actionHint.Subscribe([this] { ActionHint(); }));
 }
 
 void GameMode::EnterGameScreen() {

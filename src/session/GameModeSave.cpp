@@ -35,10 +35,14 @@ void GameMode::SaveGameState() {
         engine::Log::Info("[GameMode] Game saved.");
 }
 
+bool GameMode::CanHelpPlayer() const {
+    return IsSinglePlayer() && GameInstance && winner == rules::GameEnd::Running &&
+           !matchEnd.gameEnded && !computer.RunningAIAction &&
+           GameInstance->GetActivePlayer() == Players::Player2;
+}
+
 void GameMode::ActionTakeBack() {
-    if (!IsSinglePlayer() || !GameInstance || winner != rules::GameEnd::Running ||
-        matchEnd.gameEnded || computer.RunningAIAction ||
-        GameInstance->GetActivePlayer() != Players::Player2)
+    if (!CanHelpPlayer())
         return;
     const auto position = recorder_.TakeBack(Players::Player2, GameInstance->GetBoard());
     if (!position)

@@ -262,7 +262,7 @@ TEST_F(HeadlessRunTest, AWholeMatchWonByTapsReachesTheResultAndDeletesTheSavedGa
                                                 std::get<records::ReplayGame>(replay).end));
 }
 
-TEST_F(HeadlessRunTest, TakingBackATurnAgainstTheComputerRestoresAndSavesThePosition) {
+TEST_F(HeadlessRunTest, TakeBackAndHintAgainstTheComputer) {
     RunResult r = Checkers(std::string("--headless --data-dir data --seed 1 --script '") +
                            TAKE_BACK_SCRIPT + "'");
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -283,6 +283,7 @@ TEST_F(HeadlessRunTest, TakingBackATurnAgainstTheComputerRestoresAndSavesThePosi
     EXPECT_EQ(count, 2u);
     int w = 0, h = 0;
     EXPECT_GT(DistinctColours(dir_ / "taken-back.png", w, h), 20u);
+    EXPECT_GT(DistinctColours(dir_ / "hint.png", w, h), 20u);
 }
 
 TEST_F(HeadlessRunTest, LeavingThroughHomeContinuesTheMatchAndTheRestartStartsAfresh) {

@@ -39,6 +39,8 @@ void MenuControllerGame::Start() {
     subscriptions_.push_back(OnClick(screen, "PlayerCard2/Button_TakeBack",
                                      [] { GameScreenActions::actionTakeBack.Raise(); }));
     subscriptions_.push_back(
+        OnClick(screen, "PlayerCard2/Button_Hint", [] { GameScreenActions::actionHint.Raise(); }));
+    subscriptions_.push_back(
         OnClick(screen, "Button_DebugDraw", [] { GameScreenActions::actionDebugDraw.Raise(); }));
     if (auto* audio = Part<engine::Toggle>(screen, "Toggle_Audio")) {
         audio->SetIsOn(SoundOn(), false);
@@ -68,6 +70,7 @@ void MenuControllerGame::SetMultiplayer() {
     SetSprite(Object(), "Button_Home/Icon", "Textures/ICO_Flag");
     // Taking a turn back against a person would be cheating.
     SetActive(Object(), "PlayerCard2/Button_TakeBack", false);
+    SetActive(Object(), "PlayerCard2/Button_Hint", false);
 }
 
 void MenuControllerGame::SetNamePlayer1(const std::string& name) {
