@@ -113,6 +113,21 @@ void MenuControllerReplay::Start() {
     ShowGame(0);
 }
 
+void MenuControllerReplay::OnDrag(const engine::PointerEvent& event) {
+    // One wheel notch is 80 units: one move.
+    constexpr float kUnitsPerMove = 80.0f;
+    dragged_ += event.delta.y;
+    while (dragged_ <= -kUnitsPerMove) {
+        dragged_ += kUnitsPerMove;
+        ShowMove(move_ + 1);
+    }
+    while (dragged_ >= kUnitsPerMove) {
+        dragged_ -= kUnitsPerMove;
+        if (move_ > 0)
+            ShowMove(move_ - 1);
+    }
+}
+
 void MenuControllerReplay::OnDestroy() {
     subscriptions_.clear();
 }

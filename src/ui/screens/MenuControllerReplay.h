@@ -33,6 +33,11 @@ class MenuControllerReplay : public engine::Component {
     void Start() override;
     void OnDestroy() override;
 
+    // The mouse wheel (and a drag up or down) steps through the moves.
+    bool HandlesDrag() const override { return true; }
+    void OnBeginDrag(const engine::PointerEvent&) override { dragged_ = 0.0f; }
+    void OnDrag(const engine::PointerEvent& event) override;
+
     void ShowGame(std::size_t index);
     void ShowMove(std::size_t move);
     std::size_t CurrentMove() const { return move_; }
@@ -47,6 +52,7 @@ class MenuControllerReplay : public engine::Component {
     std::size_t game_ = 0;
     std::optional<records::ReplayGame> replay_;
     std::size_t move_ = 0;
+    float dragged_ = 0.0f;
     std::vector<engine::Subscription> subscriptions_;
 };
 
