@@ -14,6 +14,7 @@
 #include "http/Security.h"
 #include "match/Matches.h"
 #include "match/Matchmaker.h"
+#include "social/Friends.h"
 #include "store/Store.h"
 #include "title/CloudScript.h"
 #include "title/Params.h"
@@ -34,6 +35,7 @@ struct TitleServices {
     CloudScript& scripts;
     match::Matchmaker& matchmaker;
     match::Matches& matches;
+    social::Friends& friends;
 };
 
 // What an operation gets: its members, and the caller when the operation needs a login.
@@ -85,6 +87,7 @@ class TitleApi : public http::Handler {
     nlohmann::json GetMatchmakingTicket(Call& call);
     nlohmann::json CancelMatchmakingTicket(Call& call);
     nlohmann::json GetSharedGroupData(Call& call);
+    nlohmann::json GetFriendsList(Call& call);
 
     // Logins.
     nlohmann::json LoginReply(store::Account account, bool created);
@@ -109,6 +112,7 @@ class TitleApi : public http::Handler {
     CloudScript& scripts_;
     match::Matchmaker& matchmaker_;
     match::Matches& matches_;
+    social::Friends& friends_;
     TitleSettings settings_;
     http::RateLimiter passwordCalls_;
     std::mutex outboxMutex_;
