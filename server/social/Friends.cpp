@@ -1,25 +1,45 @@
 #include "social/Friends.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/Log.h"
 
 namespace server::social {
 
-using nlohmann::json;
-
 namespace {
 
-void Insert(std::vector<std::string>& sorted, const std::string& id) {
-    auto at = std::lower_bound(sorted.begin(), sorted.end(), id);
-    if (at == sorted.end() || *at != id)
-        sorted.insert(at, id);
+bool Before(const std::string& other, const std::string& id) {
+    return other < id;
 }
 
-void Erase(std::vector<std::string>& sorted, const std::string& id) {
-    auto at = std::lower_bound(sorted.begin(), sorted.end(), id);
-    if (at != sorted.end() && *at == id)
-        sorted.erase(at);
+// Text as a JSON string: quotes, backslashes and control characters escaped. The text is valid
+// UTF-8: names only come from parsed JSON.
+void AppendString(std::string& out, std::string_view text) {
+    out += '"';
+    for (char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+void AppendStrings(std::string& out, const std::vector<std::string>& texts) {
+    out += '[';
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i)
+            out += ',';
+        AppendString(out, texts[i]);
+    }
+    out += ']';
 }
 
 }  // namespace
@@ -35,60 +55,80 @@ void Friends::Load() {
     if (skipped)
         engine::Log::Warning("[Friends] " + std::to_string(skipped) +
                              " damaged friend relations left out");
-    std::unique_lock lock(mutex_);
-    relations_.clear();
-    others_.clear();
+    {
+        std::unique_lock lock(mutex_);
+        links_.clear();
+    }
     for (auto& r : relations) {
-        Insert(others_[r.players[0]], r.players[1]);
-        Insert(others_[r.players[1]], r.players[0]);
-        relations_.emplace(KeyOf(r.players), std::move(r));
+        // The names are read once here, so that a list never waits for the database.
+        Known(r.players[0]);
+        Known(r.players[1]);
+        Remember(r);
     }
 }
 
-std::string Friends::KeyOf(const std::array<std::string, 2>& pair) {
-    return pair[0] + ":" + pair[1];
-}
-
 std::mutex& Friends::LockFor(const std::array<std::string, 2>& pair) {
-    return pairLocks_[std::hash<std::string>{}(KeyOf(pair)) % pairLocks_.size()];
+    return pairLocks_[std::hash<std::string>{}(pair[0] + pair[1]) % pairLocks_.size()];
 }
 
 std::optional<FriendRelation> Friends::Find(const std::array<std::string, 2>& pair) const {
     std::shared_lock lock(mutex_);
-    auto it = relations_.find(KeyOf(pair));
-    if (it == relations_.end())
+    auto links = links_.find(pair[0]);
+    if (links == links_.end())
         return std::nullopt;
-    return it->second;
+    auto& sorted = links->second;
+    auto at =
+        std::lower_bound(sorted.begin(), sorted.end(), pair[1],
+                         [](const Link& l, const std::string& id) { return Before(l.other, id); });
+    if (at == sorted.end() || at->other != pair[1])
+        return std::nullopt;
+    return *at->relation;
+}
+
+void Friends::Remember(const FriendRelation& relation) {
+    auto shared = std::make_shared<const FriendRelation>(relation);
+    std::unique_lock lock(mutex_);
+    for (int side = 0; side < 2; ++side) {
+        auto& sorted = links_[relation.players[side]];
+        const auto& other = relation.players[1 - side];
+        auto at = std::lower_bound(
+            sorted.begin(), sorted.end(), other,
+            [](const Link& l, const std::string& id) { return Before(l.other, id); });
+        if (at != sorted.end() && at->other == other)
+            at->relation = shared;
+        else
+            sorted.insert(at, Link{other, shared});
+    }
+}
+
+void Friends::Forget(const std::array<std::string, 2>& pair) {
+    std::unique_lock lock(mutex_);
+    for (int side = 0; side < 2; ++side) {
+        auto& sorted = links_[pair[side]];
+        std::erase_if(sorted, [&](const Link& l) { return l.other == pair[1 - side]; });
+    }
 }
 
 bool Friends::Full(const std::string& player) const {
     std::shared_lock lock(mutex_);
-    auto it = others_.find(player);
-    return it != others_.end() && it->second.size() >= kMaxRelations;
+    auto it = links_.find(player);
+    return it != links_.end() && it->second.size() >= kMaxRelations;
 }
 
 // The store is written first: memory never shows a change the disk does not hold.
 void Friends::Apply(const Change& change) {
-    const auto& r = change.relation;
-    if (change.kind == Change::Kind::Save)
-        store_.SaveRelation(r);
-    else
-        store_.DeleteRelation(r.players);
-    std::unique_lock lock(mutex_);
     if (change.kind == Change::Kind::Save) {
-        relations_[KeyOf(r.players)] = r;
-        Insert(others_[r.players[0]], r.players[1]);
-        Insert(others_[r.players[1]], r.players[0]);
-        return;
+        store_.SaveRelation(change.relation);
+        Remember(change.relation);
+    } else {
+        store_.DeleteRelation(change.relation.players);
+        Forget(change.relation.players);
     }
-    relations_.erase(KeyOf(r.players));
-    Erase(others_[r.players[0]], r.players[1]);
-    Erase(others_[r.players[1]], r.players[0]);
 }
 
 int Friends::Act(FriendOp op, const std::string& caller, const std::string& target,
                  const std::string& ruleSet) {
-    if (caller == target || !Known(target))
+    if (caller == target || !Known(target) || !Known(caller))
         return 0;
     const auto pair = PairOf(caller, target);
     std::lock_guard lock(LockFor(pair));
@@ -116,56 +156,61 @@ bool Friends::Known(const std::string& player) {
     return true;
 }
 
-std::string Friends::NameOf(const std::string& player) {
-    {
-        std::shared_lock lock(namesMutex_);
-        if (auto it = names_.find(player); it != names_.end())
-            return it->second;
-    }
-    Known(player);
-    std::shared_lock lock(namesMutex_);
-    auto it = names_.find(player);
-    return it == names_.end() ? "" : it->second;
-}
-
 void Friends::NameChanged(const std::string& player, const std::string& name) {
+    std::string text;
+    if (!name.empty())
+        AppendString(text, name);
     std::unique_lock lock(namesMutex_);
-    names_[player] = name;
+    names_[player] = std::move(text);
 }
 
-json Friends::Entry(const FriendRelation& r, int viewer, store::UnixMs now) {
+void Friends::AppendEntry(std::string& out, const FriendRelation& r, int viewer,
+                          store::UnixMs now) const {
     const std::string& id = r.players[1 - viewer];
-    auto name = NameOf(id);
-    json presence = json::array();
-    for (auto& tag : presence_.TagsOf(id))
-        presence.push_back({{"TagValue", tagPrefix_ + tag}});
-    json profile = {{"PlayerId", id}, {"Tags", std::move(presence)}};
-    json entry = {{"FriendPlayFabId", id}, {"Tags", *TagsFor(r, viewer, now)}};
-    if (!name.empty()) {
-        profile["DisplayName"] = name;
-        entry["TitleDisplayName"] = name;
+    auto tags = TagsFor(r, viewer, now);
+    auto name = names_.find(id);
+    const bool named = name != names_.end() && !name->second.empty();
+    out += R"({"FriendPlayFabId":")" + id + '"';
+    if (named)
+        out += ",\"TitleDisplayName\":" + name->second;
+    out += ",\"Tags\":";
+    AppendStrings(out, *tags);
+    out += R"(,"Profile":{"PlayerId":")" + id + '"';
+    if (named)
+        out += ",\"DisplayName\":" + name->second;
+    out += ",\"Tags\":[";
+    bool first = true;
+    for (auto& tag : presence_.TagsOf(id)) {
+        out += first ? "" : ",";
+        out += R"({"TagValue":")" + tagPrefix_ + tag + "\"}";
+        first = false;
     }
-    entry["Profile"] = std::move(profile);
-    return entry;
+    out += "]}}";
 }
 
-json Friends::List(const std::string& caller) {
+std::string Friends::List(const std::string& caller) {
     const auto now = clock_();
     presence_.Seen(caller, now);
-    std::vector<FriendRelation> relations;
-    {
-        std::shared_lock lock(mutex_);
-        if (auto it = others_.find(caller); it != others_.end())
-            for (auto& other : it->second)
-                relations.push_back(relations_.at(KeyOf(PairOf(caller, other))));
+    std::string out = R"({"Friends":[)";
+    std::shared_lock lock(mutex_);
+    std::shared_lock names(namesMutex_);
+    auto links = links_.find(caller);
+    if (links != links_.end()) {
+        out.reserve(out.size() + links->second.size() * 256);
+        bool first = true;
+        for (auto& link : links->second) {
+            const auto& r = *link.relation;
+            const int viewer = IndexIn(r.players, caller);
+            if (!TagsFor(r, viewer, now))
+                continue;
+            if (!first)
+                out += ',';
+            AppendEntry(out, r, viewer, now);
+            first = false;
+        }
     }
-    json friends = json::array();
-    for (auto& r : relations) {
-        const int viewer = IndexIn(r.players, caller);
-        if (TagsFor(r, viewer, now))
-            friends.push_back(Entry(r, viewer, now));
-    }
-    return json{{"Friends", std::move(friends)}};
+    out += "]}";
+    return out;
 }
 
 std::optional<rules::RuleSet> Friends::MatchPermit(const std::string& inviter,

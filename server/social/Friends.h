@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -36,8 +37,9 @@ class Friends {
     int Act(FriendOp op, const std::string& caller, const std::string& target,
             const std::string& ruleSet = "");
 
-    // The caller's friend list as GetFriendsList answers it; the call is his heartbeat.
-    nlohmann::json List(const std::string& caller);
+    // The caller's friend list as the JSON text of GetFriendsList's data; the call is his
+    // heartbeat. Written by hand: it is the server's most frequent call.
+    std::string List(const std::string& caller);
 
     // A friend match inviter:invitee may be created now: the rule set of the accepted
     // invitation, or none. Created marks that invitation used.
@@ -50,14 +52,22 @@ class Friends {
     store::UnixMs Now() const { return clock_(); }
 
   private:
-    static std::string KeyOf(const std::array<std::string, 2>& pair);
+    // One of a player's relations, shared by the entries of both players.
+    struct Link {
+        std::string other;
+        std::shared_ptr<const FriendRelation> relation;
+    };
+    using Links = std::vector<Link>;  // sorted by other
+
     std::optional<FriendRelation> Find(const std::array<std::string, 2>& pair) const;
+    void Remember(const FriendRelation& relation);
+    void Forget(const std::array<std::string, 2>& pair);
     void Apply(const Change& change);
     std::mutex& LockFor(const std::array<std::string, 2>& pair);
     bool Known(const std::string& player);
-    std::string NameOf(const std::string& player);
-    nlohmann::json Entry(const FriendRelation& relation, int viewer, store::UnixMs now);
     bool Full(const std::string& player) const;
+    void AppendEntry(std::string& out, const FriendRelation& relation, int viewer,
+                     store::UnixMs now) const;
 
     store::Store& store_;
     Clock clock_;
@@ -65,10 +75,10 @@ class Friends {
     Presence presence_;
 
     mutable std::shared_mutex mutex_;
-    std::unordered_map<std::string, FriendRelation> relations_;         // by KeyOf
-    std::unordered_map<std::string, std::vector<std::string>> others_;  // sorted, per player
+    std::unordered_map<std::string, Links> links_;  // by player
 
-    std::shared_mutex namesMutex_;
+    // The display names as JSON text ("" without a name), by player.
+    mutable std::shared_mutex namesMutex_;
     std::unordered_map<std::string, std::string> names_;
 
     std::array<std::mutex, 1024> pairLocks_;

@@ -4,7 +4,7 @@
 
 namespace server::social {
 
-Presence::Shard& Presence::ShardOf(const std::string& player) {
+Presence::Shard& Presence::ShardOf(const std::string& player) const {
     return shards_[std::hash<std::string>{}(player) % shards_.size()];
 }
 
@@ -27,7 +27,7 @@ void Presence::LeftMatch(const std::string& player) {
         it->second.inMatch = 0;
 }
 
-std::vector<std::string> Presence::TagsOf(const std::string& player) {
+std::vector<std::string> Presence::TagsOf(const std::string& player) const {
     Signs signs;
     {
         auto& shard = ShardOf(player);

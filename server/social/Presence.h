@@ -19,7 +19,7 @@ class Presence {
     void LeftMatch(const std::string& player);
 
     // The presence tag names with their times ("time_<ms>", "game_<ms>"), newest first.
-    std::vector<std::string> TagsOf(const std::string& player);
+    std::vector<std::string> TagsOf(const std::string& player) const;
 
   private:
     struct Signs {
@@ -30,9 +30,9 @@ class Presence {
         std::mutex mutex;
         std::unordered_map<std::string, Signs> players;
     };
-    Shard& ShardOf(const std::string& player);
+    Shard& ShardOf(const std::string& player) const;
 
-    std::array<Shard, 64> shards_;
+    mutable std::array<Shard, 64> shards_;
 };
 
 }  // namespace server::social

@@ -3,9 +3,7 @@
 
 namespace server::title {
 
-using nlohmann::json;
-
-json TitleApi::GetFriendsList(Call& call) {
+std::string TitleApi::GetFriendsList(Call& call) {
     auto& p = call.params;
     // Accepted for the usual clients; the reply always holds names, tags and presence.
     p.Bool("IncludeFacebookFriends", false);

@@ -49,6 +49,10 @@ void TitleApi::AddUnavailable(const std::string& path, int flags) {
     operations_[path] = Entry{flags, nullptr};
 }
 
+void TitleApi::AddText(const std::string& path, int flags, TextOperation op) {
+    operations_[path] = Entry{flags, nullptr, op};
+}
+
 json TitleApi::ExecuteFunction(Call& call) {
     auto name = call.params.String("FunctionName", 1, 128);
     const CloudScript::Function* function = nullptr;
@@ -113,6 +117,8 @@ http::Response TitleApi::Handle(const http::Request& request) {
         return ErrorResponse(ErrorCode::APIClientRequestRateLimitExceeded,
                              "Too many attempts; try again later");
     try {
+        if (entry.text)
+            return SuccessResponseText((this->*entry.text)(call));
         if (!entry.op)
             throw TitleError(
                 ErrorCode::NotImplemented,
@@ -309,7 +315,7 @@ void TitleApi::AddAccountOperations() {
 
     Add("/Client/GetAccountInfo", NeedsLogin, &TitleApi::GetAccountInfo);
     Add("/Client/GetPlayerProfile", NeedsLogin, &TitleApi::GetPlayerProfile);
-    Add("/Client/GetFriendsList", NeedsLogin, &TitleApi::GetFriendsList);
+    AddText("/Client/GetFriendsList", NeedsLogin, &TitleApi::GetFriendsList);
 }
 
 json TitleApi::LoginWithAndroidDeviceID(Call& call) {

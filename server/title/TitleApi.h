@@ -60,9 +60,12 @@ class TitleApi : public http::Handler {
 
   private:
     using Operation = nlohmann::json (TitleApi::*)(Call&);
+    // An operation that writes its reply's data as JSON text itself.
+    using TextOperation = std::string (TitleApi::*)(Call&);
     enum Flags { Open = 0, NeedsLogin = 1, Blocks = 2, PasswordWork = 4 };
     void Add(const std::string& path, int flags, Operation op);
     void AddUnavailable(const std::string& path, int flags);
+    void AddText(const std::string& path, int flags, TextOperation op);
 
     void AddAccountOperations();
     void AddObjectOperations();
@@ -87,7 +90,7 @@ class TitleApi : public http::Handler {
     nlohmann::json GetMatchmakingTicket(Call& call);
     nlohmann::json CancelMatchmakingTicket(Call& call);
     nlohmann::json GetSharedGroupData(Call& call);
-    nlohmann::json GetFriendsList(Call& call);
+    std::string GetFriendsList(Call& call);
 
     // Logins.
     nlohmann::json LoginReply(store::Account account, bool created);
@@ -105,6 +108,7 @@ class TitleApi : public http::Handler {
     struct Entry {
         int flags;
         Operation op;
+        TextOperation text = nullptr;
     };
     std::map<std::string, Entry> operations_;
     store::Store& store_;

@@ -287,6 +287,8 @@ TEST_F(FriendTest, ANewDisplayNameShowsInTheFriendsList) {
     EXPECT_FALSE(EntryOf(a_, b_).contains("TitleDisplayName"));
     Name(b_, "Bruna");
     EXPECT_EQ(EntryOf(a_, b_)["TitleDisplayName"], "Bruna");
+    Name(b_, "B \"Jürgen\" \\ ß");  // written into the list's JSON by hand
+    EXPECT_EQ(EntryOf(a_, b_)["Profile"]["DisplayName"], "B \"Jürgen\" \\ ß");
 }
 
 }  // namespace

@@ -191,7 +191,8 @@ int main(int argc, char** argv) {
     if (!seed.database.empty()) {
         if (seed.ticketsFile.empty() || seed.players < 2 || seed.friendsEach < 2 ||
             seed.friendsEach % 2 || seed.friendsEach >= seed.players)
-            return Refuse("--seed-friends needs --tickets, and an even --friends-each below --players");
+            return Refuse(
+                "--seed-friends needs --tickets, and an even --friends-each below --players");
         return loadgen::SeedFriends(seed) ? 0 : 1;
     }
     if (!haveUrl)
