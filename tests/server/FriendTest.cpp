@@ -121,6 +121,17 @@ TEST_F(FriendTest, TwoPlayersGoThroughTheWholeCycle) {
     EXPECT_EQ(List(b_), json::array());
 }
 
+TEST_F(FriendTest, APlayerWhoGoesAwayKeepsTheTimeOfHisLastSignOfLife) {
+    BeFriends(a_, b_);
+    List(b_);  // b's last refresh
+    const auto seen = PresenceOf(a_, b_);
+    ASSERT_EQ(seen.size(), 1u);
+    Advance(90'000);  // b is gone: only a refreshes
+    EXPECT_EQ(PresenceOf(a_, b_), seen);
+    List(b_);  // b is back
+    EXPECT_NE(PresenceOf(a_, b_), seen);
+}
+
 TEST_F(FriendTest, ADeclinedRequestIsSeenByItsSenderOnlyUntilOneOfThemAsksAgain) {
     ASSERT_EQ(Friend(a_, "AddFriend", b_), true);
     ASSERT_EQ(Friend(b_, "DeclineFriend", a_), true);
