@@ -5,7 +5,6 @@
 #include <thread>
 #include <vector>
 
-#include "match/Referee.h"
 #include "ServerFixture.h"
 #include "match/Referee.h"
 
