@@ -34,6 +34,15 @@ void FromJson(const json& j, EntityKey& k) {
 void FromJson(const json& j, PlayerProfileModel& p) {
     Read(j, "PlayerId", p.PlayerId);
     Read(j, "DisplayName", p.DisplayName);
+    // A tag that is no object or has no text value is left out: the list stays readable.
+    const json& tags = Member(j, "Tags");
+    if (!tags.is_array())
+        return;
+    for (const json& tag : tags) {
+        auto value = tag.is_object() ? tag.find("TagValue") : tag.end();
+        if (tag.is_object() && value != tag.end() && value->is_string())
+            p.Tags.push_back(value->get<std::string>());
+    }
 }
 
 void FromJson(const json& j, UserPrivateAccountInfo& v);
