@@ -60,6 +60,9 @@ BackendServices::BackendServices(const Options& options) {
         [timers = timers_.get()](double seconds, std::function<void()> work) {
             timers->After(seconds, std::move(work));
         });
+    friends_ = std::make_unique<FriendServices>(backend::PlayFabService::Instance(),
+                                                backend::AccountService::Instance(),
+                                                progression_->Scores());
 }
 
 BackendServices::~BackendServices() {
@@ -68,6 +71,7 @@ BackendServices::~BackendServices() {
         rules::Checkers::SetMatchLink(nullptr);
         online::PlayNetService::Install(nullptr);
         databaseAfterLogin_.Reset();
+        friends_.reset();
         progression_.reset();
         progression::FirebaseConnector::Instance().Init(nullptr);
         backend::AccountService::Install(nullptr);
@@ -90,6 +94,7 @@ void BackendServices::Plug(engine::SceneObject& object, session::SessionServices
     object.AddComponent<backend::FrameTimersDriver>(*timers_);
     services.account = std::make_unique<SessionAccount>(backend::AccountService::Instance());
     progression_->Plug(object, services);
+    friends_->Plug(services);
     online::PlayNetService& net = online::PlayNetService::Instance();
     auto& exchange = object.AddComponent<online::CasualNetService>(net);
     services.match = std::make_unique<SessionMatch>(net, exchange);

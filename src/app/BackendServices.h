@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/EmbeddedServer.h"
+#include "app/FriendAdapters.h"
 #include "app/Options.h"
 #include "app/ProgressionServices.h"
 #include "engine/Event.h"
@@ -54,6 +55,7 @@ class BackendServices {
     std::unique_ptr<backend::DeviceIdProvider> device_;
     std::unique_ptr<backend::AccountDialogs> dialogs_;
     std::unique_ptr<ProgressionServices> progression_;
+    std::unique_ptr<FriendServices> friends_;
     std::unique_ptr<rules::MatchLink> matchLink_;
     // The database signs in with the title session: it is ready after the first login.
     engine::Subscription databaseAfterLogin_;

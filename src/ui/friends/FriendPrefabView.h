@@ -1,0 +1,32 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "engine/Event.h"
+#include "engine/scene/Component.h"
+#include "social/FriendTypes.h"
+#include "ui/friends/FriendSections.h"
+
+namespace ui {
+
+// One entry of the friend list: name, rank, avatar, badge and up to four buttons, whose
+// labels and actions follow the entry's section.
+class FriendPrefabView : public engine::Component {
+  public:
+    static constexpr std::array<const char*, 4> kButtons{"ButtonOne", "ButtonTwo", "ButtonThree",
+                                                         "ButtonFour"};
+
+    void Fill(const social::Friend& entry, ViewState section,
+              std::function<void(EntryAction)> onAction);
+    // The rank text: a rank of -1 or 0 reads as unranked.
+    void SetRank(int64_t rank);
+
+    std::string PlayFabID;
+
+  private:
+    std::array<engine::Subscription, 4> clicks_;
+};
+
+}  // namespace ui
