@@ -1,0 +1,105 @@
+// The friend cycle as two players have it: checkers-server on a loopback port and two headless
+// games driven by scripts through the friend screens, the agreed friend match played to its end
+// by the computer on both sides.
+#include <fstream>
+#include <regex>
+
+#include "ProgramRun.h"
+#include "TestClient.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using integration::Process;
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
+        text.replace(at, from.size(), to), at += to.size();
+    return text;
+}
+
+class FriendRunTest : public integration::ProgramRunTest {
+  protected:
+    void SetUp() override {
+        server_ = std::make_unique<integration::ServerProcess>(dir_ / "server.db",
+                                                               dir_ / "server.log");
+        ASSERT_FALSE(server_->Url().empty());
+        const std::string url = server_->Url();
+        api_ = std::make_unique<servertest::TestClient>(
+            static_cast<unsigned short>(std::stoi(url.substr(url.rfind(':') + 1))));
+    }
+
+    // A first run of the game in its own folder makes its account; the account then gets
+    // its display name through the API (the game has no name dialog of its own yet).
+    std::string MakePlayer(const std::string& folder, const std::string& name) {
+        Process login(CHECKERS_BINARY,
+                      {"--headless", "--server", server_->Url(), "--data-dir",
+                       (dir_ / folder).string()},
+                      dir_ / (folder + "-login.log"));
+        EXPECT_EQ(login.Wait(std::chrono::seconds(20)), 0);
+        std::smatch m;
+        const std::string log = login.Log();
+        if (!std::regex_search(log, m, std::regex(R"(PlayFabID: (\S+))")))
+            return {};
+        std::ifstream file(dir_ / folder / "device_id");
+        std::string device;
+        std::getline(file, device);
+        auto reply = api_->Post("/Client/LoginWithAndroidDeviceID", {{"AndroidDeviceId", device}});
+        const std::string ticket = reply.Json()["data"].value("SessionTicket", "");
+        api_->Post("/Client/UpdateUserTitleDisplayName", {{"DisplayName", name}}, ticket);
+        return m[1];
+    }
+
+    // The game of that folder with the script of the friend screens; the computer plays the
+    // friend match the screens start.
+    std::unique_ptr<Process> StartPlayer(const std::string& folder, const char* scriptFile,
+                                         const std::string& lang) {
+        std::ifstream in(scriptFile);
+        std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        script = Replace(Replace(script, "${SHOTS}", SCREENSHOT_DIR), "${LANG}", lang);
+        const fs::path path = Write(folder + ".txt", script);
+        return std::make_unique<Process>(
+            CHECKERS_BINARY,
+            std::vector<std::string>{"--headless", "--autoplay", "--online", "--friend-match",
+                                     "invited", "--server", server_->Url(), "--data-dir",
+                                     (dir_ / folder).string(), "--rules", "brazilian", "--seed",
+                                     "1", "--time-scale", "5", "--lang", lang, "--script",
+                                     path.string(), "--leave-after",
+                                     folder == "b" ? "2" : "99"},
+            dir_ / (folder + ".log"));
+    }
+
+    std::unique_ptr<integration::ServerProcess> server_;
+    std::unique_ptr<servertest::TestClient> api_;
+};
+
+int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// A finds B by name, B accepts, both see each other online, A invites, B accepts, and the
+// friend match "A:B" is played to its end, unscored.
+TEST_F(FriendRunTest, FriendsFindEachOtherAndPlayTheirMatch) {
+    fs::create_directories(SCREENSHOT_DIR);
+    const std::string a = MakePlayer("a", "Ana");
+    const std::string b = MakePlayer("b", "Bea");
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    for (const std::string lang : {"EN"}) {
+        auto playerA = StartPlayer("a", FRIEND_CYCLE_A_SCRIPT, lang);
+        auto playerB = StartPlayer("b", FRIEND_CYCLE_B_SCRIPT, lang);
+        EXPECT_EQ(playerA->Wait(std::chrono::seconds(150)), 0) << playerA->Log();
+        EXPECT_EQ(playerB->Wait(std::chrono::seconds(30)), 0) << playerB->Log();
+        const std::string logA = playerA->Log(), logB = playerB->Log();
+        EXPECT_NE(logB.find("FriendService: Request received"), std::string::npos);
+        EXPECT_NE(logA.find("FriendService: Request accepted"), std::string::npos);
+        const std::string match = "match 1 rules=brazilian mode=online opponent=";
+        EXPECT_NE(logA.find(match + b + " outcome=win"), std::string::npos) << logA;
+        EXPECT_NE(logB.find(match + a + " outcome=loss"), std::string::npos) << logB;
+    }
+}
+
+}  // namespace
