@@ -16,6 +16,7 @@
 #include "progression/FirebaseConnector.h"
 #include "progression/HttpFirebaseDatabase.h"
 #include "rules/Checkers.h"
+#include "social/FriendService.h"
 #include "session/SessionServices.h"
 
 namespace app {
@@ -85,7 +86,10 @@ bool BackendServices::OnlineBusy() const {
     if (!Connected())
         return false;
     const online::PlayNetService& net = online::PlayNetService::Instance();
-    return net.HasActiveRequest() || net.IsMatchActive();
+    // The friend list's presence and invitations age on the server's clock too.
+    const bool friends =
+        social::FriendService::HasInstance() && social::FriendService::Instance().IsUpdating();
+    return net.HasActiveRequest() || net.IsMatchActive() || friends;
 }
 
 void BackendServices::Plug(engine::SceneObject& object, session::SessionServices& services) {

@@ -40,7 +40,7 @@ class BackendServices {
     bool Connected() const { return api_ != nullptr; }
     // The backend's address; empty when offline.
     const std::string& ServerUrl() const { return serverUrl_; }
-    // A matchmaking search or an online match is in progress.
+    // A matchmaking search, an online match or the friend list refresh is in progress.
     bool OnlineBusy() const;
 
     // Drives the command queue's clock from `object`'s frames (an object that lives for the

@@ -52,10 +52,13 @@ class FriendRunTest : public integration::ProgramRunTest {
 
     // The game of that folder with the script of the friend screens; the computer plays the
     // friend match the screens start.
+    // `end` is the script's last step, `answer` B's button in the invitation dialog.
     std::unique_ptr<Process> StartPlayer(const std::string& folder, const char* scriptFile,
-                                         const std::string& lang) {
+                                         const std::string& lang, const std::string& end,
+                                         const std::string& answer = "Button_Accept") {
         std::ifstream in(scriptFile);
         std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        script = Replace(Replace(script, "${END}", end), "${ANSWER}", answer);
         script = Replace(Replace(script, "${SHOTS}", SCREENSHOT_DIR), "${LANG}", lang);
         const fs::path path = Write(folder + ".txt", script);
         return std::make_unique<Process>(
@@ -88,18 +91,37 @@ TEST_F(FriendRunTest, FriendsFindEachOtherAndPlayTheirMatch) {
     const std::string b = MakePlayer("b", "Bea");
     ASSERT_FALSE(a.empty());
     ASSERT_FALSE(b.empty());
-    for (const std::string lang : {"EN"}) {
-        auto playerA = StartPlayer("a", FRIEND_CYCLE_A_SCRIPT, lang);
-        auto playerB = StartPlayer("b", FRIEND_CYCLE_B_SCRIPT, lang);
-        EXPECT_EQ(playerA->Wait(std::chrono::seconds(150)), 0) << playerA->Log();
-        EXPECT_EQ(playerB->Wait(std::chrono::seconds(30)), 0) << playerB->Log();
-        const std::string logA = playerA->Log(), logB = playerB->Log();
-        EXPECT_NE(logB.find("FriendService: Request received"), std::string::npos);
-        EXPECT_NE(logA.find("FriendService: Request accepted"), std::string::npos);
-        const std::string match = "match 1 rules=brazilian mode=online opponent=";
-        EXPECT_NE(logA.find(match + b + " outcome=win"), std::string::npos) << logA;
-        EXPECT_NE(logB.find(match + a + " outcome=loss"), std::string::npos) << logB;
-    }
+    const std::string prepared = "wait-until-log Prepare Game 120";
+    auto playerA = StartPlayer("a", FRIEND_CYCLE_A_SCRIPT, "EN", prepared);
+    auto playerB = StartPlayer("b", FRIEND_CYCLE_B_SCRIPT, "EN", prepared);
+    EXPECT_EQ(playerA->Wait(std::chrono::seconds(45)), 0) << playerA->Log();
+    EXPECT_EQ(playerB->Wait(std::chrono::seconds(10)), 0) << playerB->Log();
+    const std::string logA = playerA->Log(), logB = playerB->Log();
+    EXPECT_EQ(Count(logB, "FriendService: Request received"), 2);
+    EXPECT_EQ(Count(logA, "FriendService: Request accepted"), 2);  // the request, the match
+    const std::string match = "match 1 rules=brazilian mode=online opponent=";
+    EXPECT_NE(logA.find(match + b + " outcome=win"), std::string::npos) << logA;
+    EXPECT_NE(logB.find(match + a + " outcome=loss"), std::string::npos) << logB;
+    EXPECT_NE(logA.find("Prepare Game"), std::string::npos);
+}
+
+// B declines the invitation: A's waiting ends with the notice, no match is prepared. The
+// screens are in German this time.
+TEST_F(FriendRunTest, ADeclinedInvitationEndsOnBothSides) {
+    fs::create_directories(SCREENSHOT_DIR);
+    ASSERT_FALSE(MakePlayer("a", "Ana").empty());
+    ASSERT_FALSE(MakePlayer("b", "Bea").empty());
+    auto playerA = StartPlayer("a", FRIEND_CYCLE_A_SCRIPT, "DE",
+                               "wait-until-log FriendService: Request declined 120\n"
+                               "wait 0.5\nscreenshot " SCREENSHOT_DIR "/friends_declined_DE.png\n"
+                               "quit");
+    auto playerB = StartPlayer("b", FRIEND_CYCLE_B_SCRIPT, "DE", "wait 2\nquit", "Button_Decline");
+    EXPECT_EQ(playerA->Wait(std::chrono::seconds(45)), 0) << playerA->Log();
+    EXPECT_EQ(playerB->Wait(std::chrono::seconds(10)), 0) << playerB->Log();
+    const std::string logA = playerA->Log(), logB = playerB->Log();
+    EXPECT_EQ(logA.find("Prepare Game"), std::string::npos);
+    EXPECT_EQ(logB.find("Prepare Game"), std::string::npos);
+    EXPECT_EQ(logB.find("match 1"), std::string::npos);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ void FriendPrefabView::Fill(const social::Friend& entry, ViewState section,
         avatar->InitializePlayerId(entry.PlayFabId);
     if (auto* badge = Part<BadgesLoader>(self, "Badge"))
         badge->InitializePlayerId(entry.PlayFabId);
-    const std::array<EntryAction, 4> actions = ActionsOf(section);
+    const std::array<EntryAction, 3> actions = ActionsOf(section);
     for (std::size_t i = 0; i < kButtons.size(); ++i) {
         const EntryAction action = actions[i];
         SetActive(self, kButtons[i], action != EntryAction::None);

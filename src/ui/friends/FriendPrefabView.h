@@ -11,12 +11,11 @@
 
 namespace ui {
 
-// One entry of the friend list: name, rank, avatar, badge and up to four buttons, whose
+// One entry of the friend list: name, rank, avatar, badge and up to three buttons, whose
 // labels and actions follow the entry's section.
 class FriendPrefabView : public engine::Component {
   public:
-    static constexpr std::array<const char*, 4> kButtons{"ButtonOne", "ButtonTwo", "ButtonThree",
-                                                         "ButtonFour"};
+    static constexpr std::array<const char*, 3> kButtons{"ButtonOne", "ButtonTwo", "ButtonThree"};
 
     void Fill(const social::Friend& entry, ViewState section,
               std::function<void(EntryAction)> onAction);
@@ -26,7 +25,7 @@ class FriendPrefabView : public engine::Component {
     std::string PlayFabID;
 
   private:
-    std::array<engine::Subscription, 4> clicks_;
+    std::array<engine::Subscription, 3> clicks_;
 };
 
 }  // namespace ui

@@ -39,19 +39,19 @@ SectionEvents EventsOf(ViewState section) {
     return {"", ""};
 }
 
-std::array<EntryAction, 4> ActionsOf(ViewState section) {
+std::array<EntryAction, 3> ActionsOf(ViewState section) {
     using A = EntryAction;
     switch (section) {
-        case ViewState::Invite: return {A::AcceptInvite, A::DeclineInvite, A::None, A::None};
-        case ViewState::Online: return {A::InviteBrazilian, A::InviteEnglish, A::Remove, A::None};
+        case ViewState::Invite: return {A::AcceptInvite, A::DeclineInvite, A::None};
+        case ViewState::Online: return {A::InviteBrazilian, A::InviteEnglish, A::Remove};
         case ViewState::IncomingRequest:
-            return {A::AcceptRequest, A::DeclineRequest, A::None, A::None};
-        case ViewState::OutgoingRequest: return {A::Withdraw, A::None, A::None, A::None};
+            return {A::AcceptRequest, A::DeclineRequest, A::None};
+        case ViewState::OutgoingRequest: return {A::Withdraw, A::None, A::None};
         case ViewState::Offline:
-        case ViewState::InMatch: return {A::Remove, A::None, A::None, A::None};
+        case ViewState::InMatch: return {A::Remove, A::None, A::None};
         case ViewState::Invisible: break;
     }
-    return {A::None, A::None, A::None, A::None};
+    return {A::None, A::None, A::None};
 }
 
 const char* LabelKeyOf(EntryAction action) {

@@ -27,7 +27,7 @@ SectionEvents EventsOf(ViewState section);
 // What a section's entry buttons do, left to right (none: the button is hidden).
 enum class EntryAction { None, AcceptInvite, DeclineInvite, InviteBrazilian, InviteEnglish,
                          AcceptRequest, DeclineRequest, Withdraw, Remove };
-std::array<EntryAction, 4> ActionsOf(ViewState section);
+std::array<EntryAction, 3> ActionsOf(ViewState section);
 // The localization key of the action's button label.
 const char* LabelKeyOf(EntryAction action);
 
