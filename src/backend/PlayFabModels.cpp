@@ -39,8 +39,10 @@ void FromJson(const json& j, PlayerProfileModel& p) {
     if (!tags.is_array())
         return;
     for (const json& tag : tags) {
-        auto value = tag.is_object() ? tag.find("TagValue") : tag.end();
-        if (tag.is_object() && value != tag.end() && value->is_string())
+        if (!tag.is_object())
+            continue;
+        auto value = tag.find("TagValue");
+        if (value != tag.end() && value->is_string())
             p.Tags.push_back(value->get<std::string>());
     }
 }
