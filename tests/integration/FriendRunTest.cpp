@@ -55,7 +55,8 @@ class FriendRunTest : public integration::ProgramRunTest {
     // `end` is the script's last step, `answer` B's button in the invitation dialog.
     std::unique_ptr<Process> StartPlayer(const std::string& folder, const char* scriptFile,
                                          const std::string& lang, const std::string& end,
-                                         const std::string& answer = "Button_Accept") {
+                                         const std::string& answer = "Button_Accept",
+                                         int games = 1) {
         std::ifstream in(scriptFile);
         std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         script = Replace(Replace(script, "${END}", end), "${ANSWER}", answer);
@@ -63,7 +64,8 @@ class FriendRunTest : public integration::ProgramRunTest {
         const fs::path path = Write(folder + ".txt", script);
         return std::make_unique<Process>(
             CHECKERS_BINARY,
-            std::vector<std::string>{"--headless", "--autoplay", "--online", "--friend-match",
+            std::vector<std::string>{"--headless", "--autoplay", "--games", std::to_string(games),
+                                     "--online", "--friend-match",
                                      "invited", "--server", server_->Url(), "--data-dir",
                                      (dir_ / folder).string(), "--rules", "brazilian", "--seed",
                                      "1", "--time-scale", "5", "--lang", lang, "--script",
@@ -84,25 +86,35 @@ int Count(const std::string& text, const std::string& part) {
 }
 
 // A finds B by name, B accepts, both see each other online, A invites, B accepts, and the
-// friend match "A:B" is played to its end, unscored.
-TEST_F(FriendRunTest, FriendsFindEachOtherAndPlayTheirMatch) {
+// friend match "A:B" is played to its end; A's rematch from the result screen is the second.
+TEST_F(FriendRunTest, FriendsFindEachOtherPlayTheirMatchAndARematch) {
     fs::create_directories(SCREENSHOT_DIR);
     const std::string a = MakePlayer("a", "Ana");
     const std::string b = MakePlayer("b", "Bea");
     ASSERT_FALSE(a.empty());
     ASSERT_FALSE(b.empty());
-    const std::string prepared = "wait-until-log Prepare Game 120";
-    auto playerA = StartPlayer("a", FRIEND_CYCLE_A_SCRIPT, "EN", prepared);
-    auto playerB = StartPlayer("b", FRIEND_CYCLE_B_SCRIPT, "EN", prepared);
-    EXPECT_EQ(playerA->Wait(std::chrono::seconds(45)), 0) << playerA->Log();
+    const std::string prepared = "wait-until-log Prepare Game 120\n";
+    auto playerA = StartPlayer("a", FRIEND_CYCLE_A_SCRIPT, "EN",
+                               prepared + "wait-until-log State changed: Game -> Result 600\n"
+                                          "wait 0.6\ntap object Canvas/Button_Rematch\n" +
+                                   prepared,
+                               "", 2);
+    auto playerB = StartPlayer("b", FRIEND_CYCLE_B_SCRIPT, "EN",
+                               prepared + "wait-until-log FriendService: Request received 600\n"
+                                          "wait 1\ntap object PopupLayer/MatchInvite/Card/"
+                                          "Button_Accept\n" +
+                                   prepared,
+                               "Button_Accept", 2);
+    EXPECT_EQ(playerA->Wait(std::chrono::seconds(50)), 0) << playerA->Log();
     EXPECT_EQ(playerB->Wait(std::chrono::seconds(10)), 0) << playerB->Log();
     const std::string logA = playerA->Log(), logB = playerB->Log();
-    EXPECT_EQ(Count(logB, "FriendService: Request received"), 2);
-    EXPECT_EQ(Count(logA, "FriendService: Request accepted"), 2);  // the request, the match
-    const std::string match = "match 1 rules=brazilian mode=online opponent=";
-    EXPECT_NE(logA.find(match + b + " outcome=win"), std::string::npos) << logA;
-    EXPECT_NE(logB.find(match + a + " outcome=loss"), std::string::npos) << logB;
-    EXPECT_NE(logA.find("Prepare Game"), std::string::npos);
+    EXPECT_EQ(Count(logB, "FriendService: Request received"), 3);  // request, invitation, rematch
+    EXPECT_EQ(Count(logA, "FriendService: Request accepted"), 3);
+    for (const char* n : {"1", "2"}) {
+        const std::string match = std::string("match ") + n + " rules=brazilian mode=online opponent=";
+        EXPECT_NE(logA.find(match + b + " outcome=win"), std::string::npos) << logA;
+        EXPECT_NE(logB.find(match + a + " outcome=loss"), std::string::npos) << logB;
+    }
 }
 
 // B declines the invitation: A's waiting ends with the notice, no match is prepared. The
