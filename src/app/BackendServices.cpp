@@ -16,8 +16,8 @@
 #include "progression/FirebaseConnector.h"
 #include "progression/HttpFirebaseDatabase.h"
 #include "rules/Checkers.h"
-#include "social/FriendService.h"
 #include "session/SessionServices.h"
+#include "social/FriendService.h"
 
 namespace app {
 

@@ -29,7 +29,9 @@ void SessionFriends::Invite(const std::string& playFabId) {
     friends_.Invite(playFabId);
 }
 
-int SessionFriends::InviteAliveTime() const { return friends_.Settings.InviteAliveTime; }
+int SessionFriends::InviteAliveTime() const {
+    return friends_.Settings.InviteAliveTime;
+}
 
 void SessionFriends::CancelAction(const std::string& playFabId) {
     if (!friends_.HasFriend(playFabId)) {
@@ -43,11 +45,12 @@ void SessionFriends::CancelAction(const std::string& playFabId) {
 FriendServices::FriendServices(backend::PlayFabService& queue, backend::AccountService& account,
                                progression::ScoreService& scores)
     : data_(std::make_unique<social::ScoreFriendData>(scores)) {
-    social::FriendService::Install(
-        std::make_unique<social::FriendService>(queue, account, *data_));
+    social::FriendService::Install(std::make_unique<social::FriendService>(queue, account, *data_));
 }
 
-FriendServices::~FriendServices() { social::FriendService::Install(nullptr); }
+FriendServices::~FriendServices() {
+    social::FriendService::Install(nullptr);
+}
 
 void FriendServices::Plug(session::SessionServices& services) {
     services.friends = std::make_unique<SessionFriends>(social::FriendService::Instance());

@@ -36,7 +36,8 @@ class ScriptTargets : public CSingleton<ScriptTargets> {
 
 struct ScriptCommand {
     int line = 0;
-    std::string verb;  // "tap", "type", "wait", "wait-until-log", "screenshot", "expect-log", "quit"
+    std::string
+        verb;  // "tap", "type", "wait", "wait-until-log", "screenshot", "expect-log", "quit"
     std::string kind;  // tap: "object", "token", "square"; type: the text entry's path
     std::string text;  // path, square, log text or file
     double seconds = 0.0;

@@ -7,7 +7,9 @@ namespace social {
 FriendDataQueue::FriendDataQueue(FriendDataSource& source, Lookup lookup)
     : source_(source), lookup_(std::move(lookup)) {}
 
-FriendDataQueue::~FriendDataQueue() { *alive_ = false; }
+FriendDataQueue::~FriendDataQueue() {
+    *alive_ = false;
+}
 
 void FriendDataQueue::RequestLeaderboard(const std::string& playFabId) {
     if (playFabId.empty() || playFabId == Friend::INVALID_ID)

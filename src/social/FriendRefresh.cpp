@@ -122,8 +122,8 @@ bool FriendService::ParseEntry(const backend::FriendInfo& info, std::vector<std:
     return true;
 }
 
-void FriendService::ApplyTransition(Friend& entry, FriendState stored, FriendState next,
-                                    bool isNew, const backend::FriendInfo& info) {
+void FriendService::ApplyTransition(Friend& entry, FriendState stored, FriendState next, bool isNew,
+                                    const backend::FriendInfo& info) {
     using S = FriendState;
     const bool awaiting = stored == S::Request || stored == S::Invite;
     if (awaiting && (next == S::RequestAccepted || next == S::InviteAccepted ||

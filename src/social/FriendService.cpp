@@ -34,7 +34,9 @@ std::string Trim(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-nlohmann::json Target(const std::string& id) { return {{"targetPlayerId", id}}; }
+nlohmann::json Target(const std::string& id) {
+    return {{"targetPlayerId", id}};
+}
 
 }  // namespace
 
@@ -57,13 +59,19 @@ FriendService::~FriendService() {
         queue_.Timers().Cancel(*Runner);
 }
 
-FriendService& FriendService::Instance() { return *Installed(); }
-bool FriendService::HasInstance() { return Installed() != nullptr; }
+FriendService& FriendService::Instance() {
+    return *Installed();
+}
+bool FriendService::HasInstance() {
+    return Installed() != nullptr;
+}
 void FriendService::Install(std::unique_ptr<FriendService> service) {
     Installed() = std::move(service);
 }
 
-int64_t FriendService::Now() const { return hooks_.nowMs(); }
+int64_t FriendService::Now() const {
+    return hooks_.nowMs();
+}
 
 Friend* FriendService::GetFriend(const std::string& id) {
     if (id.empty())
@@ -114,8 +122,8 @@ bool FriendService::Validate(const std::string& id, bool mustBeFriend, bool must
     return true;
 }
 
-void FriendService::Call(Friend& entry, const char* function, nlohmann::json parameter,
-                         Done done, Failed failed) {
+void FriendService::Call(Friend& entry, const char* function, nlohmann::json parameter, Done done,
+                         Failed failed) {
     auto command = std::make_shared<backend::CloudScript>();
     command->MethodName = function;
     command->MethodParameter = std::move(parameter);
@@ -143,8 +151,8 @@ void FriendService::Call(Friend& entry, const char* function, nlohmann::json par
     queue_.Request(command);
 }
 
-void FriendService::CallBool(Friend& entry, const char* function,
-                             std::function<void(Friend&)> done, Failed failed) {
+void FriendService::CallBool(Friend& entry, const char* function, std::function<void(Friend&)> done,
+                             Failed failed) {
     Call(
         entry, function, Target(entry.PlayFabId),
         [done, failed](Friend& target, const Result& result) {

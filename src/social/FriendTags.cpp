@@ -60,15 +60,24 @@ std::optional<std::string_view> PresenceName(std::string_view value) {
 
 const char* FriendStateName(FriendState state) {
     switch (state) {
-        case FriendState::Normal: return "Normal";
-        case FriendState::RequestAccepted: return "RequestAccepted";
-        case FriendState::RequestDeclined: return "RequestDeclined";
-        case FriendState::InviteAccepted: return "InviteAccepted";
-        case FriendState::InviteDeclined: return "InviteDeclined";
-        case FriendState::Requested: return "Requested";
-        case FriendState::Invited: return "Invited";
-        case FriendState::Request: return "Request";
-        case FriendState::Invite: return "Invite";
+        case FriendState::Normal:
+            return "Normal";
+        case FriendState::RequestAccepted:
+            return "RequestAccepted";
+        case FriendState::RequestDeclined:
+            return "RequestDeclined";
+        case FriendState::InviteAccepted:
+            return "InviteAccepted";
+        case FriendState::InviteDeclined:
+            return "InviteDeclined";
+        case FriendState::Requested:
+            return "Requested";
+        case FriendState::Invited:
+            return "Invited";
+        case FriendState::Request:
+            return "Request";
+        case FriendState::Invite:
+            return "Invite";
     }
     return "Unknown";
 }
@@ -84,8 +93,7 @@ std::optional<int64_t> ParseMillis(std::string_view digits) {
     return value;
 }
 
-FriendState ParseInfo(const std::vector<std::string>& tags, int64_t nowMs,
-                      int inviteAliveSeconds) {
+FriendState ParseInfo(const std::vector<std::string>& tags, int64_t nowMs, int inviteAliveSeconds) {
     for (const std::string& tag : tags) {
         if (auto plain = PlainTag(tag))
             return *plain;

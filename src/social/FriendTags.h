@@ -16,8 +16,7 @@ namespace social {
 // The relation from the entry's tags in list order; the first deciding tag wins. A timed tag
 // ("Invite_<ms>", "InviteWait_<ms>") decides only while it is at most `inviteAliveSeconds`
 // old at `nowMs`.
-FriendState ParseInfo(const std::vector<std::string>& tags, int64_t nowMs,
-                      int inviteAliveSeconds);
+FriendState ParseInfo(const std::vector<std::string>& tags, int64_t nowMs, int inviteAliveSeconds);
 
 // Presence from the profile's tag values "title.<id>.time_<ms>" / "title.<id>.game_<ms>": the
 // first readable tag of the asked kind counts while it is younger than `aliveSeconds`. Online

@@ -7,7 +7,9 @@
 namespace social {
 
 namespace {
-rules::RuleSet ActiveRuleSet() { return rules::RulesData::Instance().activeRuleSet; }
+rules::RuleSet ActiveRuleSet() {
+    return rules::RulesData::Instance().activeRuleSet;
+}
 }  // namespace
 
 void ScoreFriendData::Fetch(const std::string& playFabId,

@@ -21,8 +21,8 @@ std::string Replace(std::string text, const std::string& from, const std::string
 class FriendRunTest : public integration::ProgramRunTest {
   protected:
     void SetUp() override {
-        server_ = std::make_unique<integration::ServerProcess>(dir_ / "server.db",
-                                                               dir_ / "server.log");
+        server_ =
+            std::make_unique<integration::ServerProcess>(dir_ / "server.db", dir_ / "server.log");
         ASSERT_FALSE(server_->Url().empty());
         const std::string url = server_->Url();
         api_ = std::make_unique<servertest::TestClient>(
@@ -32,10 +32,10 @@ class FriendRunTest : public integration::ProgramRunTest {
     // A first run of the game in its own folder makes its account; the account then gets
     // its display name through the API (the game has no name dialog of its own yet).
     std::string MakePlayer(const std::string& folder, const std::string& name) {
-        Process login(CHECKERS_BINARY,
-                      {"--headless", "--server", server_->Url(), "--data-dir",
-                       (dir_ / folder).string()},
-                      dir_ / (folder + "-login.log"));
+        Process login(
+            CHECKERS_BINARY,
+            {"--headless", "--server", server_->Url(), "--data-dir", (dir_ / folder).string()},
+            dir_ / (folder + "-login.log"));
         EXPECT_EQ(login.Wait(std::chrono::seconds(20)), 0);
         std::smatch m;
         const std::string log = login.Log();
@@ -62,16 +62,31 @@ class FriendRunTest : public integration::ProgramRunTest {
         script = Replace(Replace(script, "${END}", end), "${ANSWER}", answer);
         script = Replace(Replace(script, "${SHOTS}", SCREENSHOT_DIR), "${LANG}", lang);
         const fs::path path = Write(folder + ".txt", script);
-        return std::make_unique<Process>(
-            CHECKERS_BINARY,
-            std::vector<std::string>{"--headless", "--autoplay", "--games", std::to_string(games),
-                                     "--online", "--friend-match",
-                                     "invited", "--server", server_->Url(), "--data-dir",
-                                     (dir_ / folder).string(), "--rules", "brazilian", "--seed",
-                                     "1", "--time-scale", "5", "--lang", lang, "--script",
-                                     path.string(), "--leave-after",
-                                     folder == "b" ? "2" : "99"},
-            dir_ / (folder + ".log"));
+        return std::make_unique<Process>(CHECKERS_BINARY,
+                                         std::vector<std::string>{"--headless",
+                                                                  "--autoplay",
+                                                                  "--games",
+                                                                  std::to_string(games),
+                                                                  "--online",
+                                                                  "--friend-match",
+                                                                  "invited",
+                                                                  "--server",
+                                                                  server_->Url(),
+                                                                  "--data-dir",
+                                                                  (dir_ / folder).string(),
+                                                                  "--rules",
+                                                                  "brazilian",
+                                                                  "--seed",
+                                                                  "1",
+                                                                  "--time-scale",
+                                                                  "5",
+                                                                  "--lang",
+                                                                  lang,
+                                                                  "--script",
+                                                                  path.string(),
+                                                                  "--leave-after",
+                                                                  folder == "b" ? "2" : "99"},
+                                         dir_ / (folder + ".log"));
     }
 
     std::unique_ptr<integration::ServerProcess> server_;
@@ -95,14 +110,16 @@ TEST_F(FriendRunTest, FriendsFindEachOtherPlayTheirMatchAndARematch) {
     ASSERT_FALSE(b.empty());
     const std::string prepared = "wait-until-log Prepare Game 120\n";
     auto playerA = StartPlayer("a", FRIEND_CYCLE_A_SCRIPT, "EN",
-                               prepared + "wait-until-log State changed: Game -> Result 600\n"
-                                          "wait 0.6\ntap object Canvas/Button_Rematch\n" +
+                               prepared +
+                                   "wait-until-log State changed: Game -> Result 600\n"
+                                   "wait 0.6\ntap object Canvas/Button_Rematch\n" +
                                    prepared,
                                "", 2);
     auto playerB = StartPlayer("b", FRIEND_CYCLE_B_SCRIPT, "EN",
-                               prepared + "wait-until-log FriendService: Request received 600\n"
-                                          "wait 1\ntap object PopupLayer/MatchInvite/Card/"
-                                          "Button_Accept\n" +
+                               prepared +
+                                   "wait-until-log FriendService: Request received 600\n"
+                                   "wait 1\ntap object PopupLayer/MatchInvite/Card/"
+                                   "Button_Accept\n" +
                                    prepared,
                                "Button_Accept", 2);
     EXPECT_EQ(playerA->Wait(std::chrono::seconds(50)), 0) << playerA->Log();
@@ -111,7 +128,8 @@ TEST_F(FriendRunTest, FriendsFindEachOtherPlayTheirMatchAndARematch) {
     EXPECT_EQ(Count(logB, "FriendService: Request received"), 3);  // request, invitation, rematch
     EXPECT_EQ(Count(logA, "FriendService: Request accepted"), 3);
     for (const char* n : {"1", "2"}) {
-        const std::string match = std::string("match ") + n + " rules=brazilian mode=online opponent=";
+        const std::string match =
+            std::string("match ") + n + " rules=brazilian mode=online opponent=";
         EXPECT_NE(logA.find(match + b + " outcome=win"), std::string::npos) << logA;
         EXPECT_NE(logB.find(match + a + " outcome=loss"), std::string::npos) << logB;
     }
@@ -125,7 +143,8 @@ TEST_F(FriendRunTest, ADeclinedInvitationEndsOnBothSides) {
     ASSERT_FALSE(MakePlayer("b", "Bea").empty());
     auto playerA = StartPlayer("a", FRIEND_CYCLE_A_SCRIPT, "DE",
                                "wait-until-log FriendService: Request declined 120\n"
-                               "wait 0.5\nscreenshot " SCREENSHOT_DIR "/friends_declined_DE.png\n"
+                               "wait 0.5\nscreenshot " SCREENSHOT_DIR
+                               "/friends_declined_DE.png\n"
                                "quit");
     auto playerB = StartPlayer("b", FRIEND_CYCLE_B_SCRIPT, "DE", "wait 2\nquit", "Button_Decline");
     EXPECT_EQ(playerA->Wait(std::chrono::seconds(45)), 0) << playerA->Log();

@@ -43,9 +43,9 @@ struct FriendFixture : ::testing::Test {
     backend::AccountService accounts{queue, device, dialogs};
     NoData data;
     std::optional<rules::RuleSet> ruleSetSet;
-    FriendService friends{queue, accounts, data,
-                          FriendHooks{[] { return kNow; },
-                                      [this](rules::RuleSet r) { ruleSetSet = r; }, nullptr}};
+    FriendService friends{
+        queue, accounts, data,
+        FriendHooks{[] { return kNow; }, [this](rules::RuleSet r) { ruleSetSet = r; }, nullptr}};
     std::vector<std::string> events;
     std::vector<engine::Subscription> subs;
 
@@ -127,10 +127,12 @@ TEST_F(FriendFixture, MalformedTagsAreSkippedAndTheRefreshGoesOn) {
     Refresh(json::array({Entry("A", {"Invite_12x", "Add"}),
                          {{"FriendPlayFabId", "B"},
                           {"Tags", {"Normal"}},
-                          {"Profile", {{"Tags", {{{"TagValue", "title.CHKRS.time_oops"}},
-                                                 {{"NoValue", 1}},
-                                                 "bare",
-                                                 {{"TagValue", 7}}}}}}},
+                          {"Profile",
+                           {{"Tags",
+                             {{{"TagValue", "title.CHKRS.time_oops"}},
+                              {{"NoValue", 1}},
+                              "bare",
+                              {{"TagValue", 7}}}}}}},
                          {{"Tags", {"Add"}}},  // no id: not an entry
                          Entry("C", {"AddWait"})}));
     EXPECT_EQ(friends.GetFriend("A")->CurrentState, FriendState::Requested);
@@ -202,7 +204,8 @@ TEST_F(FriendFixture, RefusedOperationsSendNothing) {
     Refresh(json::array({Entry("A", {"AddDecline"}), Entry("B", {"Normal"})}));
     const std::size_t sent = transport.sent.size();
     friends.Invite("A");
-    EXPECT_TRUE(log.Has(engine::LogLevel::Error, "FriendService: Invite, invalid tag; RequestDeclined"));
+    EXPECT_TRUE(
+        log.Has(engine::LogLevel::Error, "FriendService: Invite, invalid tag; RequestDeclined"));
     friends.AcceptAdd("B");
     EXPECT_TRUE(log.Has("FriendService: failed because target has not correct tag"));
     friends.Remove("NOBODY");

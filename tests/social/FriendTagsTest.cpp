@@ -9,7 +9,9 @@ constexpr int64_t kNow = 1'766'600'000'000;
 constexpr int kInviteAlive = 180;
 constexpr int kTagAlive = 80;
 
-std::string Ago(const char* name, int64_t ms) { return name + std::to_string(kNow - ms); }
+std::string Ago(const char* name, int64_t ms) {
+    return name + std::to_string(kNow - ms);
+}
 
 struct RelationCase {
     const char* what;
@@ -31,22 +33,23 @@ INSTANTIATE_TEST_SUITE_P(
         RelationCase{"plain Add", {"Add"}, FriendState::Requested},
         RelationCase{"plain AddDecline", {"AddDecline"}, FriendState::RequestDeclined},
         RelationCase{"first deciding tag wins", {"AddWait", "Invite"}, FriendState::Request},
-        RelationCase{"a rule set does not decide", {"English", "InviteAccept"},
-                     FriendState::InviteAccepted},
+        RelationCase{
+            "a rule set does not decide", {"English", "InviteAccept"}, FriendState::InviteAccepted},
         RelationCase{"live invitation 179 s", {Ago("Invite_", 179'000)}, FriendState::Invited},
-        RelationCase{"invitation 180 s still counts", {Ago("Invite_", 180'000)},
-                     FriendState::Invited},
+        RelationCase{
+            "invitation 180 s still counts", {Ago("Invite_", 180'000)}, FriendState::Invited},
         RelationCase{"expired invitation 181 s", {Ago("Invite_", 181'000)}, FriendState::Normal},
-        RelationCase{"own live invitation", {Ago("InviteWait_", 1000), "Brazilian"},
-                     FriendState::Invite},
-        RelationCase{"expired, then a deciding tag", {Ago("Invite_", 200'000), "AddAccept"},
+        RelationCase{
+            "own live invitation", {Ago("InviteWait_", 1000), "Brazilian"}, FriendState::Invite},
+        RelationCase{"expired, then a deciding tag",
+                     {Ago("Invite_", 200'000), "AddAccept"},
                      FriendState::RequestAccepted},
-        RelationCase{"unknown timed name skipped", {Ago("Game_", 0), "Add"},
-                     FriendState::Requested},
+        RelationCase{
+            "unknown timed name skipped", {Ago("Game_", 0), "Add"}, FriendState::Requested},
         RelationCase{"letters in the number", {"Invite_12ab", "Add"}, FriendState::Requested},
         RelationCase{"empty number", {"Invite_", "AddWait"}, FriendState::Request},
-        RelationCase{"number too long", {"Invite_" + std::string(25, '9'), "Add"},
-                     FriendState::Requested},
+        RelationCase{
+            "number too long", {"Invite_" + std::string(25, '9'), "Add"}, FriendState::Requested},
         RelationCase{"negative number", {"Invite_-5", "Add"}, FriendState::Requested},
         RelationCase{"two underscores", {"Invite_1_2", "Add"}, FriendState::Requested},
         RelationCase{"only an underscore", {"_"}, FriendState::Normal},
@@ -88,8 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                      true,
                      false},
         PresenceCase{"empty number skipped", {"title.CHKRS.game_"}, false, false},
-        PresenceCase{"number too long", {"title.CHKRS.time_" + std::string(30, '1')}, false,
-                     false},
+        PresenceCase{"number too long", {"title.CHKRS.time_" + std::string(30, '1')}, false, false},
         PresenceCase{"no prefix", {"time_" + std::to_string(kNow)}, false, false},
         PresenceCase{"one dot only", {"title.time_" + std::to_string(kNow)}, false, false},
         PresenceCase{"shorter than the prefix", {"t.", "", "."}, false, false},

@@ -18,8 +18,8 @@ namespace {
 using nlohmann::json;
 
 struct NoData : social::FriendDataSource {
-    void Fetch(const std::string&, std::function<void(std::optional<social::FriendData>)>) override {
-    }
+    void Fetch(const std::string&,
+               std::function<void(std::optional<social::FriendData>)>) override {}
 };
 
 json Entry(const std::string& id, const std::string& tag, bool online) {

@@ -25,16 +25,15 @@ TEST_P(FriendSection, FollowsRelationThenPresence) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FriendSection,
-    ::testing::Values(
-        SectionCase{FriendState::RequestDeclined, true, false, ViewState::Invisible},
-        SectionCase{FriendState::Requested, true, true, ViewState::IncomingRequest},
-        SectionCase{FriendState::Invited, false, false, ViewState::Invite},
-        SectionCase{FriendState::Request, true, false, ViewState::OutgoingRequest},
-        SectionCase{FriendState::Invite, true, true, ViewState::OutgoingRequest},
-        SectionCase{FriendState::Normal, true, true, ViewState::InMatch},
-        SectionCase{FriendState::RequestAccepted, true, false, ViewState::Online},
-        SectionCase{FriendState::InviteAccepted, false, false, ViewState::Offline},
-        SectionCase{FriendState::InviteDeclined, false, true, ViewState::InMatch}));
+    ::testing::Values(SectionCase{FriendState::RequestDeclined, true, false, ViewState::Invisible},
+                      SectionCase{FriendState::Requested, true, true, ViewState::IncomingRequest},
+                      SectionCase{FriendState::Invited, false, false, ViewState::Invite},
+                      SectionCase{FriendState::Request, true, false, ViewState::OutgoingRequest},
+                      SectionCase{FriendState::Invite, true, true, ViewState::OutgoingRequest},
+                      SectionCase{FriendState::Normal, true, true, ViewState::InMatch},
+                      SectionCase{FriendState::RequestAccepted, true, false, ViewState::Online},
+                      SectionCase{FriendState::InviteAccepted, false, false, ViewState::Offline},
+                      SectionCase{FriendState::InviteDeclined, false, true, ViewState::InMatch}));
 
 TEST(FriendSectionOrder, OutOfRangeStateIsAnError) {
     const Friend entry("A", "Ana", static_cast<FriendState>(9));

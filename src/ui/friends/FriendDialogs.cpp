@@ -51,8 +51,8 @@ void FriendListInviteSetter::Init(const social::Friend& entry, std::function<voi
     decline_ = OnClick(self, "Card/Button_Decline", std::move(decline));
     const int alive = Friends() ? Friends()->Settings.InviteAliveTime : 180;
     engine::Text* text = Part<engine::Text>(self, "Card/CountDown");
-    timer_ = StartRoutine(CountDown(text ? text->Handle<engine::Text>() : engine::Ref<engine::Text>(),
-                                    CountdownStart(alive)));
+    timer_ = StartRoutine(CountDown(
+        text ? text->Handle<engine::Text>() : engine::Ref<engine::Text>(), CountdownStart(alive)));
 }
 
 engine::Routine FriendListInviteSetter::CountDown(engine::Ref<engine::Text> text, int counter) {

@@ -23,9 +23,13 @@ constexpr float kEntryHeight = 210.0f;
 constexpr float kEmptyHeight = 70.0f;
 constexpr float kSectionGap = 30.0f;
 
-void SendUiEvent(const char* name) { engine::Runtime::Current().GetUiEvents().Send(name); }
+void SendUiEvent(const char* name) {
+    engine::Runtime::Current().GetUiEvents().Send(name);
+}
 
-ViewState SectionAt(int index) { return static_cast<ViewState>(index); }
+ViewState SectionAt(int index) {
+    return static_cast<ViewState>(index);
+}
 
 }  // namespace
 
@@ -59,16 +63,16 @@ void FriendListView::OnDestroy() {
 void FriendListView::RegisterGlobal(social::FriendService& friends) {
     using social::Friend;
     auto& subs = global_;
-    subs.push_back(friends.OnAdded.Subscribe(
-        [this](Friend& f) { Notice(RequestIncoming, f.DisplayName); }));
+    subs.push_back(
+        friends.OnAdded.Subscribe([this](Friend& f) { Notice(RequestIncoming, f.DisplayName); }));
     subs.push_back(friends.OnAdd.Subscribe([this](Friend& f, bool ok) {
         ok ? Notice(RequestOutgoing, f.DisplayName) : GenericPopup(RequestFailedUnknown);
     }));
     subs.push_back(friends.OnAddAnswered.Subscribe([this](Friend& f, bool accepted) {
         Notice(accepted ? RequestAccepted : RequestDeclined, f.DisplayName);
     }));
-    subs.push_back(friends.OnRemoved.Subscribe(
-        [this](Friend& f) { Notice(FriendRemoved, f.DisplayName); }));
+    subs.push_back(
+        friends.OnRemoved.Subscribe([this](Friend& f) { Notice(FriendRemoved, f.DisplayName); }));
     subs.push_back(friends.OnInvited.Subscribe([this](Friend& f) { ShowInviteDialog(f); }));
     subs.push_back(friends.OnInvite.Subscribe([this](Friend& f, bool ok) {
         if (!ok)
@@ -87,8 +91,8 @@ void FriendListView::RegisterGlobal(social::FriendService& friends) {
         GenericPopup(AutoDeclineMatchInvite);
     }));
     subs.push_back(friends.OnListUpdated.Subscribe([this] { Recount(); }));
-    subs.push_back(friends.DataQueue().OnDataReceived.Subscribe(
-        [this](Friend& f) { DataReceived(f); }));
+    subs.push_back(
+        friends.DataQueue().OnDataReceived.Subscribe([this](Friend& f) { DataReceived(f); }));
     SendUiEvent("HasFriendOnline");
     Recount();
 }
@@ -246,10 +250,9 @@ engine::SceneObject* FriendListView::Container(ViewState section) const {
 int FriendListView::CountIn(ViewState section) const {
     if (!FriendEntries)
         return 0;
-    return static_cast<int>(std::count_if(FriendEntries->begin(), FriendEntries->end(),
-                                           [section](const FriendView& v) {
-                                               return v.State == section;
-                                           }));
+    return static_cast<int>(
+        std::count_if(FriendEntries->begin(), FriendEntries->end(),
+                      [section](const FriendView& v) { return v.State == section; }));
 }
 
 void FriendListView::OnAction(const std::string& id, EntryAction action) {
@@ -257,19 +260,28 @@ void FriendListView::OnAction(const std::string& id, EntryAction action) {
     if (!friends)
         return;
     switch (action) {
-        case EntryAction::AcceptInvite: OwnInvite = false; return friends->AcceptInvite(id);
-        case EntryAction::DeclineInvite: OwnInvite = false; return friends->DeclineInvite(id);
+        case EntryAction::AcceptInvite:
+            OwnInvite = false;
+            return friends->AcceptInvite(id);
+        case EntryAction::DeclineInvite:
+            OwnInvite = false;
+            return friends->DeclineInvite(id);
         case EntryAction::InviteBrazilian:
         case EntryAction::InviteEnglish:
             rules::RulesSetConfig::SetRuleSet(action == EntryAction::InviteEnglish
                                                   ? rules::RuleSet::English
                                                   : rules::RuleSet::Brazilian);
             return friends->Invite(id);
-        case EntryAction::AcceptRequest: return friends->AcceptAdd(id);
-        case EntryAction::DeclineRequest: return friends->DeclineAdd(id);
-        case EntryAction::Withdraw: return friends->CancelAction(id);
-        case EntryAction::Remove: return ConfirmRemoval(id);
-        case EntryAction::None: break;
+        case EntryAction::AcceptRequest:
+            return friends->AcceptAdd(id);
+        case EntryAction::DeclineRequest:
+            return friends->DeclineAdd(id);
+        case EntryAction::Withdraw:
+            return friends->CancelAction(id);
+        case EntryAction::Remove:
+            return ConfirmRemoval(id);
+        case EntryAction::None:
+            break;
     }
     engine::Log::Warning("No trigger set");
 }
@@ -320,15 +332,18 @@ void FriendListView::ShowInviteDialog(social::Friend& entry) {
     InvitePopup = popup->Handle();
     if (auto* setter = popup->GetComponentInChildren<FriendListInviteSetter>()) {
         const std::string id = entry.PlayFabId;
-        setter->Init(entry, [this, id] {
-            OwnInvite = false;
-            if (social::FriendService* friends = Service(); friends && friends->HasFriend(id))
-                friends->AcceptInvite(id);
-        }, [this, id] {
-            OwnInvite = false;
-            if (social::FriendService* friends = Service(); friends && friends->HasFriend(id))
-                friends->DeclineInvite(id);
-        });
+        setter->Init(
+            entry,
+            [this, id] {
+                OwnInvite = false;
+                if (social::FriendService* friends = Service(); friends && friends->HasFriend(id))
+                    friends->AcceptInvite(id);
+            },
+            [this, id] {
+                OwnInvite = false;
+                if (social::FriendService* friends = Service(); friends && friends->HasFriend(id))
+                    friends->DeclineInvite(id);
+            });
     }
     toolkit.Show(*popup);
 }
@@ -354,8 +369,7 @@ void FriendListView::InviteAnswered(social::Friend& entry, bool accepted) {
     const std::string self = backend::AccountService::HasInstance()
                                  ? backend::AccountService::Instance().GetPlayfabId().value_or("")
                                  : "";
-    const std::string matchId =
-        own ? self + ":" + entry.PlayFabId : entry.PlayFabId + ":" + self;
+    const std::string matchId = own ? self + ":" + entry.PlayFabId : entry.PlayFabId + ":" + self;
     if (session::SessionServices* services = Services())
         services->match->StartFriendMatch(matchId);
 }

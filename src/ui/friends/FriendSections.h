@@ -7,8 +7,15 @@
 namespace ui {
 
 // The sections of the friend list, in the order they are shown.
-enum class ViewState : int { Invite = 0, Online = 1, Offline = 2, InMatch = 3,
-                             IncomingRequest = 4, OutgoingRequest = 5, Invisible = 6 };
+enum class ViewState : int {
+    Invite = 0,
+    Online = 1,
+    Offline = 2,
+    InMatch = 3,
+    IncomingRequest = 4,
+    OutgoingRequest = 5,
+    Invisible = 6
+};
 
 inline constexpr int kSectionCount = 6;
 
@@ -25,8 +32,17 @@ struct SectionEvents {
 SectionEvents EventsOf(ViewState section);
 
 // What a section's entry buttons do, left to right (none: the button is hidden).
-enum class EntryAction { None, AcceptInvite, DeclineInvite, InviteBrazilian, InviteEnglish,
-                         AcceptRequest, DeclineRequest, Withdraw, Remove };
+enum class EntryAction {
+    None,
+    AcceptInvite,
+    DeclineInvite,
+    InviteBrazilian,
+    InviteEnglish,
+    AcceptRequest,
+    DeclineRequest,
+    Withdraw,
+    Remove
+};
 std::array<EntryAction, 3> ActionsOf(ViewState section);
 // The localization key of the action's button label.
 const char* LabelKeyOf(EntryAction action);
