@@ -1,5 +1,7 @@
 #include "ui/screens/MenuControllerMain.h"
 
+#include "ui/screens/MenuControllerReplay.h"
+
 #include <array>
 
 #include "engine/Log.h"
@@ -104,6 +106,9 @@ void MenuControllerMain::Start() {
 
     ConnectOnline();
     ConnectStanding();
+    // A game file named on the command line opens over the menu.
+    if (MenuControllerReplay::HasRequest())
+        OpenOverlay(settings::Storage::Instance().ReplayScene);
     CheckBadgeNotice();
     RefreshForTile();
 }
