@@ -38,6 +38,8 @@ nlohmann::json Target(const std::string& id) {
     return {{"targetPlayerId", id}};
 }
 
+constexpr const char* kRequestTagLine = "FriendService: failed because target has not correct tag";
+
 }  // namespace
 
 FriendService::FriendService(backend::PlayFabService& queue, backend::AccountService& account,
@@ -242,41 +244,52 @@ void FriendService::Remove(const std::string& id) {
         [this](Friend& target) { OnRemove.Raise(target, false); });
 }
 
-void FriendService::AcceptAdd(const std::string& id) {
+// The answer to an incoming request or invitation: sent only in the state it answers.
+void FriendService::AnswerIncoming(const std::string& id, const IncomingAnswer& answer) {
     if (!Validate(id, true, false))
         return;
     Friend& entry = *GetFriend(id);
-    if (entry.CurrentState != FriendState::Requested) {
-        engine::Log::Error("FriendService: failed because target has not correct tag");
+    if (entry.CurrentState != answer.required) {
+        engine::Log::Error(answer.wrongStateLine);
         return;
     }
     CallBool(
-        entry, backend::CloudFunctions::FRIEND_ACCEPT,
-        [this](Friend& target) {
-            target.CurrentState = FriendState::RequestAccepted;
-            OnAddAnswered.Raise(target, true);
+        entry, answer.function,
+        [this, answer](Friend& target) {
+            target.CurrentState = answer.next;
+            (this->*answer.answered).Raise(target, answer.accepted);
             OnListUpdated.Raise();
+            // A declined request leaves the list.
+            if (answer.next == FriendState::RequestDeclined)
+                FriendData.erase(target.PlayFabId);
         },
-        [this](Friend& target) { OnAddError.Raise(target, true); });
+        [this, answer](Friend& target) { (this->*answer.failed).Raise(target, answer.accepted); });
+}
+
+void FriendService::AcceptAdd(const std::string& id) {
+    AnswerIncoming(id, {FriendState::Requested, kRequestTagLine,
+                        backend::CloudFunctions::FRIEND_ACCEPT, FriendState::RequestAccepted,
+                        &FriendService::OnAddAnswered, &FriendService::OnAddError, true});
 }
 
 void FriendService::DeclineAdd(const std::string& id) {
-    if (!Validate(id, true, false))
-        return;
-    Friend& entry = *GetFriend(id);
-    if (entry.CurrentState != FriendState::Requested) {
-        engine::Log::Error("FriendService: failed because target has not correct tag");
-        return;
-    }
-    CallBool(
-        entry, backend::CloudFunctions::FRIEND_DECLINE,
-        [this](Friend& target) {
-            target.CurrentState = FriendState::RequestDeclined;
-            OnAddAnswered.Raise(target, false);
-            OnListUpdated.Raise();
-            FriendData.erase(target.PlayFabId);
-        },
-        [this](Friend& target) { OnAddError.Raise(target, false); });
+    AnswerIncoming(id, {FriendState::Requested, kRequestTagLine,
+                        backend::CloudFunctions::FRIEND_DECLINE, FriendState::RequestDeclined,
+                        &FriendService::OnAddAnswered, &FriendService::OnAddError, false});
+}
+
+void FriendService::AcceptInvite(const std::string& id) {
+    AnswerIncoming(id, {FriendState::Invited,
+                        "FriendService: AcceptInvite failed because target has not correct tag",
+                        backend::CloudFunctions::INVITE_ACCEPT, FriendState::InviteAccepted,
+                        &FriendService::OnInviteAnswered, &FriendService::OnInviteError, true});
+}
+
+void FriendService::DeclineInvite(const std::string& id) {
+    AnswerIncoming(id, {FriendState::Invited,
+                        "FriendService: DeclineInvite failed because target has not correct tag",
+                        backend::CloudFunctions::INVITE_DECLINE, FriendState::InviteDeclined,
+                        &FriendService::OnInviteAnswered, &FriendService::OnInviteError, false});
 }
 
 void FriendService::Invite(const std::string& id) {
@@ -308,43 +321,6 @@ void FriendService::InviteAnswered(Friend& entry, const Result& result) {
         OnInvite.Raise(entry, true);
     }
     OnListUpdated.Raise();
-}
-
-void FriendService::AcceptInvite(const std::string& id) {
-    if (!Validate(id, true, false))
-        return;
-    Friend& entry = *GetFriend(id);
-    if (entry.CurrentState != FriendState::Invited) {
-        engine::Log::Error("FriendService: AcceptInvite failed because target has not correct tag");
-        return;
-    }
-    CallBool(
-        entry, backend::CloudFunctions::INVITE_ACCEPT,
-        [this](Friend& target) {
-            target.CurrentState = FriendState::InviteAccepted;
-            OnInviteAnswered.Raise(target, true);
-            OnListUpdated.Raise();
-        },
-        [this](Friend& target) { OnInviteError.Raise(target, true); });
-}
-
-void FriendService::DeclineInvite(const std::string& id) {
-    if (!Validate(id, true, false))
-        return;
-    Friend& entry = *GetFriend(id);
-    if (entry.CurrentState != FriendState::Invited) {
-        engine::Log::Error(
-            "FriendService: DeclineInvite failed because target has not correct tag");
-        return;
-    }
-    CallBool(
-        entry, backend::CloudFunctions::INVITE_DECLINE,
-        [this](Friend& target) {
-            target.CurrentState = FriendState::InviteDeclined;
-            OnInviteAnswered.Raise(target, false);
-            OnListUpdated.Raise();
-        },
-        [this](Friend& target) { OnInviteError.Raise(target, false); });
 }
 
 void FriendService::CancelAction(const std::string& id) {

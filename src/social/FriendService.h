@@ -111,7 +111,19 @@ class FriendService {
     using Done = std::function<void(Friend&, const Result&)>;
     using Failed = std::function<void(Friend&)>;
 
+    // One answer to an incoming request or invitation.
+    struct IncomingAnswer {
+        FriendState required;
+        const char* wrongStateLine;
+        const char* function;
+        FriendState next;
+        engine::Event<Friend&, bool> FriendService::*answered;
+        engine::Event<Friend&, bool> FriendService::*failed;
+        bool accepted;
+    };
+
     bool Validate(const std::string& id, bool mustBeFriend, bool mustNotBeFriend);
+    void AnswerIncoming(const std::string& id, const IncomingAnswer& answer);
     // Sends the cloud function for the entry and routes its answer to `done` or `failed`;
     // an answer for an entry that left the list meanwhile is dropped.
     void Call(Friend& entry, const char* function, nlohmann::json parameter, Done done,

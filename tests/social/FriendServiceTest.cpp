@@ -66,6 +66,7 @@ struct FriendFixture : ::testing::Test {
         Note(friends.OnMatchStateChanged, "inmatch");
         Note(friends.OnRemove, "remove");
         Note(friends.OnInviteCanceled, "canceled");
+        Note(friends.OnInviteError, "inviteerror");
         subs.push_back(friends.OnSearch.Subscribe([this](Friend& f, bool found) {
             events.push_back("search:" + f.PlayFabId + ":" + (found ? "true" : "false"));
         }));
@@ -218,6 +219,24 @@ TEST_F(FriendFixture, RefusedOperationsSendNothing) {
     friends.Remove("B");
     EXPECT_TRUE(log.Has("Player has running request"));
     EXPECT_EQ(transport.sent.size(), sent + 1);
+}
+
+TEST_F(FriendFixture, AnswersToIncomingRequestsAndInvitations) {
+    Refresh(json::array({Entry("A", {"Add"}), Entry("B", {"Add"}),
+                         Entry("C", {"Invite_" + std::to_string(kNow - 1000)})}));
+    events.clear();
+    friends.AcceptAdd("A");
+    EXPECT_EQ(AnswerFunction({{"result", true}}), "AcceptFriend:A");
+    friends.DeclineAdd("B");
+    EXPECT_EQ(AnswerFunction({{"result", true}}), "DeclineFriend:B");
+    friends.AcceptInvite("C");
+    EXPECT_EQ(AnswerFunction({{"result", false}}), "AcceptInvite:C");
+    EXPECT_EQ(events, (Events{"addanswered:A:true", "list", "addanswered:B:false", "list",
+                              "inviteerror:C:true"}));
+    EXPECT_EQ(friends.GetFriend("A")->CurrentState, FriendState::RequestAccepted);
+    EXPECT_FALSE(friends.HasFriend("B"));  // a declined request leaves the list
+    EXPECT_EQ(friends.GetFriend("C")->CurrentState, FriendState::Invited);
+    EXPECT_FALSE(friends.GetFriend("C")->IsRunning);  // usable again after the failure
 }
 
 TEST_F(FriendFixture, SearchSendsTheRequestStraightAway) {
