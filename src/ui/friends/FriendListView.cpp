@@ -78,7 +78,6 @@ void FriendListView::RegisterGlobal(social::FriendService& friends) {
         if (!ok)
             return GenericPopup(RequestFailedUnknown);
         OwnInvite = true;
-        InviteTarget = f.PlayFabId;
         if (PopupManager* popups = PopupManager::Instance())
             popups->SetMatchmakingEvent("MatchWaiting",
                                         MatchmakingFriend{f.PlayFabId, f.DisplayName});
@@ -322,7 +321,6 @@ void FriendListView::DataReceived(const social::Friend& entry) {
 }
 
 void FriendListView::ShowInviteDialog(social::Friend& entry) {
-    InviteTarget = entry.PlayFabId;
     if (!engine::Runtime::Exists())
         return;
     engine::Popups& toolkit = engine::Runtime::Current().GetPopups();

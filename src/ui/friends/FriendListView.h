@@ -88,7 +88,6 @@ class FriendListView : public engine::Component {
 
     std::optional<std::vector<FriendView>> FriendEntries;
     int EmptyCounter = kSectionCount;
-    std::optional<std::string> InviteTarget;
     engine::Ref<engine::SceneObject> InvitePopup;
     bool OwnInvite = false;
     bool shown_ = false;
