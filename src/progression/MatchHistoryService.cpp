@@ -117,7 +117,8 @@ void MatchHistoryService::SubmitMatch(const std::string& opponentId,
                                       const std::string& opponentName, rules::GameEnd result,
                                       settings::ColorSelectionTypes colour,
                                       std::optional<rules::RuleSet> ruleSet) {
-    if (opponentName.empty()) {
+    // A player who never chose a name is still an opponent: his id identifies him.
+    if (opponentName.empty() && !IsValidPlayerId(opponentId)) {
         engine::Log::Error("Cant send match history without an opponent name");
         return;
     }

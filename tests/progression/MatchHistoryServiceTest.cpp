@@ -160,8 +160,9 @@ TEST_F(MatchHistoryServiceTest, NothingIsWrittenWithoutAValidLoginOrName) {
     Submit();
     account_.LogIn("not-hex");
     Submit();
-    account_.id = kOwn;
-    service_->SubmitMatch(kOpponent, "", GameEnd::Player2Wins, ColorSelectionTypes::White, {});
+    account_.LogIn(kOwn);
+    db_->AnswerRead(nullptr);
+    service_->SubmitMatch("", "", GameEnd::Player2Wins, ColorSelectionTypes::White, {});
     EXPECT_TRUE(db_->writes.empty());
     EXPECT_TRUE(service_->GetMatches().empty());
 }

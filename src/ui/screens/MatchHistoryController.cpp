@@ -78,6 +78,7 @@ void MatchHistoryController::Rebuild() {
         engine::SceneObject* row = scenes.Instantiate(PrefabFor(matches[i].Result), container);
         if (!row)
             continue;
+        row->SetName("Row" + std::to_string(i));  // newest first: Row0 is the last match
         row->Transform().position.y = static_cast<float>(i * kRowHeight);
         if (auto* entry = row->GetComponent<MatchHistoryEntry>())
             entry->SetUp(matches[i], now);

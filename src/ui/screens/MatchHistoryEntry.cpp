@@ -61,7 +61,10 @@ const std::string& MatchHistoryEntry::TimeKey(int64_t ageSeconds) const {
 void MatchHistoryEntry::SetUp(const progression::Match& match, int64_t now) {
     engine::SceneObject& row = Object();
     name_ = match.Opponent;
-    SetText(row, "Name", match.Opponent);
+    if (match.Opponent.empty())
+        SetTextKey(row, "Name", "profile_unnamed_player");
+    else
+        SetText(row, "Name", match.Opponent);
     if (!match.OpponentId.empty()) {
         playerId_ = match.OpponentId;
         if (auto* avatar = Part<AvatarLoader>(row, "Avatar"))

@@ -99,7 +99,10 @@ void MenuControllerPlayerProfile::Show() {
     }
     engine::SceneObject& screen = Object();
     SetTextKey(screen, "Title", own_ ? "profile_own_title" : "profile_title");
-    SetText(screen, "Card/Name", activeName_);
+    if (activeName_.empty())
+        SetTextKey(screen, "Card/Name", "profile_unnamed_player");
+    else
+        SetText(screen, "Card/Name", activeName_);
     for (const char* path : kPrivateRows)
         SetActive(screen, path, own_);
     if (!activePlayfabId_.empty()) {
