@@ -21,8 +21,7 @@ int Count(const std::string& text, const std::string& part) {
 class HistoryRunTest : public integration::ProgramRunTest {
   protected:
     std::unique_ptr<Process> Game(const std::string& name, std::vector<std::string> args) {
-        return std::make_unique<Process>(CHECKERS_BINARY, std::move(args),
-                                         dir_ / (name + ".log"));
+        return std::make_unique<Process>(CHECKERS_BINARY, std::move(args), dir_ / (name + ".log"));
     }
     // Opens the own profile, the history and the last opponent's profile, with a picture of
     // each.
@@ -45,9 +44,9 @@ class HistoryRunTest : public integration::ProgramRunTest {
                       "wait-until-log \"Scene loaded: PlayerProfile\" 5\n"
                       "wait 1.5\n" +
                       shot + "_opponent.png\n" + "quit\n");
-        return Game(name + "_browse", {"--headless", "--server", url, "--data-dir",
-                                       (dir_ / name).string(), "--lang", lang, "--script",
-                                       script.string()});
+        return Game(name + "_browse",
+                    {"--headless", "--server", url, "--data-dir", (dir_ / name).string(), "--lang",
+                     lang, "--script", script.string()});
     }
     void Keep(const std::string& png) {
         const fs::path shots = fs::path(SCREENSHOT_DIR);

@@ -37,7 +37,10 @@ constexpr int64_t kHour = 3600;
 constexpr int64_t kDay = 24 * kHour;
 
 json Record(int result, int colour = 1) {
-    return {{"PlayerId", kOpponent}, {"Opponent", "Bob"}, {"Result", result}, {"Color", colour},
+    return {{"PlayerId", kOpponent},
+            {"Opponent", "Bob"},
+            {"Result", result},
+            {"Color", colour},
             {"RuleSet", 1}};
 }
 
@@ -159,7 +162,7 @@ TEST_F(HistoryScreensTest, TheListFollowsMatchesStoredWhileItIsShown) {
     EXPECT_EQ(TextOf("Container/Row0/Name"), "Eve");
     EXPECT_FALSE(Active("Container/Row0/Button_Profile"));  // no id, no profile
     EXPECT_FALSE(Active("Container/Row0/RuleSet"));         // an older record: no rule set
-    EXPECT_EQ(TextOf("Container/Row1/Name"), "Bob");         // not stored yet: kept
+    EXPECT_EQ(TextOf("Container/Row1/Name"), "Bob");        // not stored yet: kept
 
     Find("Button_Back")->GetComponent<engine::Button>()->Click();
     Frames(2);
@@ -173,8 +176,8 @@ TEST_F(HistoryScreensTest, AnotherPlayersProfileShowsHisScoresAndWinsAndWritesNo
     EXPECT_FALSE(profile->IsOwn());
     EXPECT_EQ(KeyOf("Title"), "profile_title");
     EXPECT_EQ(TextOf("Card/Name"), "Bob");
-    for (const char* row : {"Stats/Draws", "Stats/Defeats", "Stats/Totals", "Button_History",
-                            "Button_Avatar"})
+    for (const char* row :
+         {"Stats/Draws", "Stats/Defeats", "Stats/Totals", "Button_History", "Button_Avatar"})
         EXPECT_FALSE(Active(row)) << row;
     EXPECT_EQ(TextOf("Stats/Wins/Online"), "0");
 
@@ -221,9 +224,10 @@ TEST_F(HistoryScreensTest, TheOwnProfileDrawsTheCachedRecordOnEachReport) {
     db_->AnswerCall();
     Frames(1);
     EXPECT_EQ(TextOf("Stats/Wins/Online"), "13");
-    EXPECT_EQ(std::count_if(db_->reads.begin(), db_->reads.end(),
-                            [](const auto& r) { return r.Path.rfind("player_statistics", 0) == 0; }),
-              0);
+    EXPECT_EQ(
+        std::count_if(db_->reads.begin(), db_->reads.end(),
+                      [](const auto& r) { return r.Path.rfind("player_statistics", 0) == 0; }),
+        0);
 }
 
 }  // namespace
