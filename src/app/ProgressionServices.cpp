@@ -1,7 +1,6 @@
 #include "app/ProgressionServices.h"
 
 #include "backend/AccountService.h"
-#include "engine/Log.h"
 #include "engine/scene/SceneObject.h"
 #include "progression/AvatarService.h"
 #include "progression/BadgesService.h"

@@ -8,22 +8,6 @@
 #include "progression/TimeHelper.h"
 
 namespace progression {
-namespace {
-
-const char* ResultName(rules::GameEnd result) {
-    switch (result) {
-        case rules::GameEnd::Player1Wins:
-            return "Player1Wins";
-        case rules::GameEnd::Player2Wins:
-            return "Player2Wins";
-        case rules::GameEnd::Draw:
-            return "Draw";
-        default:
-            return "Running";
-    }
-}
-
-}  // namespace
 
 MatchHistoryService::MatchHistoryService(FirebaseConnector& connector, PlayerAccount& account)
     : connector_(connector), account_(account) {
@@ -67,8 +51,10 @@ void MatchHistoryService::LoadMatches() {
         engine::Log::Warning("Not initialized");
         return;
     }
-    if (account_.PlayerId() != ownerId_)
-        return OnLogin(true);
+    if (account_.PlayerId() != ownerId_) {
+        OnLogin(true);  // takes the new account first, then comes back here
+        return;
+    }
     if (!IsValidPlayerId(ownerId_)) {
         engine::Log::Error("Invalid PlayFabId, match history");
         return;
@@ -86,7 +72,8 @@ void MatchHistoryService::LoadMatches() {
 
 void MatchHistoryService::LoadArrived(const DatabaseResult& result) {
     if (!result.Ok) {
-        engine::Log::Error("Uncompleted task end, match loaded " + result.Error);
+        engine::Log::Error(result.Error.empty() ? "Uncompleted task end, match loaded"
+                                                : result.Error);
         OnMatchReceived.Raise(false);
         return;
     }
@@ -149,7 +136,7 @@ void MatchHistoryService::SubmitMatch(const std::string& opponentId,
     lastMatches_.push_back(match);
     unstored_.insert(match.Timestamp);
     engine::Log::Info("Added Match: " + match.Key() + ", " + opponentName + " -> " +
-                      ResultName(result));
+                      rules::GameEndName(result));
     OnMatchAdded.Raise(match);
     Write(match);
 }
@@ -173,7 +160,8 @@ void MatchHistoryService::Write(const Match& match) {
             if (!weak.lock() || generation != generation_)
                 return;
             if (!result.Ok) {
-                engine::Log::Error("Uncompleted task end(score submit) " + result.Error);
+                engine::Log::Error(result.Error.empty() ? "Uncompleted task end(score submit)"
+                                                        : result.Error);
                 OnMatchSubmitted.Raise(false);
                 return;
             }

@@ -3,20 +3,14 @@
 // profile, its match history and the opponent's profile from the history's row.
 #include <regex>
 
-#include "ImageSample.h"
+#include "KeepScreenshot.h"
 #include "ProgramRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using integration::Count;
 using integration::Process;
-
-int Count(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
 
 class HistoryRunTest : public integration::ProgramRunTest {
   protected:
@@ -48,13 +42,7 @@ class HistoryRunTest : public integration::ProgramRunTest {
                     {"--headless", "--server", url, "--data-dir", (dir_ / name).string(), "--lang",
                      lang, "--script", script.string()});
     }
-    void Keep(const std::string& png) {
-        const fs::path shots = fs::path(SCREENSHOT_DIR);
-        fs::create_directories(shots);
-        int width = 0, height = 0;
-        EXPECT_GT(engine::test::DistinctColours(dir_ / png, width, height), 40u) << png;
-        fs::copy_file(dir_ / png, shots / png, fs::copy_options::overwrite_existing);
-    }
+    void Keep(const std::string& png) { integration::KeepScreenshot(dir_, png); }
 };
 
 TEST_F(HistoryRunTest, BothPlayersFindTheirMatchInTheHistoryAndOpenEachOthersProfile) {
