@@ -36,6 +36,8 @@ constexpr std::array<std::pair<ResultKind, const char*>, 3> kKinds = {{
     {ResultKind::Defeats, "Stats/Defeats/"},
 }};
 constexpr const char* kTotals = "Stats/Totals/";
+constexpr float kStatsCardHeight = 640;
+constexpr float kPublicStatsCardHeight = 220;
 // The rows only the own profile shows.
 constexpr const char* kPrivateRows[] = {"Stats/Draws", "Stats/Defeats", "Stats/Totals",
                                         "Button_History", "Button_Avatar"};
@@ -105,6 +107,9 @@ void MenuControllerPlayerProfile::Show() {
         SetText(screen, "Card/Name", activeName_);
     for (const char* path : kPrivateRows)
         SetActive(screen, path, own_);
+    // Other players' table is one row: its card ends below it.
+    if (engine::SceneObject* card = screen.FindChild("StatsCard"))
+        card->Transform().sizeDelta.y = own_ ? kStatsCardHeight : kPublicStatsCardHeight;
     if (!activePlayfabId_.empty()) {
         if (auto* avatar = Part<AvatarLoader>(screen, "Card/Avatar"))
             avatar->InitializePlayerId(activePlayfabId_);
