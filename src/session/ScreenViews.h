@@ -35,6 +35,10 @@ class MainMenuView {
 // The game screen's action lists. The screen raises them; the match controller listens.
 struct GameScreenActions {
     static inline engine::Event<> actionRestart;
+    // Against the offline computer only: the last own turn and the reply go back.
+    static inline engine::Event<> actionTakeBack;
+    // Against the offline computer only: the move the hardest level would play is marked.
+    static inline engine::Event<> actionHint;
     static inline engine::Event<> actionHome;
     static inline engine::Event<bool> actionAudioToggle;
     // Test hook for scripts until matches are played: ends the match as a draw.

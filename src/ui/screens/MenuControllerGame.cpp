@@ -36,6 +36,10 @@ void MenuControllerGame::Start() {
     subscriptions_.push_back(
         OnClick(screen, "Button_Home", [] { GameScreenActions::actionHome.Raise(); }));
     subscriptions_.push_back(OnClick(screen, "Button_Restart", [this] { OnRestart(); }));
+    subscriptions_.push_back(OnClick(screen, "PlayerCard2/Button_TakeBack",
+                                     [] { GameScreenActions::actionTakeBack.Raise(); }));
+    subscriptions_.push_back(
+        OnClick(screen, "PlayerCard2/Button_Hint", [] { GameScreenActions::actionHint.Raise(); }));
     subscriptions_.push_back(
         OnClick(screen, "Button_DebugDraw", [] { GameScreenActions::actionDebugDraw.Raise(); }));
     if (auto* audio = Part<engine::Toggle>(screen, "Toggle_Audio")) {
@@ -64,6 +68,9 @@ void MenuControllerGame::OnDestroy() {
 void MenuControllerGame::SetMultiplayer() {
     SetTextKey(Object(), "Button_Home/Label", MultiplayerHomeLabel_Key);
     SetSprite(Object(), "Button_Home/Icon", "Textures/ICO_Flag");
+    // Taking a turn back against a person would be cheating.
+    SetActive(Object(), "PlayerCard2/Button_TakeBack", false);
+    SetActive(Object(), "PlayerCard2/Button_Hint", false);
 }
 
 void MenuControllerGame::SetNamePlayer1(const std::string& name) {
