@@ -198,6 +198,11 @@ TEST_F(HistoryScreensTest, AnotherPlayersProfileShowsHisScoresAndWinsAndWritesNo
     EXPECT_TRUE(Active("Standing/English/UnrankedInfo"));
     EXPECT_FALSE(Active("Standing/English/ScoreInfo"));
 
+    // Opened without a name, the profile takes the one of his score record.
+    PlayerProfilePublicService::Instance().Select(kOpponent, "");
+    profile->Show();
+    EXPECT_EQ(TextOf("Card/Name"), "Bob");
+
     // Closing clears the selection.
     Find("Button_Back")->GetComponent<engine::Button>()->Click();
     Frames(2);

@@ -7,6 +7,7 @@
 #include "engine/scene/SceneObject.h"
 #include "progression/PlayerScore.h"
 #include "progression/PlayerStatistics.h"
+#include "progression/ScoreService.h"
 #include "progression/StatsService.h"
 #include "session/SessionServices.h"
 #include "settings/Storage.h"
@@ -101,10 +102,7 @@ void MenuControllerPlayerProfile::Show() {
     }
     engine::SceneObject& screen = Object();
     SetTextKey(screen, "Title", own_ ? "profile_own_title" : "profile_title");
-    if (activeName_.empty())
-        SetTextKey(screen, "Card/Name", "profile_unnamed_player");
-    else
-        SetText(screen, "Card/Name", activeName_);
+    ShowName();
     for (const char* path : kPrivateRows)
         SetActive(screen, path, own_);
     // Other players' table is one row: its card ends below it.
@@ -124,7 +122,10 @@ void MenuControllerPlayerProfile::Show() {
 void MenuControllerPlayerProfile::Listen() {
     listening_.clear();
     ProgressFeed& progress = ScreenFeeds::Instance().Progress();
-    listening_.push_back(progress.changed.Subscribe([this] { ShowStandings(); }));
+    listening_.push_back(progress.changed.Subscribe([this] {
+        ShowStandings();
+        ShowName();
+    }));
     progress.Refresh(own_ ? std::string() : activePlayfabId_);
     const HistorySources& sources = ScreenFeeds::Instance().History();
     if (!sources || activePlayfabId_.empty())
@@ -138,6 +139,19 @@ void MenuControllerPlayerProfile::Listen() {
     listening_.push_back(
         sources.stats->OnGetStatisticUpdate.Subscribe([this] { ShowStatistics(); }));
     sources.stats->CacheAndUpdateStatistics(activePlayfabId_);
+}
+
+void MenuControllerPlayerProfile::ShowName() {
+    // A profile opened without a name takes the one the player's score record holds.
+    const HistorySources& sources = ScreenFeeds::Instance().History();
+    if (activeName_.empty() && !own_ && sources && !activePlayfabId_.empty())
+        if (const progression::PlayerScore* record =
+                sources.scores->GetEnemyRecord(activePlayfabId_))
+            activeName_ = record->Name;
+    if (activeName_.empty())
+        SetTextKey(Object(), "Card/Name", "profile_unnamed_player");
+    else
+        SetText(Object(), "Card/Name", activeName_);
 }
 
 void MenuControllerPlayerProfile::ShowStandings() {

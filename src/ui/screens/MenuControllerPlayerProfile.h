@@ -30,6 +30,7 @@ class MenuControllerPlayerProfile : public engine::Component {
   private:
     void Connect();
     void Listen();
+    void ShowName();
     void ShowStandings();
     void ShowStanding(rules::RuleSet ruleSet, int score, int rank);
     void ShowStatistics();
