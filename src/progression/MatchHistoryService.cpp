@@ -24,41 +24,47 @@ void MatchHistoryService::OnLogin(bool ok) {
         engine::Log::Info("No login - skip init loading of matches");
         return;
     }
-    const std::string id = account_.PlayerId();
-    if (id != ownerId_) {
-        // The previous account's list is not this one's.
-        ownerId_ = id;
-        loaded_ = false;
-        ++generation_;
-        lastMatches_.clear();
-        unstored_.clear();
-        stream_.reset();
-        OnMatchReceived.Raise(true);
-    }
     LoadMatches();
     if (followers_ > 0 && !stream_)
         StartStream();
 }
 
-void MatchHistoryService::LoadMatches() {
-    if (loaded_)
+void MatchHistoryService::TakeAccount() {
+    const std::string id = account_.PlayerId();
+    if (id == ownerId_)
         return;
+    // The previous account's list is not this one's.
+    ownerId_ = id;
+    loaded_ = false;
+    ++generation_;
+    lastMatches_.clear();
+    unstored_.clear();
+    stream_.reset();
+    OnMatchReceived.Raise(true);
+}
+
+bool MatchHistoryService::ReachesOwnHistory(const char* withoutLogin) {
     if (!account_.IsLoggedIn()) {
-        engine::Log::Error("Cant load matches without be login");
-        return;
+        engine::Log::Error(withoutLogin);
+        return false;
     }
     if (!connector_.IsInited()) {
         engine::Log::Warning("Not initialized");
-        return;
+        return false;
     }
-    if (account_.PlayerId() != ownerId_) {
-        OnLogin(true);  // takes the new account first, then comes back here
-        return;
-    }
+    TakeAccount();
     if (!IsValidPlayerId(ownerId_)) {
         engine::Log::Error("Invalid PlayFabId, match history");
-        return;
+        return false;
     }
+    return true;
+}
+
+void MatchHistoryService::LoadMatches() {
+    if (loaded_ && account_.PlayerId() == ownerId_)
+        return;
+    if (!ReachesOwnHistory("Cant load matches without be login"))
+        return;
     loaded_ = true;
     DatabaseQuery byKey;
     byKey.OrderBy = "$key";
@@ -109,20 +115,9 @@ void MatchHistoryService::SubmitMatch(const std::string& opponentId,
         engine::Log::Error("Cant send match history without an opponent name");
         return;
     }
-    if (!account_.IsLoggedIn()) {
-        engine::Log::Error("Cant send match history without playfab account");
+    if (!ReachesOwnHistory("Cant send match history without playfab account"))
         return;
-    }
-    if (!connector_.IsInited()) {
-        engine::Log::Warning("Not initialized");
-        return;
-    }
-    if (account_.PlayerId() != ownerId_)
-        OnLogin(true);
-    if (!IsValidPlayerId(ownerId_)) {
-        engine::Log::Error("Invalid PlayFabId, match history");
-        return;
-    }
+    LoadMatches();  // a new account's stored matches come first
     Evict();
     Match match;
     // Two matches ending in one second would share a key; the later one moves on a second.

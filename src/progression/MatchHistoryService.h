@@ -47,6 +47,11 @@ class MatchHistoryService {
 
   private:
     void OnLogin(bool ok);
+    // Takes over the list when another account logged in.
+    void TakeAccount();
+    // Whether the own history can be reached (a login, the database, a player id); logs
+    // `withoutLogin` when no one is logged in.
+    bool ReachesOwnHistory(const char* withoutLogin);
     void LoadArrived(const DatabaseResult& result);
     void Replace(const nlohmann::json& records);
     void Evict();
