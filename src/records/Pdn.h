@@ -46,5 +46,7 @@ std::variant<std::vector<PdnGame>, PdnError> ParsePdn(std::string_view text);
 // The game's text: its tags, then its moves in the notation of its GameType (algebraic for
 // Brazilian draughts, numbers otherwise), numbered in pairs and wrapped below 80 columns.
 std::string WritePdn(const PdnGame& game);
+// One of the game's moves as WritePdn writes it ("11-15", "a1xd4xf2").
+std::string WriteMove(const PdnMove& move, const PdnGame& game);
 
 }  // namespace records

@@ -49,6 +49,10 @@ class Wrapper {
 
 }  // namespace
 
+std::string WriteMove(const PdnMove& move, const PdnGame& game) {
+    return MoveText(move, GameTypeOf(game));
+}
+
 std::string WritePdn(const PdnGame& game) {
     std::string text;
     for (const auto& [name, value] : game.tags)

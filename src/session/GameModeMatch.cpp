@@ -297,6 +297,8 @@ void GameMode::InitiateNewGameInstance() {
     }
     if (std::exchange(takenBack_, false))
         SaveGameState();
+    if (GameScreenView* screen = GameScreen())
+        screen->ShowCoordinates(GetColorSelection() == ColorSelectionTypes::White);
     recorder_.Start(GameInstance->GetBoard(), GameInstance->GetActivePlayer(),
                     rules::RulesData::Instance().activeRuleSet,
                     GetColorSelection() == ColorSelectionTypes::White);

@@ -348,4 +348,26 @@ TEST_F(HeadlessRunTest, FailedExpectationsEndTheRunWithTheReason) {
     }
 }
 
+TEST_F(HeadlessRunTest, OpenShowsAGameFileMoveByMoveAndABadFileWithWhereItFails) {
+    Write("two.pdn",
+          "[Event \"One\"]\n[GameType \"21\"]\n1. 11-15 23-19 2. 8-11 22-17 *\n\n"
+          "[Event \"Two\"]\n[GameType \"26\"]\n1. c3-d4 f6-e5 2. d4xf6 g7xe5 *\n");
+    RunResult r = Checkers(std::string("--headless --data-dir data --open two.pdn --script '") +
+                           REPLAY_SCRIPT + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const char* line : {"[Replay] Game 1 of 2, 4 moves", "[Replay] Game 2 of 2, 4 moves"})
+        EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+    int w = 0, h = 0;
+    for (const char* shot : {"replay.png", "replay-second.png"})
+        EXPECT_GT(DistinctColours(dir_ / shot, w, h), 20u) << shot;
+
+    Write("bad.pdn", "[Event \"Bad\"]\n1. 11-15 23-19\n2. 15-22 *\n");
+    Write("shot.txt", "wait-until-log \"Scene loaded: Replay\" 10\nquit\n");
+    r = Checkers("--headless --data-dir data --open bad.pdn --script shot.txt");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("[Replay] game 1, line 3, column 4: the rules do not allow"),
+              std::string::npos)
+        << r.output;
+}
+
 }  // namespace
