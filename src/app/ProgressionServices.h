@@ -16,6 +16,7 @@ namespace progression {
 class PlayerAccount;
 class AvatarService;
 class BadgesService;
+class MatchHistoryService;
 class ScoreService;
 class ScoreTable;
 class SeasonClock;
@@ -49,6 +50,7 @@ class ProgressionServices {
     std::unique_ptr<progression::ScoreTable> table_;
     std::unique_ptr<progression::SeasonClock> season_;
     std::unique_ptr<progression::StatsService> stats_;
+    std::unique_ptr<progression::MatchHistoryService> history_;
     std::unique_ptr<progression::AvatarService> avatars_;
     std::unique_ptr<progression::BadgesService> badges_;
     std::vector<engine::Subscription> subscriptions_;

@@ -10,6 +10,8 @@
 #include "ui/popups/MatchmakingPopupController.h"
 #include "ui/popups/PopupComponents.h"
 #include "ui/popups/PopupManager.h"
+#include "ui/screens/MatchHistoryController.h"
+#include "ui/screens/MatchHistoryEntry.h"
 #include "ui/screens/MenuControllerAvatarSelection.h"
 #include "ui/screens/MenuControllerBadgeSelection.h"
 #include "ui/screens/MenuControllerCarousel.h"
@@ -17,6 +19,7 @@
 #include "ui/screens/MenuControllerGame.h"
 #include "ui/screens/MenuControllerLeaderboard.h"
 #include "ui/screens/MenuControllerMain.h"
+#include "ui/screens/MenuControllerPlayerProfile.h"
 #include "ui/screens/MenuControllerReplay.h"
 #include "ui/screens/MenuControllerResult.h"
 #include "ui/screens/MenuControllerRules.h"
@@ -58,6 +61,9 @@ void RegisterUiComponents() {
     registry.Register<MenuControllerAvatarSelection>("MenuControllerAvatarSelection");
     registry.Register<MenuControllerBadgeSelection>("MenuControllerBadgeSelection");
     registry.Register<BadgesLoader>("BadgesLoader");
+    registry.Register<MenuControllerPlayerProfile>("MenuControllerPlayerProfile");
+    registry.Register<MatchHistoryController>("MatchHistoryController");
+    registry.Register<MatchHistoryEntry>("MatchHistoryEntry");
     registry.Register<ActiveRuleSet>("ActiveRuleSet");
     registry.Register<RuleSetSelector>("RuleSetSelector");
 }
