@@ -229,6 +229,8 @@ unsigned short Server::Start() {
                                                          : http::HashStrength::Interactive;
     settings.dataDir = m.options.dataDir;
     settings.passwordCallsPerSecond = m.options.passwordCallsPerSecond;
+    if (!m.options.wordLists.empty())
+        settings.profanity = engine::ProfanityFilter::LoadFolder(m.options.wordLists);
     m.matchmaker = std::make_unique<match::Matchmaker>(*m.store, match::SystemMs);
     match::MatchSettings matchSettings;
     matchSettings.turnSeconds = m.options.turnSeconds;
