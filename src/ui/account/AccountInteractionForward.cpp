@@ -126,7 +126,11 @@ void AccountInteractionForward::UpdateAccountInfo() {
         return;
     engine::SceneObject& screen = Object();
     const auto& data = account->GetData();
-    SetText(screen, DISPLAY_NAME_INFO, account->GetDisplayName().value_or(""));
+    const std::string name = account->GetDisplayName().value_or("");
+    SetText(screen, DISPLAY_NAME_INFO, name);
+    if (data)
+        engine::Log::Info("[Account] Showing " + data->PlayfabID + " (entity " +
+                          data->GetEntityID() + ") named " + name);
     // After a start over the new account has none: the old texts must go.
     std::string email, username;
     if (data && account->IsPlayFabLinked()) {
