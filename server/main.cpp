@@ -222,6 +222,10 @@ int main(int argc, char** argv) {
                 options.dataDir = next();
             } else if (arg == "--word-lists") {
                 options.wordLists = next();
+                // A mistyped folder would quietly let every name through.
+                if (!std::filesystem::is_directory(options.wordLists))
+                    return Refuse(where +
+                                  "--word-lists names no folder: " + options.wordLists.string());
             } else if (arg == "--threads") {
                 options.threads = std::stoi(next());
             } else if (arg == "--rate-limit") {

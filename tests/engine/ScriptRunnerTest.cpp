@@ -3,6 +3,7 @@
 #include "EngineFixture.h"
 #include "engine/ScriptRunner.h"
 #include "engine/widgets/Button.h"
+#include "engine/widgets/InputField.h"
 
 namespace engine::test {
 namespace {
@@ -38,6 +39,8 @@ TEST_F(ScriptRunnerTest, ParseErrorsNameTheLine) {
         {"tap token", "line 1: tap token needs a target"},
         {"expect-log \"open", "line 1: missing closing quote"},
         {"# note\n\nquit now", "line 3: quit takes nothing after it"},
+        {"type", "line 1: type needs a path and a text"},
+        {"type Canvas/Input \"open", "line 1: missing closing quote"},
     };
     for (auto& c : cases) {
         std::string error;
@@ -97,6 +100,48 @@ TEST_F(ScriptRunnerTest, FailuresEndWithTheReason) {
         }
         EXPECT_EQ(runner.Failure(), c.failure);
         EXPECT_EQ(fresh.ExitCode(), 1);
+    }
+}
+
+TEST_F(ScriptRunnerTest, TypeEntersTextAsAPlayerWouldAndNeverLogsIt) {
+    WriteAsset("Scenes/Start", R"({"objects": [{"name": "Canvas", "children": [
+        {"name": "Input_Name", "components": [{"type": "InputField", "characterLimit": 5}]},
+        {"name": "Input_Pass", "components": [{"type": "InputField", "password": true}]},
+        {"name": "Off", "active": false, "components": [{"type": "InputField"}]},
+        {"name": "Label", "components": [{"type": "Text"}]}]}]})");
+    runtime_.Scenes().LoadScene("Start");
+    Frames(1);
+    Run("type Canvas/Input_Name Jürgen_42\ntype Canvas/Input_Pass \"top secret 1\"\nquit\n");
+    EXPECT_FALSE(runner_->Failed()) << runner_->Failure();
+    auto value = [&](const char* path) {
+        return runtime_.Scenes().Find(path)->GetComponent<InputField>()->Value();
+    };
+    EXPECT_EQ(value("Canvas/Input_Name"), "Jürge");  // the field's limit holds
+    EXPECT_EQ(value("Canvas/Input_Pass"), "top secret 1");
+    EXPECT_EQ(runtime_.GetInput().Focus(), nullptr);  // the edit ended
+    EXPECT_EQ(CountLogged("top secret"), 0);
+
+    struct Case {
+        const char* script;
+        const char* failure;
+    } cases[] = {
+        {"type Canvas/Nope text", "line 1: no input field at Canvas/Nope"},
+        {"type Canvas/Label text", "line 1: no input field at Canvas/Label"},
+        {"type Canvas/Off text", "line 1: Canvas/Off is inactive or takes no input"},
+    };
+    for (auto& c : cases) {
+        Runtime fresh;  // quit state is per runtime
+        fresh.Scenes().LoadScene("Start");
+        fresh.Frame(kFrame);
+        std::string error;
+        auto commands = ScriptRunner::Parse(c.script, error);
+        ASSERT_TRUE(commands) << error;
+        ScriptRunner runner(*commands, fresh, nullptr);
+        for (int i = 0; i < 10 && !fresh.QuitRequested(); ++i) {
+            runner.Tick();
+            fresh.Frame(kFrame);
+        }
+        EXPECT_EQ(runner.Failure(), c.failure);
     }
 }
 
