@@ -18,7 +18,9 @@
 #include "engine/widgets/Button.h"
 #include "engine/widgets/InputField.h"
 #include "engine/widgets/Text.h"
+#include "session/GameMode.h"
 #include "ui/UiComponents.h"
+#include "ui/account/AccountEvents.h"
 #include "ui/account/AccountInteractionForward.h"
 #include "ui/account/DisplayNamePopup.h"
 #include "ui/account/PopupAccountDialogs.h"
@@ -83,8 +85,9 @@ class AccountScreenTest : public LocalizationFixture {
     void Type(const std::string& path, const std::string& text) {
         At("Canvas/Views/" + path).GetComponent<engine::InputField>()->SetText(text);
     }
+    // As a player's tap: the button's click and whatever else the object does on a tap.
     void Tap(const std::string& path) {
-        At(path).GetComponent<engine::Button>()->Click();
+        EXPECT_TRUE(runtime_.GetInput().Tap(At(path))) << path;
         Frames(1);
     }
     // Shows the view the path starts with, as its button would, then taps there.
@@ -369,6 +372,29 @@ TEST_F(AccountScreenTest, ANameWithAListedWordNeverReachesTheBackendAndTheServer
                   .GetComponent<engine::Text>()
                   ->Value(),
               "Jürgen_42!");
+}
+
+TEST_F(AccountScreenTest, TheAccountReminderOpensTheScreenOrStopsUntilTheGameRestarts) {
+    auto& mode = NewObject("GameController").AddComponent<session::GameMode>();
+    mode.GameDoneCounter = 3;
+    const std::string buttons = "PopupLayer/NewPlayerBoarding/Container_PopUpPanel/";
+    auto& prefs = engine::PreferenceStore::Get();
+    prefs.SetInt(FireAccountManagementEvents::ACCOUNT_INFO_HELP, 0);
+    int opened = 0;
+    auto listening = runtime_.GetUiEvents().Listen("OpenAccountInfoView", [&] { ++opened; });
+
+    PopupManager::Instance()->ShowPopup("NewPlayerBoarding");
+    Frames(2);
+    Tap(buttons + "Container_Choices/Button_DontAskAgain");
+    EXPECT_EQ(mode.GameDoneCounter, -1);
+    EXPECT_EQ(opened, 0);
+
+    PopupManager::Instance()->ShowPopup("NewPlayerBoarding");
+    Frames(2);
+    Tap(buttons + "Container_Buttons/Button_CreateAccount");
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(prefs.GetInt(FireAccountManagementEvents::ACCOUNT_INFO_HELP, 0), 1);
+    EXPECT_FALSE(runtime_.GetPopups().IsShown("NewPlayerBoarding"));
 }
 
 }  // namespace
