@@ -24,6 +24,27 @@ class ScriptRunnerTest : public EngineFixture {
             runtime_.Frame(kFrame);
         }
     }
+    // Runs the script in a runtime of its own (quit state is per runtime), over the scene when
+    // one is named; the failure it ended with.
+    static std::string FailureOf(const std::string& script, const char* scene = nullptr) {
+        Runtime fresh;
+        if (scene) {
+            fresh.Scenes().LoadScene(scene);
+            fresh.Frame(kFrame);
+        }
+        std::string error;
+        auto commands = ScriptRunner::Parse(script, error);
+        EXPECT_TRUE(commands) << error;
+        if (!commands)
+            return error;
+        ScriptRunner runner(*commands, fresh, nullptr);
+        for (int i = 0; i < 600 && !fresh.QuitRequested(); ++i) {
+            runner.Tick();
+            fresh.Frame(kFrame);
+        }
+        EXPECT_EQ(fresh.ExitCode(), 1);
+        return runner.Failure();
+    }
     std::unique_ptr<ScriptRunner> runner_;
     std::vector<std::string> shots_;
 };
@@ -88,19 +109,8 @@ TEST_F(ScriptRunnerTest, FailuresEndWithTheReason) {
         {"wait 0.1\ntap object Nope/Button", "line 2: no object at Nope/Button"},
         {"tap token C3", "line 1: nothing resolves \"tap token\" yet"},
     };
-    for (auto& c : cases) {
-        Runtime fresh;  // quit state is per runtime
-        std::string error;
-        auto commands = ScriptRunner::Parse(c.script, error);
-        ASSERT_TRUE(commands);
-        ScriptRunner runner(*commands, fresh, nullptr);
-        for (int i = 0; i < 600 && !fresh.QuitRequested(); ++i) {
-            runner.Tick();
-            fresh.Frame(kFrame);
-        }
-        EXPECT_EQ(runner.Failure(), c.failure);
-        EXPECT_EQ(fresh.ExitCode(), 1);
-    }
+    for (auto& c : cases)
+        EXPECT_EQ(FailureOf(c.script), c.failure);
 }
 
 TEST_F(ScriptRunnerTest, TypeEntersTextAsAPlayerWouldAndNeverLogsIt) {
@@ -129,20 +139,8 @@ TEST_F(ScriptRunnerTest, TypeEntersTextAsAPlayerWouldAndNeverLogsIt) {
         {"type Canvas/Label text", "line 1: no input field at Canvas/Label"},
         {"type Canvas/Off text", "line 1: Canvas/Off is inactive or takes no input"},
     };
-    for (auto& c : cases) {
-        Runtime fresh;  // quit state is per runtime
-        fresh.Scenes().LoadScene("Start");
-        fresh.Frame(kFrame);
-        std::string error;
-        auto commands = ScriptRunner::Parse(c.script, error);
-        ASSERT_TRUE(commands) << error;
-        ScriptRunner runner(*commands, fresh, nullptr);
-        for (int i = 0; i < 10 && !fresh.QuitRequested(); ++i) {
-            runner.Tick();
-            fresh.Frame(kFrame);
-        }
-        EXPECT_EQ(runner.Failure(), c.failure);
-    }
+    for (auto& c : cases)
+        EXPECT_EQ(FailureOf(c.script, "Start"), c.failure);
 }
 
 }  // namespace

@@ -1,28 +1,16 @@
 #include "ui/account/AccountEvents.h"
 
-#include "backend/AccountService.h"
 #include "engine/PreferenceStore.h"
 #include "engine/Runtime.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/UiEvents.h"
 #include "session/GameMode.h"
+#include "ui/account/AccountAccess.h"
 #include "ui/account/AccountInteractionForward.h"
 #include "ui/popups/PopupManager.h"
 #include "ui/screens/ScreenParts.h"
 
 namespace ui {
-namespace {
-
-backend::AccountService* Account() {
-    return backend::AccountService::HasInstance() ? &backend::AccountService::Instance() : nullptr;
-}
-
-void Send(const char* event) {
-    engine::Runtime::Current().GetUiEvents().Send(event);
-}
-
-}  // namespace
-
 void FireAccountManagementEvents::Start() {
     if (backend::AccountService* account = Account()) {
         auto refresh = [this](bool success) {
@@ -44,17 +32,17 @@ void FireAccountManagementEvents::Start() {
 void FireAccountManagementEvents::Trigger() {
     backend::AccountService* account = Account();
     if (account && account->IsPlayFabLinked())
-        Send("Login_Email");
+        SendUiEvent("Login_Email");
     if (account && account->IsFacebookLinked())
-        Send("Login_Facebook");
+        SendUiEvent("Login_Facebook");
     if (!account || (!account->IsPlayFabLinked() && !account->IsFacebookLinked()))
-        Send("NoLogin");
+        SendUiEvent("NoLogin");
 }
 
 void FireAccountManagementEvents::TriggerSome() {
     backend::AccountService* account = Account();
     const bool linked = account && (account->IsPlayFabLinked() || account->IsFacebookLinked());
-    Send(linked ? "HasLinkedAccount" : "NoLinkedAccount");
+    SendUiEvent(linked ? "HasLinkedAccount" : "NoLinkedAccount");
 }
 
 void FireAccountManagementEvents::ShowInfo() {
@@ -82,7 +70,7 @@ void AccountCreationPopupComponent::Start() {
 }
 
 void AccountCreationPopupComponent::ShowAccountInfo() {
-    Send("OpenAccountInfoView");
+    SendUiEvent("OpenAccountInfoView");
 }
 
 void AccountCreationPopupComponent::DisableAccountInfo() {

@@ -2,13 +2,13 @@
 
 #include <exception>
 
-#include "backend/AccountService.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "engine/ui/Popups.h"
 #include "engine/ui/UiEvents.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/InputField.h"
+#include "ui/account/AccountAccess.h"
 #include "ui/popups/PopupComponents.h"
 #include "ui/popups/PopupManager.h"
 #include "ui/screens/MenuControllerRules.h"
@@ -17,16 +17,8 @@
 namespace ui {
 namespace {
 
-backend::AccountService* Account() {
-    return backend::AccountService::HasInstance() ? &backend::AccountService::Instance() : nullptr;
-}
-
 bool Blank(const std::string& text) {
     return text.find_first_not_of(" \t\r\n") == std::string::npos;
-}
-
-void Send(const std::string& event) {
-    engine::Runtime::Current().GetUiEvents().Send(event);
 }
 
 // The buttons that only switch views, and the event each sends.
@@ -67,7 +59,7 @@ void AccountInteractionForward::Start() {
     if (backend::AccountService* account = Account())
         subscriptions_.push_back(
             account->OnNameChanged.Subscribe([this](const std::string&) { UpdateAccountInfo(); }));
-    Send("OpenAccountInfoView");
+    SendUiEvent("OpenAccountInfoView");
 }
 
 void AccountInteractionForward::BindButtons() {
@@ -78,7 +70,7 @@ void AccountInteractionForward::BindButtons() {
     subscriptions_.push_back(OnClick(screen, CREATE_NEW_ACCOUNT, [this] { CreateAccountCall(); }));
     for (const ViewButton& button : kViewButtons)
         subscriptions_.push_back(
-            OnClick(screen, button.path, [event = button.event] { Send(event); }));
+            OnClick(screen, button.path, [event = button.event] { SendUiEvent(event); }));
     subscriptions_.push_back(OnClick(screen, "Views/View_Info/Name/Button_ChangeName", [] {
         if (PopupManager* popups = PopupManager::Instance())
             popups->ShowPopUpPlayerName();
@@ -142,6 +134,19 @@ void AccountInteractionForward::UpdateAccountInfo() {
     SetText(screen, USERNAME_INFO, username);
 }
 
+void AccountInteractionForward::Request(const char* button, engine::Subscription& answer,
+                                        const std::function<void()>& call) {
+    SetButton(button, false);
+    try {
+        call();
+    } catch (const std::exception& e) {
+        // Refused without an answer: nothing is waited for.
+        engine::Log::Error(e.what());
+        answer.Reset();
+        SetButton(button, true);
+    }
+}
+
 // ---- Attach an e-mail account -----------------------------------------------------------
 
 void AccountInteractionForward::RegisterSendCall() {
@@ -166,14 +171,11 @@ void AccountInteractionForward::RegisterSendCall() {
         engine::Log::Info("Still running request");
         return ShowPopup(DefaultUnknown);
     }
-    SetButton(REGISTER_SEND, false);
     registered_ = account->OnPlayFabRegister.Subscribe([this](bool ok) { RegisterAnswered(ok); });
     registerFailed_ = account->OnPlayFabRegisterFail.Subscribe([this] { RegisterAnswered(false); });
-    try {
-        account->RegisterAccount(email, password, username);
-    } catch (const std::exception& e) {
-        engine::Log::Error(e.what());
-    }
+    // A refusal that throws has raised OnPlayFabRegisterFail before: the button is back on.
+    engine::Subscription none;
+    Request(REGISTER_SEND, none, [&] { account->RegisterAccount(email, password, username); });
 }
 
 void AccountInteractionForward::RegisterAnswered(bool success) {
@@ -183,7 +185,7 @@ void AccountInteractionForward::RegisterAnswered(bool success) {
     if (!success)
         return;  // the account service showed why
     UpdateAccountInfo();
-    Send("OpenAccountInfoView");
+    SendUiEvent("OpenAccountInfoView");
     ShowPopup(AccountRegistered);
 }
 
@@ -200,7 +202,6 @@ void AccountInteractionForward::LoginEmailCall() {
         engine::Log::Info("Still running request");
         return ShowPopup(DefaultUnknown);
     }
-    SetButton(LOGIN_EMAIL, false);
     loggedIn_ = account->OnPlayFabLogin.Subscribe([this](bool ok) {
         loggedIn_.Reset();
         SetButton(LOGIN_EMAIL, true);
@@ -208,13 +209,7 @@ void AccountInteractionForward::LoginEmailCall() {
             UpdateAccountInfo();
         ShowPopup(LoginPopup, ok ? LoginPopup.Message : LoginPopupMessageFailed);
     });
-    try {
-        account->LoginPlayFab(password, "", email);
-    } catch (const std::exception& e) {
-        engine::Log::Error(e.what());
-        loggedIn_.Reset();
-        SetButton(LOGIN_EMAIL, true);
-    }
+    Request(LOGIN_EMAIL, loggedIn_, [&] { account->LoginPlayFab(password, "", email); });
 }
 
 // ---- Reset the password -----------------------------------------------------------------
@@ -230,19 +225,12 @@ void AccountInteractionForward::ResetEmailCall() {
         engine::Log::Error("Active Request running");
         return ShowPopup(DefaultUnknown);
     }
-    SetButton(RESET_SEND, false);
     reset_ = account->OnPlayFabReset.Subscribe([this](bool ok) {
         reset_.Reset();
         SetButton(RESET_SEND, true);
         ShowPopup(ResetPopup, ok ? ResetPopup.Message : ResetPopupMessageFailed);
     });
-    try {
-        account->ResetPlayFab(email);
-    } catch (const std::exception& e) {
-        engine::Log::Error(e.what());
-        reset_.Reset();
-        SetButton(RESET_SEND, true);
-    }
+    Request(RESET_SEND, reset_, [&] { account->ResetPlayFab(email); });
 }
 
 // ---- Start over with a new account ------------------------------------------------------
@@ -284,8 +272,8 @@ void AccountInteractionForward::NewAccountAnswered() {
     if (engine::SceneObject* question = newAccountQuestion_.Get())
         engine::Runtime::Current().GetPopups().Hide(*question);
     newAccountQuestion_.Reset();
-    Send("NoLogin");
-    Send("OpenAccountInfoView");
+    SendUiEvent("NoLogin");
+    SendUiEvent("OpenAccountInfoView");
 }
 
 }  // namespace ui

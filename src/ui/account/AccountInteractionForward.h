@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,10 @@ class AccountInteractionForward : public engine::Component {
     void BindButtons();
     std::string Input(const char* path);
     void SetButton(const char* path, bool interactable);
+    // Turns the button off and makes the call; a call refused by an exception (logged) drops
+    // `answer`, the listener for its outcome, and turns the button on again.
+    void Request(const char* button, engine::Subscription& answer,
+                 const std::function<void()>& call);
     void ShowPopup(const LocaKeys::PopupKeys& keys);
     void ShowPopup(const LocaKeys::PopupKeys& keys, const std::string& messageKey);
     void RegisterAnswered(bool success);

@@ -3,7 +3,6 @@
 #include <exception>
 #include <random>
 
-#include "backend/AccountService.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "engine/scene/JsonValues.h"
@@ -13,6 +12,7 @@
 #include "engine/widgets/InputField.h"
 #include "settings/BoardingSetupStates.h"
 #include "settings/Storage.h"
+#include "ui/account/AccountAccess.h"
 #include "ui/popups/PopupManager.h"
 #include "ui/screens/ScreenParts.h"
 
@@ -20,10 +20,6 @@ namespace ui {
 namespace {
 
 using backend::PlayFabErrorCode;
-
-backend::AccountService* Account() {
-    return backend::AccountService::HasInstance() ? &backend::AccountService::Instance() : nullptr;
-}
 
 std::string Trim(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n");
