@@ -19,6 +19,8 @@
 #include "engine/widgets/InputField.h"
 #include "engine/widgets/Text.h"
 #include "session/GameMode.h"
+#include "settings/BoardingSetupStates.h"
+#include "settings/Storage.h"
 #include "ui/UiComponents.h"
 #include "ui/account/AccountEvents.h"
 #include "ui/account/AccountInteractionForward.h"
@@ -372,6 +374,22 @@ TEST_F(AccountScreenTest, ANameWithAListedWordNeverReachesTheBackendAndTheServer
                   .GetComponent<engine::Text>()
                   ->Value(),
               "Jürgen_42!");
+}
+
+TEST_F(AccountScreenTest, TheAvatarButtonSendsTheNameAndGoesOnToTheAvatars) {
+    const std::string popup = "PopupLayer/FirstPopup/";
+    settings::BoardingSetupStates::ResetNavigationMarker();
+    PopupManager::Instance()->ShowPopUpPlayerName();
+    Frames(2);
+    const std::string proposed = HideAfterNameChanged::NameValue;
+    Tap(popup + SetDisplayNameComponent::AVATAR_BUTTON);
+    ASSERT_TRUE(Idle());
+    Frames(3);
+    EXPECT_EQ(Account().GetDisplayName().value_or(""), proposed);
+    EXPECT_TRUE(settings::BoardingSetupStates::IsComingFromAvatarSelection());
+    EXPECT_NE(runtime_.Scenes().GetScene(settings::Storage::Instance().AvatarSelectionScene),
+              nullptr);
+    settings::BoardingSetupStates::ResetNavigationMarker();
 }
 
 TEST_F(AccountScreenTest, TheAccountReminderOpensTheScreenOrStopsUntilTheGameRestarts) {
