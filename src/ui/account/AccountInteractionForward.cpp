@@ -88,7 +88,8 @@ void AccountInteractionForward::OnDestroy() {
     newAccountConfirm_.Reset();
     newAccountCancel_.Reset();
     // A question whose buttons this screen disabled must not outlive it.
-    if (engine::SceneObject* question = newAccountQuestion_.Get())
+    if (engine::SceneObject* question = newAccountQuestion_.Get();
+        question && engine::Runtime::Exists())
         engine::Runtime::Current().GetPopups().Hide(*question);
 }
 
