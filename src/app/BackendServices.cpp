@@ -18,6 +18,7 @@
 #include "rules/Checkers.h"
 #include "session/SessionServices.h"
 #include "social/FriendService.h"
+#include "ui/account/PopupAccountDialogs.h"
 
 namespace app {
 
@@ -25,7 +26,7 @@ BackendServices::BackendServices(const Options& options) {
     if (options.server) {
         serverUrl_ = *options.server;
         engine::Log::Info("Backend server " + serverUrl_);
-    } else if (auto url = embedded_.Start(options.dataDir)) {
+    } else if (auto url = embedded_.Start(options.dataDir, options.assetsDir)) {
         serverUrl_ = *url;
     } else {
         return;
@@ -38,7 +39,7 @@ BackendServices::BackendServices(const Options& options) {
     api_ = std::make_unique<backend::HttpPlayFabApi>(
         settings, backend::SendThrough(engine::HttpClient::Shared()));
     device_ = std::make_unique<backend::EngineDevice>();
-    dialogs_ = std::make_unique<backend::LoggingAccountDialogs>();
+    dialogs_ = std::make_unique<ui::PopupAccountDialogs>();
     backend::PlayFabService::Install(std::make_unique<backend::PlayFabService>(*api_, *timers_));
     backend::AccountService::Install(std::make_unique<backend::AccountService>(
         backend::PlayFabService::Instance(), *device_, *dialogs_));

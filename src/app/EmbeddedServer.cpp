@@ -21,12 +21,14 @@ EmbeddedServer::~EmbeddedServer() {
     Stop();
 }
 
-std::optional<std::string> EmbeddedServer::Start(const std::filesystem::path& dataDir) {
+std::optional<std::string> EmbeddedServer::Start(const std::filesystem::path& dataDir,
+                                                 const std::filesystem::path& assetsDir) {
     server::ServerOptions options;
     options.address = "127.0.0.1";
     options.port = 0;
     options.database = dataDir / "server.db";
     options.dataDir = dataDir;
+    options.wordLists = settings::Storage::WordListsIn(assetsDir);
     options.threads = kServerThreads;
     // The referee times turns and counts draws with the values the game itself plays by.
     const auto& storage = settings::Storage::Instance();

@@ -23,7 +23,9 @@ class EmbeddedServer {
 
     // Starts it; its address ("http://127.0.0.1:PORT"), or none (with the reason logged) when it
     // cannot run.
-    std::optional<std::string> Start(const std::filesystem::path& dataDir);
+    // The display-name word lists come from the game's assets.
+    std::optional<std::string> Start(const std::filesystem::path& dataDir,
+                                     const std::filesystem::path& assetsDir);
     void Stop();
 
   private:

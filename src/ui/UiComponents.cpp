@@ -1,6 +1,9 @@
 #include "ui/UiComponents.h"
 
 #include "engine/scene/ComponentRegistry.h"
+#include "ui/account/AccountEvents.h"
+#include "ui/account/AccountInteractionForward.h"
+#include "ui/account/DisplayNamePopup.h"
 #include "ui/board/BoardView.h"
 #include "ui/friends/FriendDialogs.h"
 #include "ui/friends/FriendListView.h"
@@ -66,6 +69,12 @@ void RegisterUiComponents() {
     registry.Register<MatchHistoryEntry>("MatchHistoryEntry");
     registry.Register<ActiveRuleSet>("ActiveRuleSet");
     registry.Register<RuleSetSelector>("RuleSetSelector");
+    registry.Register<AccountInteractionForward>("AccountInteractionForward");
+    registry.Register<FireAccountManagementEvents>("FireAccountManagementEvents");
+    registry.Register<AccountCreationPopupComponent>("AccountCreationPopupComponent");
+    registry.Register<AccountScreenOpener>("AccountScreenOpener");
+    registry.Register<SetDisplayNameComponent>("SetDisplayNameComponent");
+    registry.Register<HideAfterNameChanged>("HideAfterNameChanged");
 }
 
 }  // namespace ui

@@ -35,6 +35,7 @@ class EmbeddedServer {
         options.fastPasswordHashes = true;
         options.testFaults = true;
         options.passwordCallsPerSecond = 1000;
+        options.wordLists = std::filesystem::path(CHECKERS_ASSETS_DIR) / "Profanity";
         server_ = std::make_unique<server::Server>(options);
         server_->Start();
     }

@@ -101,6 +101,10 @@ void MenuControllerMain::Start() {
                                      [] { MainMenuActions::actionInviteFriends.Raise(); }));
     subscriptions_.push_back(
         OnClick(screen, "SettingsPanel/Button_Close", [this] { ShowSettings(false); }));
+    subscriptions_.push_back(OnClick(screen, "SettingsPanel/Button_Account", [this] {
+        ShowSettings(false);
+        engine::Runtime::Current().GetUiEvents().Send("OpenAccountInfoView");
+    }));
     ConnectSettings();
 
     ActivateEntryTransition(screen);
