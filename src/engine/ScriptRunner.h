@@ -36,26 +36,16 @@ class ScriptTargets : public CSingleton<ScriptTargets> {
 
 struct ScriptCommand {
     int line = 0;
-<<<<<<< HEAD
     std::string
         verb;  // "tap", "type", "wait", "wait-until-log", "screenshot", "expect-log", "quit"
     std::string kind;  // tap: "object", "token", "square"; type: the text entry's path
-=======
-    std::string verb;  // "tap", "wait", "wait-until-log", "screenshot", "expect-log", "quit"
-    std::string kind;  // tap: "object", "token", "square"; type: the field's path
->>>>>>> accounts
     std::string text;  // path, square, log text or file
     double seconds = 0.0;
 };
 
 // Scripted input for whole-program tests, run inside the frame loop against the frame clock.
-<<<<<<< HEAD
 // Lines: tap object PATH | tap token XY | tap square XY | type PATH TEXT | wait SECONDS |
 // wait-until-log TEXT [TIMEOUT] | screenshot FILE | expect-log TEXT | quit.
-=======
-// Lines: tap object PATH | tap token XY | tap square XY | wait SECONDS |
-// wait-until-log TEXT [TIMEOUT] | screenshot FILE | expect-log TEXT | type PATH TEXT | quit.
->>>>>>> accounts
 // Log expectations look at the lines logged after the line matched last.
 class ScriptRunner {
   public:
