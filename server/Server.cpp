@@ -23,6 +23,7 @@
 #include "match/Matchmaker.h"
 #include "progress/Progress.h"
 #include "store/Store.h"
+#include "title/GameServiceFunctions.h"
 #include "title/MatchFunctions.h"
 #include "title/TitleApi.h"
 #include "title/TitleError.h"
@@ -236,6 +237,7 @@ unsigned short Server::Start() {
     matchSettings.emptyTurnLimit = m.options.emptyMoveLimit;
     m.matches = std::make_unique<match::Matches>(*m.store, matchSettings, match::SystemMs);
     title::RegisterMatchFunctions(m.scripts, *m.matches);
+    title::RegisterGameServiceFunctions(m.scripts);
     m.titleApi = std::make_unique<title::TitleApi>(
         title::TitleServices{*m.store, *m.auth, m.scripts, *m.matchmaker, *m.matches}, settings);
     m.dbApi = std::make_unique<db::DbApi>(*m.store, *m.auth, *m.hub, m.functions);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/Event.h"
+#include "engine/scene/Ref.h"
 
 namespace backend {
 class AccountService;
@@ -13,7 +14,10 @@ namespace engine {
 class SceneObject;
 }
 namespace progression {
+class AchievementService;
+class GameService;
 class PlayerAccount;
+class TimeTrackingService;
 class AvatarService;
 class BadgesService;
 class ScoreService;
@@ -42,6 +46,8 @@ class ProgressionServices {
     void Plug(engine::SceneObject& object, session::SessionServices& services);
 
   private:
+    void MakeAchievements(std::function<void(double, std::function<void()>)> later);
+
     backend::AccountService& account_;
     std::unique_ptr<progression::PlayerAccount> player_;
     std::unique_ptr<progression::ScoreService> score_;
@@ -49,7 +55,10 @@ class ProgressionServices {
     std::unique_ptr<progression::SeasonClock> season_;
     std::unique_ptr<progression::StatsService> stats_;
     std::unique_ptr<progression::AvatarService> avatars_;
+    std::unique_ptr<progression::GameService> gameService_;
+    std::unique_ptr<progression::AchievementService> achievements_;
     std::unique_ptr<progression::BadgesService> badges_;
+    engine::Ref<progression::TimeTrackingService> minutes_;
     std::vector<engine::Subscription> subscriptions_;
 };
 

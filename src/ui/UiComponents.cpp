@@ -7,6 +7,7 @@
 #include "ui/popups/MatchmakingPopupController.h"
 #include "ui/popups/PopupComponents.h"
 #include "ui/popups/PopupManager.h"
+#include "ui/screens/MenuControllerAchievements.h"
 #include "ui/screens/MenuControllerAvatarSelection.h"
 #include "ui/screens/MenuControllerBadgeSelection.h"
 #include "ui/screens/MenuControllerCarousel.h"
@@ -45,6 +46,7 @@ void RegisterUiComponents() {
     registry.Register<MenuControllerRules>("MenuControllerRules");
     registry.Register<MenuControllerAbout>("MenuControllerAbout");
     registry.Register<MenuControllerLeaderboard>("MenuControllerLeaderboard");
+    registry.Register<MenuControllerAchievements>("MenuControllerAchievements");
     registry.Register<AvatarLoader>("AvatarLoader");
     registry.Register<MenuControllerAvatarSelection>("MenuControllerAvatarSelection");
     registry.Register<MenuControllerBadgeSelection>("MenuControllerBadgeSelection");

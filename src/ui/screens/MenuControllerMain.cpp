@@ -89,6 +89,10 @@ void MenuControllerMain::Start() {
     subscriptions_.push_back(OnClick(screen, "BottomBar/Button_About", [this] { OpenAbout(); }));
     subscriptions_.push_back(
         OnClick(screen, "BottomBar/Button_Leaderboard", [this] { OpenLeaderboard(); }));
+    subscriptions_.push_back(OnClick(screen, "TopBar/Button_Achievements", [this] {
+        engine::Log::Info("Menu controller AchievementUI");
+        OpenOverlay(settings::Storage::Instance().AchievementsScene);
+    }));
     subscriptions_.push_back(OnClick(screen, "TopBar/Button_Profile", [this] {
         OpenOverlay(settings::Storage::Instance().AvatarSelectionScene);
     }));

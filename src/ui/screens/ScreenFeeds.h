@@ -10,6 +10,7 @@
 #include "ui/board/VersionGate.h"
 
 namespace progression {
+class AchievementService;
 class ScoreService;
 class ScoreTable;
 class SeasonClock;
@@ -88,6 +89,11 @@ class ScreenFeeds : public engine::CSingleton<ScreenFeeds> {
     void SetProfiles(ProfileSources sources) { profiles_ = std::move(sources); }
     const LeaderboardSources& Leaderboard() const { return leaderboard_; }
     void SetLeaderboard(LeaderboardSources sources) { leaderboard_ = sources; }
+    // The achievements and their platform service; null without a backend.
+    progression::AchievementService* Achievements() const { return achievements_; }
+    void SetAchievements(progression::AchievementService* achievements) {
+        achievements_ = achievements;
+    }
     OnlineFeed& Online() { return *online_; }
     ProgressFeed& Progress() { return *progress_; }
     void SetOnline(std::unique_ptr<OnlineFeed> feed) {
@@ -104,6 +110,7 @@ class ScreenFeeds : public engine::CSingleton<ScreenFeeds> {
     std::unique_ptr<ProgressFeed> progress_ = std::make_unique<ProgressFeed>();
     LeaderboardSources leaderboard_;
     ProfileSources profiles_;
+    progression::AchievementService* achievements_ = nullptr;
 };
 
 }  // namespace ui

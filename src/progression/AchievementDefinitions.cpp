@@ -1,0 +1,59 @@
+#include "progression/AchievementDefinitions.h"
+
+#include <stdexcept>
+
+#include "engine/Log.h"
+#include "engine/Resources.h"
+
+namespace progression {
+namespace {
+
+template <typename T>
+void Take(const nlohmann::json& object, const char* name, T& member) {
+    if (auto found = object.find(name); found != object.end() && !found->is_null())
+        member = found->get<T>();
+}
+
+}  // namespace
+
+std::vector<AchievementDefinition> ParseAchievementDefinitions(const nlohmann::json& settings) {
+    std::vector<AchievementDefinition> definitions;
+    auto list = settings.find("achievements");
+    if (list == settings.end() || !list->is_array())
+        return definitions;
+    for (size_t i = 0; i < list->size(); ++i) {
+        const nlohmann::json& entry = (*list)[i];
+        const std::string where = "achievements[" + std::to_string(i) + "]";
+        if (!entry.is_object())
+            throw std::invalid_argument(where + " is not an object");
+        AchievementDefinition definition;
+        Take(entry, "name", definition.name);
+        if (definition.name.empty())
+            throw std::invalid_argument(where + " has no name");
+        Take(entry, "platformId", definition.platformId);
+        Take(entry, "amount", definition.amount);
+        Take(entry, "locaTitle", definition.locaTitle);
+        Take(entry, "locaDescription", definition.locaDescription);
+        Take(entry, "descriptionValue", definition.descriptionValue);
+        Take(entry, "step", definition.step);
+        definitions.push_back(std::move(definition));
+    }
+    return definitions;
+}
+
+std::vector<AchievementDefinition> LoadAchievementDefinitions() {
+    constexpr const char* kPath = "Settings/Achievements";
+    const nlohmann::json* settings = engine::Resources::Get().LoadJson(kPath);
+    if (!settings || !settings->is_object()) {
+        engine::Log::Error(std::string("Settings not found: ") + kPath);
+        return {};
+    }
+    try {
+        return ParseAchievementDefinitions(*settings);
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("Settings ") + kPath + ": " + e.what());
+        return {};
+    }
+}
+
+}  // namespace progression
