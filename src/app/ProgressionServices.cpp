@@ -20,6 +20,7 @@
 #include "session/SessionServices.h"
 #include "settings/PlayerPrefKeys.h"
 #include "settings/Storage.h"
+#include "ui/screens/BadgeUnlockNotice.h"
 #include "ui/screens/LiveProgressFeed.h"
 #include "ui/screens/ScreenFeeds.h"
 #include "ui/screens/ScreenParts.h"
@@ -160,6 +161,10 @@ ProgressionServices::ProgressionServices(backend::AccountService& account,
         [achievements = achievements_.get()](const std::string& name) {
             return achievements->AchievementAchieved(name);
         });
+    subscriptions_.push_back(
+        achievements_->OnSpecificAchievementAchieved.Subscribe([this](const std::string& name) {
+            ui::ShowBadgeUnlockNotice(badges_->Definitions(), name);
+        }));
     account_.SetNameReporter(
         [this](const std::string& id, const std::string& name) { score_->SetName(name, id); });
 }

@@ -11,11 +11,15 @@
 #include "engine/Resources.h"
 #include "engine/platform/Device.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/ui/Popups.h"
 #include "engine/widgets/Text.h"
 #include "progression/AchievementService.h"
+#include "progression/ProfileCatalog.h"
 #include "ui/UiComponents.h"
 #include "ui/localization/LocalizationService.h"
+#include "ui/screens/BadgeUnlockNotice.h"
 #include "ui/screens/ScreenFeeds.h"
+#include "ui/screens/ScreenParts.h"
 
 namespace ui {
 namespace {
@@ -104,6 +108,19 @@ TEST_F(AchievementsScreenTest, WithoutTheGameServiceSignInTheScreenSaysSo) {
     EXPECT_TRUE(Active("Offline"));
     EXPECT_FALSE(Active("Summary"));
     EXPECT_TRUE(Active("Scroll/Content/Row_A0"));
+}
+
+TEST_F(AchievementsScreenTest, AFinishedAchievementWithABadgeShowsItsNotice) {
+    const progression::PlayerBadges badges = progression::LoadPlayerBadges();
+    EXPECT_FALSE(ShowBadgeUnlockNotice(badges, "A0"));  // unlocks no badge
+    ASSERT_TRUE(ShowBadgeUnlockNotice(badges, "A1"));
+    Frames(1);
+    EXPECT_TRUE(runtime_.GetPopups().IsShown("Notification_BadgeUnlock"));
+    const std::string title = Localized(badges.ByAchievementName("A1")->locaTitle);
+    EXPECT_FALSE(title.empty());
+    for (engine::SceneObject* popup : runtime_.GetPopups().Shown())
+        if (engine::SceneObject* name = popup->FindChild("Card/Label_Name"))
+            EXPECT_EQ(name->GetComponent<engine::Text>()->Value(), title);
 }
 
 // Every shipped definition is one the game submits, once, with texts in every language.
