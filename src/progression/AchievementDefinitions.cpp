@@ -2,19 +2,10 @@
 
 #include <stdexcept>
 
-#include "engine/Log.h"
-#include "engine/Resources.h"
+#include "progression/SettingsAsset.h"
 
 namespace progression {
-namespace {
-
-template <typename T>
-void Take(const nlohmann::json& object, const char* name, T& member) {
-    if (auto found = object.find(name); found != object.end() && !found->is_null())
-        member = found->get<T>();
-}
-
-}  // namespace
+using settings_asset::Take;
 
 std::vector<AchievementDefinition> ParseAchievementDefinitions(const nlohmann::json& settings) {
     std::vector<AchievementDefinition> definitions;
@@ -42,18 +33,8 @@ std::vector<AchievementDefinition> ParseAchievementDefinitions(const nlohmann::j
 }
 
 std::vector<AchievementDefinition> LoadAchievementDefinitions() {
-    constexpr const char* kPath = "Settings/Achievements";
-    const nlohmann::json* settings = engine::Resources::Get().LoadJson(kPath);
-    if (!settings || !settings->is_object()) {
-        engine::Log::Error(std::string("Settings not found: ") + kPath);
-        return {};
-    }
-    try {
-        return ParseAchievementDefinitions(*settings);
-    } catch (const std::exception& e) {
-        engine::Log::Error(std::string("Settings ") + kPath + ": " + e.what());
-        return {};
-    }
+    return settings_asset::Load<std::vector<AchievementDefinition>>("Settings/Achievements",
+                                                                    ParseAchievementDefinitions);
 }
 
 }  // namespace progression

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "CanvasQueries.h"
 #include "EngineFixture.h"
 #include "FakeAccount.h"
 #include "FakeDatabase.h"
@@ -70,15 +71,8 @@ class AchievementsScreenTest : public engine::test::EngineFixture {
         runtime_.Scenes().LoadScene("Achievements");
         Frames(2);
     }
-    std::string TextAt(const std::string& path) {
-        engine::SceneObject* object = runtime_.Scenes().Find("Canvas/" + path);
-        EXPECT_NE(object, nullptr) << path;
-        return object ? object->GetComponent<engine::Text>()->Value() : "";
-    }
-    bool Active(const std::string& path) {
-        engine::SceneObject* object = runtime_.Scenes().Find("Canvas/" + path);
-        return object && object->ActiveInHierarchy();
-    }
+    std::string TextAt(const std::string& path) { return test::CanvasText(runtime_, path); }
+    bool Active(const std::string& path) { return test::CanvasActive(runtime_, path); }
 
     progression::test::ConnectedFake fake_;
     FakeAccount account_;
