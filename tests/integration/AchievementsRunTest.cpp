@@ -76,6 +76,25 @@ TEST_F(AchievementsRunTest, ANewPlayersFirstMatchUnlocksAchievementsShownOnTheSc
             fs::copy_file(dir_ / png, shots / png, fs::copy_options::overwrite_existing);
         }
     }
+
+    // The next start of the same player loads the stored progress: finished ones stay finished.
+    Write("again.txt",
+          "wait-until-log Successfully loggedin into PlayFab 10\n"
+          "wait-until-log State changed: LoadingScreen -> MainMenu 10\n"
+          "wait 1.0\n"
+          "tap object Canvas/Button_NewGame\n"
+          "wait-until-log State changed: MainMenu -> Game 10\n"
+          "wait 1.0\n"
+          "tap object Canvas/Button_DebugDraw\n"
+          "wait-until-log State changed: Game -> Result 20\n"
+          "quit\n");
+    const integration::RunResult again = Checkers(
+        "--headless --server " + server.Url() + " --data-dir achievements_en --script again.txt",
+        "again.out");
+    EXPECT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_EQ(Count(again.output, "[Achievement Service] achievement already completed: A0"), 1)
+        << again.output;
+    EXPECT_EQ(Count(again.output, "[Achievement Service] Submitted:"), 0) << again.output;
 }
 
 }  // namespace
