@@ -39,24 +39,28 @@ void AchievementService::Connect() {
         [this] { WhenLoaded([this] { ++storage_.CurrentGameTurns; }); }));
     subs.push_back(GameMode::GameEnd.Subscribe(
         [this](const session::GameEndResult& result, bool singlePlayer) {
-            if (singlePlayer) {
-                ComputerMatchEnd match;
-                match.winner = result.Winner;
-                match.difficulty = ports_.facts.difficulty();
-                match.playingBlack = ports_.facts.playingBlack();
-                match.soundOn = ports_.facts.soundOn();
-                match.capturedWithKing = capturedWithKing_;
-                match.seconds =
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - gameStartTime_)
-                        .count();
-                CountPieces(result, match);
-                capturedWithKing_ = false;
-                WhenLoaded([this, match] { ComputerMatchEnded(match); });
-            }
-            SubmitAll(TimeAchievements(ports_.facts.sessionMinutes()));
+            OnGameEnd(result, singlePlayer);
         }));
     subs.push_back(GameMode::GameScore.Subscribe(
         [this](const session::GameEndScore& score) { SubmitAll(OnlineScoreAchievements(score)); }));
+}
+
+void AchievementService::OnGameEnd(const session::GameEndResult& result, bool singlePlayer) {
+    if (singlePlayer) {
+        ComputerMatchEnd match;
+        match.winner = result.Winner;
+        match.difficulty = ports_.facts.difficulty();
+        match.playingBlack = ports_.facts.playingBlack();
+        match.soundOn = ports_.facts.soundOn();
+        match.capturedWithKing = capturedWithKing_;
+        match.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - gameStartTime_)
+                .count();
+        CountPieces(result, match);
+        capturedWithKing_ = false;
+        WhenLoaded([this, match] { ComputerMatchEnded(match); });
+    }
+    SubmitAll(TimeAchievements(ports_.facts.sessionMinutes()));
 }
 
 void AchievementService::OnSelect(session::Token& token) {
