@@ -19,6 +19,7 @@
 #include "ui/localization/LocalizedText.h"
 #include "ui/popups/PopupComponents.h"
 #include "ui/popups/PopupManager.h"
+#include "ui/screens/BadgeUnlockNotice.h"
 
 namespace ui::test {
 namespace {
@@ -101,6 +102,11 @@ TEST_P(PopupScreenshotTest, NoticesMatchmakingAndGenericPopupsArePictured) {
     ASSERT_NE(popups->GenerateFriendListPopup({"friend_notice_request_incoming", ""}, "Marta"),
               nullptr);
     EXPECT_GT(DistinctColours(Shoot("two_buttons_and_notice")), 40u);
+}
+
+TEST_P(PopupScreenshotTest, ABadgeUnlockNoticeIsPictured) {
+    ASSERT_TRUE(ShowBadgeUnlockNotice(progression::LoadPlayerBadges(), "A26"));
+    EXPECT_GT(DistinctColours(Shoot("badge_unlock")), 40u);
 }
 
 // Every shipped popup loads with the parts the code looks for; its buttons are tap targets of at
