@@ -214,8 +214,9 @@ void ProgressionServices::Plug(engine::SceneObject& object, session::SessionServ
         [this] { stats_->AddTrackedMinute(false); }));
     subscriptions_.push_back(minutes.trackingDelayPassedForInGameTime.Subscribe(
         [this] { stats_->AddTrackedMinute(true); }));
-    ui::ScreenFeeds::Instance().SetProgress(
-        std::make_unique<ui::LiveProgressFeed>(*score_, avatars_.get()));
+    auto progress = std::make_unique<ui::LiveProgressFeed>(*score_, avatars_.get());
+    progress->WatchBadges(*achievements_);
+    ui::ScreenFeeds::Instance().SetProgress(std::move(progress));
     ui::ScreenFeeds::Instance().SetProfiles(
         {avatars_.get(), badges_.get(), [player = player_.get()] { return player->PlayerId(); }});
     ui::ScreenFeeds::Instance().SetLeaderboard({score_.get(), table_.get(), season_.get()});

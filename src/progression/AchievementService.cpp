@@ -132,7 +132,9 @@ void AchievementService::Count(AchievementDefinition& definition) {
     if (count < definition.amount)
         return;
     definition.achivementComplete = true;
-    ++badgeCounter_;
+    // Counted as at the load: only what unlocks a badge, which the badge notice is about.
+    if (UnlocksBadge(definition.name))
+        ++badgeCounter_;
     OnAnyAchievementAchieved.Raise();
     OnSpecificAchievementAchieved.Raise(definition.name);
     const std::string name = definition.name;
@@ -143,6 +145,10 @@ void AchievementService::Count(AchievementDefinition& definition) {
             engine::Log::Warning("Error submitting achievement " + name + ": " + error);
     });
     engine::Log::Info(kTag + std::string("Submitted: ") + name);
+}
+
+bool AchievementService::UnlocksBadge(const std::string& name) const {
+    return ports_.facts.unlocksBadge && ports_.facts.unlocksBadge(name);
 }
 
 bool AchievementService::AchievementAchieved(const std::string& name) const {
@@ -206,7 +212,7 @@ void AchievementService::LoadArrived(std::optional<backend::AchievementStorageOb
         changed_ = changed_ || added;
         if (entry->second >= definition.amount) {
             definition.achivementComplete = true;
-            if (ports_.facts.unlocksBadge && ports_.facts.unlocksBadge(definition.name))
+            if (UnlocksBadge(definition.name))
                 ++badgeCounter_;
         }
     }

@@ -95,6 +95,7 @@ class AchievementService {
     void ComputerMatchEnded(ComputerMatchEnd match);
     void SubmitAll(const std::vector<std::string>& names);
     AchievementDefinition* Find(const std::string& name);
+    bool UnlocksBadge(const std::string& name) const;
     void OnGameEnd(const session::GameEndResult& result, bool singlePlayer);
     void OnSelect(session::Token& token);
     void OnCapture(session::Token& token);

@@ -204,6 +204,17 @@ TEST_F(AchievementServiceTest, ABadgeFinishedAtLoadIsCounted) {
     EXPECT_TRUE(platform_.submitted.empty());
 }
 
+TEST_F(AchievementServiceTest, OnlyFinishedAchievementsWithABadgeCountAsUnlockedBadges) {
+    std::vector<std::string> finished;
+    auto sub = service_->OnSpecificAchievementAchieved.Subscribe(
+        [&finished](const std::string& name) { finished.push_back(name); });
+    account_.LogIn(kOwn);
+    Arrive(AchievementStorageObject{});
+    Draw();
+    EXPECT_EQ(finished, (std::vector<std::string>{"A0", "A12"}));
+    EXPECT_EQ(service_->AchievementBadgeCounter(), 1);  // A12 unlocks none
+}
+
 TEST_F(AchievementServiceTest, AnotherAccountStartsFromItsOwnProgress) {
     account_.LogIn(kOwn);
     AchievementStorageObject stored;

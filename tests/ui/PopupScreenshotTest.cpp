@@ -104,9 +104,13 @@ TEST_P(PopupScreenshotTest, NoticesMatchmakingAndGenericPopupsArePictured) {
     EXPECT_GT(DistinctColours(Shoot("two_buttons_and_notice")), 40u);
 }
 
-TEST_P(PopupScreenshotTest, ABadgeUnlockNoticeIsPictured) {
+TEST_P(PopupScreenshotTest, BadgeNoticesArePictured) {
     ASSERT_TRUE(ShowBadgeUnlockNotice(progression::LoadPlayerBadges(), "A26"));
     EXPECT_GT(DistinctColours(Shoot("badge_unlock")), 40u);
+    runtime_.GetPopups().HideAll();
+    // The main menu's once-only notice that badges are waiting in the profile.
+    ASSERT_NE(PopupManager::Instance()->ShowPopup("BadgeUnlock"), nullptr);
+    EXPECT_GT(DistinctColours(Shoot("badges_waiting")), 40u);
 }
 
 // Every shipped popup loads with the parts the code looks for; its buttons are tap targets of at

@@ -114,7 +114,10 @@ void MenuControllerMain::Start() {
 
 void MenuControllerMain::ConnectStanding() {
     ProgressFeed& progress = ScreenFeeds::Instance().Progress();
-    subscriptions_.push_back(progress.changed.Subscribe([this] { ShowStanding(); }));
+    subscriptions_.push_back(progress.changed.Subscribe([this] {
+        ShowStanding();
+        CheckBadgeNotice();
+    }));
     if (LoggedIn())
         progress.Refresh({});
     ShowStanding();
