@@ -85,6 +85,7 @@ class Storage {
     std::string RulesScene;
     std::string LeaderboardScene;
     std::string AchievementsScene;
+    std::string ReplayScene;
     std::string AvatarSelectionScene;
     std::string BadgeSelectionScene;
     std::string TransitionScene;
