@@ -15,6 +15,18 @@ int Count(const std::string& text, const std::string& part) {
     return n;
 }
 
+// Logged in, a match against the computer from the main menu, drawn through the test hook, up
+// to its result screen.
+constexpr const char* kDrawnMatch =
+    "wait-until-log Successfully loggedin into PlayFab 10\n"
+    "wait-until-log State changed: LoadingScreen -> MainMenu 10\n"
+    "wait 1.0\n"
+    "tap object Canvas/Button_NewGame\n"
+    "wait-until-log State changed: MainMenu -> Game 10\n"
+    "wait 1.0\n"
+    "tap object Canvas/Button_DebugDraw\n"
+    "wait-until-log State changed: Game -> Result 20\n";
+
 class AchievementsRunTest : public integration::ProgramRunTest {};
 
 TEST_F(AchievementsRunTest, ANewPlayersFirstMatchUnlocksAchievementsShownOnTheScreen) {
@@ -23,19 +35,12 @@ TEST_F(AchievementsRunTest, ANewPlayersFirstMatchUnlocksAchievementsShownOnTheSc
     for (const char* lang : {"EN", "DE"}) {
         const std::string name = std::string("achievements_") + (lang[0] == 'E' ? "en" : "de");
         Write(name + ".txt",
-              "wait-until-log Successfully loggedin into PlayFab 10\n"
-              "wait-until-log State changed: LoadingScreen -> MainMenu 10\n"
-              "wait 1.0\n"
-              "tap object Canvas/Button_NewGame\n"
-              "wait-until-log State changed: MainMenu -> Game 10\n"
-              "wait 1.0\n"
-              "tap object Canvas/Button_DebugDraw\n"
-              "wait-until-log State changed: Game -> Result 20\n"
-              "wait 1.0\n"
-              "tap object Canvas/Button_Home\n"
-              "wait-until-log State changed: Result -> MainMenu 20\n"
-              "wait 1.0\n"
-              "screenshot " +
+              std::string(kDrawnMatch) +
+                  "wait 1.0\n"
+                  "tap object Canvas/Button_Home\n"
+                  "wait-until-log State changed: Result -> MainMenu 20\n"
+                  "wait 1.0\n"
+                  "screenshot " +
                   name +
                   "_menu.png\n"
                   "tap object Canvas/TopBar/Button_Achievements\n"
@@ -78,16 +83,7 @@ TEST_F(AchievementsRunTest, ANewPlayersFirstMatchUnlocksAchievementsShownOnTheSc
     }
 
     // The next start of the same player loads the stored progress: finished ones stay finished.
-    Write("again.txt",
-          "wait-until-log Successfully loggedin into PlayFab 10\n"
-          "wait-until-log State changed: LoadingScreen -> MainMenu 10\n"
-          "wait 1.0\n"
-          "tap object Canvas/Button_NewGame\n"
-          "wait-until-log State changed: MainMenu -> Game 10\n"
-          "wait 1.0\n"
-          "tap object Canvas/Button_DebugDraw\n"
-          "wait-until-log State changed: Game -> Result 20\n"
-          "quit\n");
+    Write("again.txt", std::string(kDrawnMatch) + "quit\n");
     const integration::RunResult again = Checkers(
         "--headless --server " + server.Url() + " --data-dir achievements_en --script again.txt",
         "again.out");
