@@ -25,6 +25,7 @@
 #include "social/Friends.h"
 #include "store/Store.h"
 #include "title/FriendFunctions.h"
+#include "title/GameServiceFunctions.h"
 #include "title/MatchFunctions.h"
 #include "title/TitleApi.h"
 #include "title/TitleError.h"
@@ -257,6 +258,7 @@ unsigned short Server::Start() {
     matchSettings.emptyTurnLimit = m.options.emptyMoveLimit;
     m.matches = std::make_unique<match::Matches>(*m.store, matchSettings, match::SystemMs);
     m.StartFriends();
+    title::RegisterGameServiceFunctions(m.scripts);
     m.titleApi = std::make_unique<title::TitleApi>(
         title::TitleServices{*m.store, *m.auth, m.scripts, *m.matchmaker, *m.matches, *m.friends},
         settings);

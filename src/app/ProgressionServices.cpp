@@ -1,7 +1,13 @@
 #include "app/ProgressionServices.h"
 
+#include "app/TitleGameService.h"
 #include "backend/AccountService.h"
+#include "backend/PlayFabService.h"
+#include "backend/StorageCommands.h"
+#include "engine/Log.h"
+#include "engine/PreferenceStore.h"
 #include "engine/scene/SceneObject.h"
+#include "progression/AchievementService.h"
 #include "progression/AvatarService.h"
 #include "progression/BadgesService.h"
 #include "progression/FirebaseConnector.h"
@@ -13,6 +19,9 @@
 #include "progression/StatsService.h"
 #include "progression/TimeTrackingService.h"
 #include "session/SessionServices.h"
+#include "settings/PlayerPrefKeys.h"
+#include "settings/Storage.h"
+#include "ui/screens/BadgeUnlockNotice.h"
 #include "ui/screens/LiveProgressFeed.h"
 #include "ui/screens/ScreenFeeds.h"
 #include "ui/screens/ScreenParts.h"
@@ -88,6 +97,48 @@ progression::StatsAnalytics SdkAnalytics() {
     return analytics;
 }
 
+// The storage object "GeneralPlayFabStorage" through the command queue; only final failures
+// are answered.
+progression::AchievementStorage BackendStorage() {
+    progression::AchievementStorage storage;
+    storage.load = [](progression::AchievementStorage::Loaded done) {
+        auto get = std::make_shared<backend::GetStorage>(
+            [done](backend::AchievementStorageObject object) { done(std::move(object)); });
+        get->UserErrorCallback = [done](const backend::PlayFabError& error, bool retry) {
+            if (!retry) {
+                engine::Log::Error(error.ErrorMessage);
+                done(std::nullopt);
+            }
+        };
+        backend::PlayFabService::Instance().Request(get);
+    };
+    storage.store = [](const backend::AchievementStorageObject& object,
+                       std::function<void(bool)> done) {
+        auto set = std::make_shared<backend::SetStorage>(object);
+        set->UserSuccess = [done](const backend::PlayFabCommand::Result&) { done(true); };
+        set->UserErrorCallback = [done](const backend::PlayFabError& error, bool retry) {
+            if (!retry) {
+                engine::Log::Error(error.ErrorMessage);
+                done(false);
+            }
+        };
+        backend::PlayFabService::Instance().Request(set);
+    };
+    return storage;
+}
+
+// The difficulty of a win: the stored preference, easy when it matches none.
+progression::MatchDifficulty StoredDifficulty() {
+    const settings::Storage& storage = settings::Storage::Instance();
+    const int stored = engine::PreferenceStore::Get().GetInt(settings::SessionPrefKeys::DIFFICULTY,
+                                                             storage.DifficultyEasy());
+    if (stored == storage.DifficultyHard())
+        return progression::MatchDifficulty::Hard;
+    if (stored == storage.DifficultyNormal())
+        return progression::MatchDifficulty::Normal;
+    return progression::MatchDifficulty::Easy;
+}
+
 }  // namespace
 
 ProgressionServices::ProgressionServices(backend::AccountService& account,
@@ -95,7 +146,7 @@ ProgressionServices::ProgressionServices(backend::AccountService& account,
     : account_(account),
       player_(std::make_unique<BackendPlayer>(account)),
       score_(std::make_unique<progression::ScoreService>(progression::FirebaseConnector::Instance(),
-                                                         *player_, std::move(later))),
+                                                         *player_, later)),
       table_(std::make_unique<progression::ScoreTable>(progression::FirebaseConnector::Instance(),
                                                        *score_)),
       season_(std::make_unique<progression::SeasonClock>(progression::FirebaseConnector::Instance(),
@@ -106,18 +157,53 @@ ProgressionServices::ProgressionServices(backend::AccountService& account,
           progression::FirebaseConnector::Instance(), *player_)),
       avatars_(std::make_unique<progression::AvatarService>(
           progression::FirebaseConnector::Instance(), *player_, progression::LoadPlayerAvatars())),
-      // Badges beyond the first tier wait for the achievements.
-      badges_(std::make_unique<progression::BadgesService>(
-          progression::FirebaseConnector::Instance(), *player_, progression::LoadPlayerBadges(),
-          nullptr)) {
+      gameService_(std::make_unique<TitleGameService>()) {
+    MakeAchievements(later);
+    // Badges beyond the first tier are unlocked by the achievements.
+    badges_ = std::make_unique<progression::BadgesService>(
+        progression::FirebaseConnector::Instance(), *player_, progression::LoadPlayerBadges(),
+        [achievements = achievements_.get()](const std::string& name) {
+            return achievements->AchievementAchieved(name);
+        });
+    subscriptions_.push_back(
+        achievements_->OnSpecificAchievementAchieved.Subscribe([this](const std::string& name) {
+            ui::ShowBadgeUnlockNotice(badges_->Definitions(), name);
+        }));
     account_.SetNameReporter(
         [this](const std::string& id, const std::string& name) { score_->SetName(name, id); });
+}
+
+void ProgressionServices::MakeAchievements(
+    std::function<void(double, std::function<void()>)> later) {
+    progression::AchievementFacts facts;
+    facts.difficulty = StoredDifficulty;
+    facts.playingBlack = [] {
+        return settings::Storage::GetColorSelectionCurrent() ==
+               settings::ColorSelectionTypes::Black;
+    };
+    facts.soundOn = [] { return ui::SoundOn(); };
+    facts.sessionMinutes = [this] {
+        const progression::TimeTrackingService* minutes = minutes_.Get();
+        return minutes ? minutes->TrackedTimeInApp() : 0;
+    };
+    facts.unlocksBadge = [this](const std::string& name) {
+        return badges_ && badges_->Definitions().ByAchievementName(name).has_value();
+    };
+    progression::AchievementPorts ports{*gameService_, progression::FirebaseConnector::Instance(),
+                                        *player_};
+    ports.storage = BackendStorage();
+    ports.facts = std::move(facts);
+    ports.later = std::move(later);
+    ports.nameChanged = &account_.OnNameChanged;
+    achievements_ = std::make_unique<progression::AchievementService>(
+        std::move(ports), progression::LoadAchievementDefinitions());
 }
 
 ProgressionServices::~ProgressionServices() {
     subscriptions_.clear();
     ui::ScreenFeeds::Instance().SetProgress(nullptr);
     ui::ScreenFeeds::Instance().SetLeaderboard({});
+    ui::ScreenFeeds::Instance().SetAchievements(nullptr);
     ui::ScreenFeeds::Instance().SetProfiles({});
     ui::ScreenFeeds::Instance().SetHistory({});
     account_.SetNameReporter({});
@@ -127,17 +213,20 @@ void ProgressionServices::Plug(engine::SceneObject& object, session::SessionServ
     services.score = std::make_unique<SessionScore>(*score_, *history_, *avatars_, *badges_);
     services.stats = std::make_unique<SessionStats>(*stats_);
     auto& minutes = object.AddComponent<progression::TimeTrackingService>();
+    minutes_ = minutes.Handle<progression::TimeTrackingService>();
     minutes.Connect(account_.OnLogin);
     subscriptions_.push_back(minutes.trackingDelayPassedForInAppTime.Subscribe(
         [this] { stats_->AddTrackedMinute(false); }));
     subscriptions_.push_back(minutes.trackingDelayPassedForInGameTime.Subscribe(
         [this] { stats_->AddTrackedMinute(true); }));
-    ui::ScreenFeeds::Instance().SetProgress(
-        std::make_unique<ui::LiveProgressFeed>(*score_, avatars_.get()));
+    auto progress = std::make_unique<ui::LiveProgressFeed>(*score_, avatars_.get());
+    progress->WatchBadges(*achievements_);
+    ui::ScreenFeeds::Instance().SetProgress(std::move(progress));
     ui::ScreenFeeds::Instance().SetProfiles(
         {avatars_.get(), badges_.get(), [player = player_.get()] { return player->PlayerId(); }});
     ui::ScreenFeeds::Instance().SetHistory({history_.get(), stats_.get(), score_.get()});
     ui::ScreenFeeds::Instance().SetLeaderboard({score_.get(), table_.get(), season_.get()});
+    ui::ScreenFeeds::Instance().SetAchievements(achievements_.get());
 }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/Event.h"
+#include "engine/scene/Ref.h"
 
 namespace backend {
 class AccountService;
@@ -13,7 +14,10 @@ namespace engine {
 class SceneObject;
 }
 namespace progression {
+class AchievementService;
+class GameService;
 class PlayerAccount;
+class TimeTrackingService;
 class AvatarService;
 class BadgesService;
 class MatchHistoryService;
@@ -44,6 +48,8 @@ class ProgressionServices {
     progression::ScoreService& Scores() const { return *score_; }
 
   private:
+    void MakeAchievements(std::function<void(double, std::function<void()>)> later);
+
     backend::AccountService& account_;
     std::unique_ptr<progression::PlayerAccount> player_;
     std::unique_ptr<progression::ScoreService> score_;
@@ -52,7 +58,10 @@ class ProgressionServices {
     std::unique_ptr<progression::StatsService> stats_;
     std::unique_ptr<progression::MatchHistoryService> history_;
     std::unique_ptr<progression::AvatarService> avatars_;
+    std::unique_ptr<progression::GameService> gameService_;
+    std::unique_ptr<progression::AchievementService> achievements_;
     std::unique_ptr<progression::BadgesService> badges_;
+    engine::Ref<progression::TimeTrackingService> minutes_;
     std::vector<engine::Subscription> subscriptions_;
 };
 

@@ -4,8 +4,7 @@
 #include <charconv>
 #include <stdexcept>
 
-#include "engine/Log.h"
-#include "engine/Resources.h"
+#include "progression/SettingsAsset.h"
 
 namespace progression {
 namespace {
@@ -13,11 +12,7 @@ namespace {
 // Facebook ids are long numbers; selection ids are short.
 constexpr size_t kSelectionIdDigits = 5;
 
-template <typename T>
-void Take(const nlohmann::json& object, const char* name, T& member) {
-    if (auto found = object.find(name); found != object.end() && !found->is_null())
-        member = found->get<T>();
-}
+using settings_asset::Take;
 
 const nlohmann::json& Entries(const nlohmann::json& settings, const char* name) {
     static const nlohmann::json none = nlohmann::json::array();
@@ -148,31 +143,12 @@ PlayerBadges ParsePlayerBadges(const nlohmann::json& settings) {
     return badges;
 }
 
-namespace {
-
-template <typename Catalog, typename Parse>
-Catalog Load(const char* path, Parse parse) {
-    const nlohmann::json* settings = engine::Resources::Get().LoadJson(path);
-    if (!settings || !settings->is_object()) {
-        engine::Log::Error(std::string("Settings not found: ") + path);
-        return Catalog{};
-    }
-    try {
-        return parse(*settings);
-    } catch (const std::exception& e) {
-        engine::Log::Error(std::string("Settings ") + path + ": " + e.what());
-        return Catalog{};
-    }
-}
-
-}  // namespace
-
 PlayerAvatars LoadPlayerAvatars() {
-    return Load<PlayerAvatars>("Settings/PlayerAvatars", ParsePlayerAvatars);
+    return settings_asset::Load<PlayerAvatars>("Settings/PlayerAvatars", ParsePlayerAvatars);
 }
 
 PlayerBadges LoadPlayerBadges() {
-    return Load<PlayerBadges>("Settings/PlayerBadges", ParsePlayerBadges);
+    return settings_asset::Load<PlayerBadges>("Settings/PlayerBadges", ParsePlayerBadges);
 }
 
 }  // namespace progression

@@ -89,6 +89,7 @@ class Storage {
     std::string AboutScene;
     std::string RulesScene;
     std::string LeaderboardScene;
+    std::string AchievementsScene;
     std::string ReplayScene;
     std::string AvatarSelectionScene;
     std::string BadgeSelectionScene;

@@ -15,6 +15,7 @@
 #include "ui/popups/PopupManager.h"
 #include "ui/screens/MatchHistoryController.h"
 #include "ui/screens/MatchHistoryEntry.h"
+#include "ui/screens/MenuControllerAchievements.h"
 #include "ui/screens/MenuControllerAvatarSelection.h"
 #include "ui/screens/MenuControllerBadgeSelection.h"
 #include "ui/screens/MenuControllerCarousel.h"
@@ -59,6 +60,7 @@ void RegisterUiComponents() {
     registry.Register<MenuControllerRules>("MenuControllerRules");
     registry.Register<MenuControllerAbout>("MenuControllerAbout");
     registry.Register<MenuControllerLeaderboard>("MenuControllerLeaderboard");
+    registry.Register<MenuControllerAchievements>("MenuControllerAchievements");
     registry.Register<MenuControllerReplay>("MenuControllerReplay");
     registry.Register<AvatarLoader>("AvatarLoader");
     registry.Register<MenuControllerAvatarSelection>("MenuControllerAvatarSelection");

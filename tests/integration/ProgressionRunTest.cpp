@@ -57,6 +57,8 @@ TEST_F(ProgressionRunTest, AScoredMatchMovesTheScoresAndTheLeaderboardListsThem)
         const std::string log = game->Log();
         const std::string outcome = Outcome(log);
         ASSERT_FALSE(outcome.empty()) << log;
+        // The result screen's new scores reach the achievements once, whatever the outcome.
+        EXPECT_EQ(Count(log, "[Achievement Service] Trying to submit: A2\n"), 1) << log;
         if (outcome == "loss") {
             EXPECT_EQ(Count(log, "Send new score"), 0) << log;
             continue;

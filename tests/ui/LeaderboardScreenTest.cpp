@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "CanvasQueries.h"
 #include "EngineFixture.h"
 #include "FakeAccount.h"
 #include "FakeDatabase.h"
@@ -72,15 +73,8 @@ class LeaderboardScreenTest : public engine::test::EngineFixture {
         db_->AnswerRead(std::move(own));
         Frames(1);
     }
-    std::string TextAt(const std::string& path) {
-        engine::SceneObject* object = runtime_.Scenes().Find("Canvas/" + path);
-        EXPECT_NE(object, nullptr) << path;
-        return object ? object->GetComponent<engine::Text>()->Value() : "";
-    }
-    bool Active(const std::string& path) {
-        engine::SceneObject* object = runtime_.Scenes().Find("Canvas/" + path);
-        return object && object->ActiveInHierarchy();
-    }
+    std::string TextAt(const std::string& path) { return test::CanvasText(runtime_, path); }
+    bool Active(const std::string& path) { return test::CanvasActive(runtime_, path); }
 
     progression::test::ConnectedFake fake_;
     progression::FirebaseConnector& connector_ = fake_.connector;

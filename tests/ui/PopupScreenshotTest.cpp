@@ -19,6 +19,7 @@
 #include "ui/localization/LocalizedText.h"
 #include "ui/popups/PopupComponents.h"
 #include "ui/popups/PopupManager.h"
+#include "ui/screens/BadgeUnlockNotice.h"
 
 namespace ui::test {
 namespace {
@@ -112,6 +113,15 @@ TEST_P(PopupScreenshotTest, TheNamePromptAndTheAccountHelpArePictured) {
     runtime_.GetPopups().HideAll();
     ASSERT_NE(popups->ShowPopup("Acc_Info_Create"), nullptr);
     EXPECT_GT(DistinctColours(Shoot("account_help")), 40u);
+}
+
+TEST_P(PopupScreenshotTest, BadgeNoticesArePictured) {
+    ASSERT_TRUE(ShowBadgeUnlockNotice(progression::LoadPlayerBadges(), "A26"));
+    EXPECT_GT(DistinctColours(Shoot("badge_unlock")), 40u);
+    runtime_.GetPopups().HideAll();
+    // The main menu's once-only notice that badges are waiting in the profile.
+    ASSERT_NE(PopupManager::Instance()->ShowPopup("BadgeUnlock"), nullptr);
+    EXPECT_GT(DistinctColours(Shoot("badges_waiting")), 40u);
 }
 
 // Every shipped popup loads with the parts the code looks for; its buttons are tap targets of at

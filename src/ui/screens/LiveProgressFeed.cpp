@@ -120,4 +120,14 @@ void LiveProgressFeed::Changed() {
     changed.Raise();
 }
 
+void LiveProgressFeed::WatchBadges(progression::AchievementService& achievements) {
+    achievements_ = &achievements;
+    subscriptions_.push_back(
+        achievements.OnAnyAchievementAchieved.Subscribe([this] { changed.Raise(); }));
+}
+
+bool LiveProgressFeed::BadgeUnlocked() const {
+    return achievements_ && achievements_->AchievementBadgeCounter() > 0;
+}
+
 }  // namespace ui

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Event.h"
+#include "progression/AchievementService.h"
 #include "progression/AvatarService.h"
 #include "progression/ScoreService.h"
 #include "ui/screens/ScreenFeeds.h"
@@ -29,6 +30,9 @@ class LiveProgressFeed final : public ProgressFeed {
     void Refresh(const std::string& opponentId) override;
     bool AvatarIsDefault() const override;
     void PickRandomAvatar() override;
+    // Badges unlocked by the achievements since their load; each new one is a change.
+    void WatchBadges(progression::AchievementService& achievements);
+    bool BadgeUnlocked() const override;
 
   private:
     int RankOf(int64_t score, rules::RuleSet ruleSet) const;
@@ -38,6 +42,7 @@ class LiveProgressFeed final : public ProgressFeed {
 
     progression::ScoreService& scores_;
     progression::AvatarService* avatars_;
+    progression::AchievementService* achievements_ = nullptr;
     std::set<std::string> opponents_;
     std::map<progression::RankRequest, int64_t> ranks_;
     std::vector<engine::Subscription> subscriptions_;

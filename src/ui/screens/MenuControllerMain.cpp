@@ -95,6 +95,10 @@ void MenuControllerMain::Start() {
     // The own profile, which leads on to the avatar choice and the match history.
     subscriptions_.push_back(
         OnClick(screen, "TopBar/Button_Profile", [] { OpenPlayerProfile({}, {}); }));
+    subscriptions_.push_back(OnClick(screen, "TopBar/Button_Achievements", [this] {
+        engine::Log::Info("Menu controller AchievementUI");
+        OpenOverlay(settings::Storage::Instance().AchievementsScene);
+    }));
     subscriptions_.push_back(
         OnClick(screen, "BottomBar/Button_Settings", [this] { ShowSettings(true); }));
     subscriptions_.push_back(OnClick(screen, "BottomBar/Button_Invite",
@@ -120,7 +124,10 @@ void MenuControllerMain::Start() {
 
 void MenuControllerMain::ConnectStanding() {
     ProgressFeed& progress = ScreenFeeds::Instance().Progress();
-    subscriptions_.push_back(progress.changed.Subscribe([this] { ShowStanding(); }));
+    subscriptions_.push_back(progress.changed.Subscribe([this] {
+        ShowStanding();
+        CheckBadgeNotice();
+    }));
     if (LoggedIn())
         progress.Refresh({});
     ShowStanding();

@@ -8,6 +8,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Image.h"
+#include "session/GameMode.h"
 #include "session/SessionServices.h"
 #include "settings/Storage.h"
 #include "ui/localization/LocalizedText.h"
@@ -97,6 +98,7 @@ void MenuControllerResult::Start() {
 void MenuControllerResult::OnDestroy() {
     subscriptions_.clear();
     scoresChanged_.Reset();
+    TriggerScoreOnce(true);
 }
 
 void MenuControllerResult::Highlight(const char* button) {
@@ -171,6 +173,27 @@ void MenuControllerResult::ShowScores() {
     if (opponentRank == ProgressFeed::kNoValue)
         SetActive(screen, "Leaderboard/Opponent/RankUp", false);
     engine::Log::Info("Opponent rank: " + std::to_string(opponentRank));
+    TriggerScoreOnce();
+}
+
+void MenuControllerResult::TriggerScoreOnce(bool closing) {
+    ProgressFeed& progress = ScreenFeeds::Instance().Progress();
+    if (scoreTriggered_ || Opponent.empty() || winner_ == GameEnd::Running)
+        return;
+    session::GameEndScore score;
+    score.ScorePlayer = progress.PlayerScore();
+    score.RankPlayer = progress.PlayerRank();
+    score.ScoreEnemy = progress.OpponentScore(Opponent);
+    score.Winner = winner_;
+    // A value that never comes (a player without a score) is handed on as -1 when the screen
+    // closes.
+    const bool complete = score.ScorePlayer != ProgressFeed::kNoValue &&
+                          score.RankPlayer != ProgressFeed::kNoValue &&
+                          score.ScoreEnemy != ProgressFeed::kNoValue;
+    if (!complete && !closing)
+        return;
+    scoreTriggered_ = true;
+    session::GameMode::GameScore.Raise(score);
 }
 
 void MenuControllerResult::SetTurnCountTo(int turnCounter) {
@@ -204,6 +227,8 @@ void MenuControllerResult::SetCaptures(int capturesPlayer1, int capturesPlayer2,
 void MenuControllerResult::SetWinnerData(GameEnd winner, int lostPlayer1, int lostPlayer2,
                                          int maxTokens, settings::ColorSelectionTypes colorChoice,
                                          bool timedOut, bool left, rules::Players lastLeaver) {
+    winner_ = winner;
+    TriggerScoreOnce();
     const std::string key = WinningExplanationKey(winner, lostPlayer1, lostPlayer2, maxTokens,
                                                   timedOut, left, lastLeaver);
     engine::SceneObject& screen = Object();

@@ -49,11 +49,16 @@ class MenuControllerResult : public engine::Component, public session::ResultScr
     void Highlight(const char* button);
     void ShowTray(const std::string& side, int captures, const char* sheet);
     void ShowScores();
+    // Once the new scores and the result are known (or the screen closes), the score-based
+    // achievements hear of them.
+    void TriggerScoreOnce(bool closing = false);
 
     // The profile button opens the opponent's profile under this name.
     std::string opponentName_;
     std::vector<engine::Subscription> subscriptions_;
     engine::Subscription scoresChanged_;
+    rules::GameEnd winner_ = rules::GameEnd::Running;
+    bool scoreTriggered_ = false;
 };
 
 }  // namespace ui

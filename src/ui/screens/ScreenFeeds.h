@@ -10,6 +10,7 @@
 #include "ui/board/VersionGate.h"
 
 namespace progression {
+class AchievementService;
 class ScoreService;
 class ScoreTable;
 class SeasonClock;
@@ -112,6 +113,11 @@ class ScreenFeeds : public engine::CSingleton<ScreenFeeds> {
     void SetHistory(HistorySources sources) { history_ = sources; }
     const LeaderboardSources& Leaderboard() const { return leaderboard_; }
     void SetLeaderboard(LeaderboardSources sources) { leaderboard_ = sources; }
+    // The achievements and their platform service; null without a backend.
+    progression::AchievementService* Achievements() const { return achievements_; }
+    void SetAchievements(progression::AchievementService* achievements) {
+        achievements_ = achievements;
+    }
     OnlineFeed& Online() { return *online_; }
     ProgressFeed& Progress() { return *progress_; }
     void SetOnline(std::unique_ptr<OnlineFeed> feed) {
@@ -129,6 +135,7 @@ class ScreenFeeds : public engine::CSingleton<ScreenFeeds> {
     LeaderboardSources leaderboard_;
     ProfileSources profiles_;
     HistorySources history_;
+    progression::AchievementService* achievements_ = nullptr;
 };
 
 }  // namespace ui
