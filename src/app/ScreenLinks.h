@@ -7,11 +7,13 @@
 
 namespace app {
 
-// The game screen's test hook for scripts: the debug button ends the match as a draw. The
-// screens' other actions are the match controller's own. Lives on the persistent controller
-// object.
+// The test hook for scripts: the interface event "DebugDraw" (a script's "send DebugDraw")
+// ends the match as a draw. The screens' actions are the match controller's own. Lives on the
+// persistent controller object.
 class ScreenLinks : public engine::Component {
   public:
+    static constexpr const char* kDebugDrawEvent = "DebugDraw";
+
     void Start() override;
     void OnDestroy() override { subscriptions_.clear(); }
 

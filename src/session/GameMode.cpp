@@ -1,4 +1,5 @@
 #include "session/GameMode.h"
+#include "session/Token.h"
 
 #include <system_error>
 
@@ -19,6 +20,7 @@ GameMode::GameMode() {
 }
 
 GameMode::~GameMode() {
+    Token::selectable = nullptr;
     // The search must not outlive what its answer would reach.
     CancelSearch();
 }

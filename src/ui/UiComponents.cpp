@@ -2,6 +2,7 @@
 
 #include "engine/scene/ComponentRegistry.h"
 #include "ui/board/BoardView.h"
+#include "ui/board/LastMoveMarks.h"
 #include "ui/localization/LocalizationService.h"
 #include "ui/localization/LocalizedText.h"
 #include "ui/popups/MatchmakingPopupController.h"
@@ -26,6 +27,7 @@ void RegisterUiComponents() {
     auto& registry = engine::ComponentRegistry::Instance();
     registry.Register<LocalizationService>("LocalizationService");
     registry.Register<BoardView>("BoardView");
+    registry.Register<LastMoveMarks>("LastMoveMarks");
     registry.Register<LocalizedText>("LocalizedText");
     registry.Register<LocalizedImage>("LocalizedImage");
     registry.Register<PopupManager>("PopupManager");

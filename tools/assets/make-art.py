@@ -518,9 +518,10 @@ def glyph(name, col):
         return (path("M50 16 L88 48 L80 48 L80 84 L60 84 L60 62 L40 62 L40 84 L20 84 L20 48 L12 48 Z", col,
                      f'stroke="{col}" stroke-width="6" stroke-linejoin="round"'))
     if name == "restart":
-        return (f'<path d="{arc_path(50, 52, 28, 40, 320)}" {sw}/>\n'
-                + path(poly([(52, 8), (74, 26), (50, 40)]), col, f'stroke="{col}" stroke-width="4" stroke-linejoin="round"'
-                       ' transform="rotate(-8 50 50)"'))
+        # A clockwise arrow round the circle with its gap at the upper right (a gap at the top
+        # would read as a power switch).
+        return (f'<path d="{arc_path(50, 52, 30, 75, 356)}" {sw}/>\n'
+                + path(poly([(44, 8), (70, 22), (46, 38)]), col, f'stroke="{col}" stroke-width="4" stroke-linejoin="round"'))
     if name == "settings":
         pts = []
         for i in range(8):

@@ -246,9 +246,25 @@ void SdlRenderer::FillOpaque(const SDL_FRect& px, const Color& c) {
     SDL_UnlockSurface(target_);
 }
 
+SDL_FRect SdlRenderer::Backdrop(const Rect& rect) const {
+    SDL_FRect px = ToPixels(rect);
+    const bool wholeCanvas = std::abs(rect.x) < 0.5f && std::abs(rect.y) < 0.5f &&
+                             std::abs(rect.w - kCanvasWidth) < 0.5f &&
+                             std::abs(rect.h - kCanvasHeight) < 0.5f;
+    if (!wholeCanvas || clip_)
+        return px;
+    // What covers the whole canvas (a screen's background, a popup's dim) covers the whole
+    // output, so a window of another shape shows no bars at its sides: scaled to cover it,
+    // centred, the overhang cut off.
+    const float k = std::max(static_cast<float>(outputW_) / kCanvasWidth,
+                             static_cast<float>(outputH_) / kCanvasHeight);
+    const float w = kCanvasWidth * k, h = kCanvasHeight * k;
+    return {(static_cast<float>(outputW_) - w) / 2, (static_cast<float>(outputH_) - h) / 2, w, h};
+}
+
 void SdlRenderer::FillRect(const Rect& rect, const Color& c) {
     Uint8 a = Byte(c.a);
-    SDL_FRect px = ToPixels(rect);
+    SDL_FRect px = Backdrop(rect);
     if (a == 0 || !Visible(Snap(px)))
         return;
     if (pendingClear_ && a == 255 &&
@@ -456,7 +472,7 @@ bool SdlRenderer::DrawSprite(const std::string& sprite, const Rect& rect, const 
     Sprite& s = LoadSprite(sprite);
     if (s.missing)
         return false;
-    SDL_Rect dst = Snap(ToPixels(rect));
+    SDL_Rect dst = Snap(source ? ToPixels(rect) : Backdrop(rect));
     if (Byte(tint.a) == 0 || !Visible(dst))
         return true;
     const Rect part = source.value_or(Rect{0, 0, 1, 1});

@@ -87,6 +87,7 @@ class SdlRenderer final : public Renderer {
     };
 
     SDL_FRect ToPixels(const Rect& r) const;
+    SDL_FRect Backdrop(const Rect& r) const;
     bool Visible(const SDL_Rect& r) const;
     void FlushClear();
     void FillOpaque(const SDL_FRect& px, const Color& c);

@@ -125,6 +125,8 @@ void Button::Draw(DrawContext& ctx) const {
         ctx.renderer.FillRect(ctx.rect, {1, 1, 1, 0.45f * ctx.opacity});
     else if (pressed_)
         ctx.renderer.FillRect(ctx.rect, {0, 0, 0, 0.25f * ctx.opacity});
+    else if (Runtime::Exists() && Runtime::Current().GetInput().Hovered() == &Object())
+        ctx.renderer.FillRect(ctx.rect, {1, 1, 1, 0.18f * ctx.opacity});
 }
 
 void Toggle::Configure(const nlohmann::json& s) {
