@@ -230,6 +230,30 @@ TEST_F(HeadlessRunTest, ScriptPlaysAMoveByTapsAgainstTheComputer) {
     EXPECT_GT(DistinctColours(dir_ / "moved.png", w, h), 20u);
 }
 
+TEST_F(HeadlessRunTest, DragAndDropPlaysAMoveAndEscapeGoesBackInThreeLanguages) {
+    for (const char* lang : {"EN", "DE", "PT"}) {
+        const std::string data = std::string("data-") + lang;
+        RunResult r = Checkers("--headless --data-dir " + data + " --lang " + lang +
+                               " --seed 1 --script '" + DRAG_AND_KEYS_SCRIPT + "'");
+        ASSERT_EQ(r.exitCode, 0) << lang << "\n" << r.output;
+        EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
+        // The drop on an unreachable square played nothing; the drop on D4 played the move.
+        const std::size_t refused = r.output.find("Dropped Token_B_C3");
+        const std::size_t played = r.output.find("(Player2) Action: C3 -> D4");
+        ASSERT_NE(refused, std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("(Player2) Action", refused), played) << r.output;
+        EXPECT_TRUE(fs::exists(dir_ / data / session::SAVE_GAME_FILE));
+        const fs::path keep = fs::path(SCREENSHOT_DIR) / "drag_and_keys" / lang;
+        fs::create_directories(keep);
+        for (const char* shot : {"hover-button.png", "hover-token.png", "dragging.png",
+                                 "dropped.png", "last-move.png", "rules.png", "menu.png"}) {
+            int w = 0, h = 0;
+            EXPECT_GT(DistinctColours(dir_ / shot, w, h), 20u) << lang << " " << shot;
+            fs::rename(dir_ / shot, keep / shot);
+        }
+    }
+}
+
 TEST_F(HeadlessRunTest, AWholeMatchWonByTapsReachesTheResultAndDeletesTheSavedGame) {
     RunResult r = Checkers(std::string("--headless --data-dir data --seed 1 --script '") +
                            MATCH_BY_TAPS_SCRIPT + "'");
@@ -256,7 +280,8 @@ TEST_F(HeadlessRunTest, LeavingThroughHomeContinuesTheMatchAndTheRestartStartsAf
         ASSERT_NE(at, std::string::npos) << "missing in order: " << line << "\n" << r.output;
     }
     int w = 0, h = 0;
-    for (const char* shot : {"menu-saved.png", "continued.png", "restarted.png"})
+    for (const char* shot :
+         {"menu-saved.png", "continued.png", "restart-warning.png", "restarted.png"})
         EXPECT_GT(DistinctColours(dir_ / shot, w, h), 20u) << shot;
 }
 

@@ -438,6 +438,13 @@ void SdlRenderer::Copy(const Texture& t, const SDL_Rect* src, const SDL_Rect& ds
                        const Color& tint) {
     Uint8 a = Byte(tint.a);
     const SDL_Rect from = src ? *src : SDL_Rect{0, 0, t.w, t.h};
+    if (additive_) {
+        SDL_SetTextureColorMod(t.texture, Byte(tint.r), Byte(tint.g), Byte(tint.b));
+        SDL_SetTextureAlphaMod(t.texture, a);
+        SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_ADD);
+        SDL_RenderCopy(renderer_, t.texture, src, &dst);
+        return;
+    }
     if (t.pixels && a == 255 && Byte(tint.r) == 255 && Byte(tint.g) == 255 && Byte(tint.b) == 255 &&
         from.w == dst.w && from.h == dst.h && from.x >= 0 && from.y >= 0 &&
         from.x + from.w <= t.w && from.y + from.h <= t.h) {
@@ -505,7 +512,7 @@ bool SdlRenderer::DrawSprite(const std::string& sprite, const Rect& rect, const 
         src.h = dst.h = std::min(dst.h, t->h - src.y);
     }
     SDL_Rect output{0, 0, outputW_, outputH_};
-    if (pendingClear_ && t->opaque && Byte(tint.a) == 255 && Covers(dst, output))
+    if (pendingClear_ && !additive_ && t->opaque && Byte(tint.a) == 255 && Covers(dst, output))
         pendingClear_.reset();  // the clear would not show
     FlushClear();
     Copy(*t, &src, dst, tint);
@@ -602,6 +609,30 @@ void SdlRenderer::DrawText(const std::string& utf8, const Rect& box, const TextS
         return;
     FlushClear();
     Copy(t, nullptr, dst, style.color);
+}
+
+std::optional<Vec2> SdlRenderer::MeasureText(const std::string& utf8, const TextStyle& style,
+                                             float wrapWidth) {
+    // At the output's pixel size, as the text is drawn.
+    const int pixels = std::max(1, static_cast<int>(std::lround(style.size * scale_)));
+    TTF_Font* font = Font(pixels, style.bold);
+    if (!font)
+        return std::nullopt;
+    int w = 0, h = 0;
+    if (wrapWidth <= 0.0f && utf8.find('\n') == std::string::npos) {
+        if (TTF_SizeUTF8(font, utf8.c_str(), &w, &h) != 0)
+            return std::nullopt;
+    } else {
+        const int wrap = wrapWidth > 0.0f ? std::max(1, static_cast<int>(wrapWidth * scale_)) : 0;
+        SDL_Surface* surface = TTF_RenderUTF8_Solid_Wrapped(font, utf8.c_str(), SDL_Color{},
+                                                            static_cast<Uint32>(wrap));
+        if (!surface)
+            return std::nullopt;
+        w = surface->w;
+        h = surface->h;
+        SDL_FreeSurface(surface);
+    }
+    return Vec2{static_cast<float>(w) / scale_, static_cast<float>(h) / scale_};
 }
 
 void SdlRenderer::SetClip(const std::optional<Rect>& clip) {

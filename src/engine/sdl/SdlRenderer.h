@@ -52,6 +52,10 @@ class SdlRenderer final : public Renderer {
                     const std::optional<Rect>& source) override;
     void DrawText(const std::string& utf8, const Rect& box, const TextStyle& style) override;
     void SetClip(const std::optional<Rect>& clip) override;
+    void SetAdditive(bool on) override { additive_ = on; }
+    bool Additive() const override { return additive_; }
+    std::optional<Vec2> MeasureText(const std::string& utf8, const TextStyle& style,
+                                    float wrapWidth) override;
     std::optional<Vec2> SpriteSize(const std::string& sprite) override;
 
     // DejaVu Sans: $CHECKERS_FONT, the assets' Fonts folder, then the usual font folders.
@@ -116,6 +120,7 @@ class SdlRenderer final : public Renderer {
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
     std::map<TextKey, TextEntry, std::less<>> texts_;  // found by TextKeyView
     bool fontMissingReported_ = false;
+    bool additive_ = false;
 };
 
 }  // namespace engine

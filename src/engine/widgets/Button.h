@@ -30,6 +30,8 @@ class Button : public Component {
     void Draw(DrawContext& ctx) const override;
 
   private:
+    void DrawHover(DrawContext& ctx) const;
+
     bool interactable_ = true;
     bool pressed_ = false;
     std::string clickSound_;
