@@ -68,8 +68,9 @@ TextFit FitText(Renderer& r, const std::string& utf8, Vec2 box, const TextStyle&
     if (oneLine && FitsAt(r, utf8, box, style, false))
         return {style.size, false, true};
     const auto line = r.MeasureText("M", style, 0.0f);
-    const bool tall = line && box.y >= 2.0f * line->y;
-    // Paragraphs wrap at their size before they shrink; labels shrink before they wrap.
+    // Paragraphs (boxes of three lines or more) wrap at their size before they shrink; labels
+    // shrink before they wrap.
+    const bool tall = line && box.y >= 3.0f * line->y;
     if (style.wrap && (tall || !oneLine))
         if (auto size = Shrink(r, utf8, box, style, minSize, true))
             return {*size, true, true};

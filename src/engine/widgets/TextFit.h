@@ -17,7 +17,7 @@ struct TextFit {
 };
 
 // The largest size between style.size and minSize at which the text fits the box. A box tall
-// enough for two lines wraps before it shrinks; a box of one line shrinks first, then wraps
+// enough for three lines wraps before it shrinks; a smaller one shrinks first, then wraps
 // (when style.wrap allows it). A word is never broken: a word wider than the box overflows.
 // A renderer that cannot measure texts gets the style as it is.
 TextFit FitText(Renderer& renderer, const std::string& utf8, Vec2 box, const TextStyle& style,
