@@ -8,6 +8,7 @@
 #include "engine/Runtime.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/Lifecycle.h"
+#include "engine/platform/PlatformServices.h"
 #include "engine/render/DrawOrder.h"
 #include "engine/sdl/Offscreen.h"
 #include "engine/sdl/SdlAudio.h"
@@ -21,6 +22,7 @@ class SdlWindowBackend final : public Backend {
     ~SdlWindowBackend() override {
         Lifecycle::SetSleepHook(nullptr);
         Lifecycle::SetOrientationHook(nullptr);
+        PlatformServices::Get().SetClipboard(nullptr);
         renderer_.reset();
         if (handCursor_)
             SDL_FreeCursor(handCursor_);
@@ -67,6 +69,8 @@ class SdlWindowBackend final : public Backend {
             if (key == Key::Fullscreen)
                 ToggleFullscreen();
         });
+        PlatformServices::Get().SetClipboard(
+            [](const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; });
         handCursor_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
         arrowCursor_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
         textInput_ = runtime.GetInput().textInputWanted.Subscribe([](bool on) {
