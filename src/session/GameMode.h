@@ -106,6 +106,7 @@ class GameMode : public engine::Singleton<GameMode> {
     void SelectToken(engine::SceneObject& targetObject);
     // Drag and drop: the same selection and move as the two taps.
     bool CanPickUp(const Token& token) const;
+    bool IsMoveTarget(const TokenSlot& square) const;
     void HandleDragStart(Token& token);
     void HandleDrop(Token& token, engine::Vec2 at);
     TokenSlot* DoBoardAction(TokenSlot& tokenSlot);

@@ -87,6 +87,20 @@ bool GameMode::CanPickUp(const Token& token) const {
     return false;
 }
 
+bool GameMode::IsMoveTarget(const TokenSlot& square) const {
+    const auto selection = GameInstance ? GameInstance->GetSelection() : std::nullopt;
+    if (!selection || !square.IsEmpty())
+        return false;
+    const Token* token = TryToGetTokenComponentOnPosition(selection->PosX, selection->PosY);
+    if (!token || !CanPickUp(*token))
+        return false;
+    for (const rules::TokenInfo& info :
+         GameInstance->GetTargetsValidForNextMove(token->ToBoardToken()))
+        if (info.X == square.PosX && info.Y == square.PosY)
+            return true;
+    return false;
+}
+
 void GameMode::HandleDragStart(Token& token) {
     if (!CanPickUp(token))
         return;

@@ -107,6 +107,7 @@ void GameMode::RegisterGameListeners() {
     subs.push_back(
         Token::dropped.Subscribe([this](Token& t, engine::Vec2 at) { HandleDrop(t, at); }));
     Token::selectable = [this](const Token& t) { return CanPickUp(t); };
+    TokenSlot::isTarget = [this](const TokenSlot& s) { return IsMoveTarget(s); };
     subs.push_back(
         TokenSlot::clickedTokenSlot.Subscribe([this](TokenSlot& s) { HandleInput(s.Object()); }));
     subs.push_back(rules::Checkers::OnPlayerSwitch.Subscribe([this](Players) {
