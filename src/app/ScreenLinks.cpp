@@ -11,11 +11,10 @@ namespace app {
 
 void ScreenLinks::Start() {
     // Only a script's "send DebugDraw" raises it: no button or key of the game does.
-    subscriptions_.push_back(
-        engine::Runtime::Current().GetUiEvents().Listen(kDebugDrawEvent, [] {
-            if (auto* mode = session::GameMode::Instance())
-                mode->winner = rules::GameEnd::Draw;
-        }));
+    subscriptions_.push_back(engine::Runtime::Current().GetUiEvents().Listen(kDebugDrawEvent, [] {
+        if (auto* mode = session::GameMode::Instance())
+            mode->winner = rules::GameEnd::Draw;
+    }));
     // What the desktop's share sheet and contact action tell the player, over any screen.
     engine::PlatformServices::Get().SetNotice([](const std::string& text) {
         ui::PopupManager* popups = ui::PopupManager::Instance();

@@ -79,9 +79,11 @@ bool IsPointerVerb(std::string_view verb) {
 }
 
 std::optional<Key> KeyNamed(std::string_view name) {
-    static constexpr std::pair<std::string_view, Key> kKeys[] = {
-        {"Escape", Key::Escape}, {"Enter", Key::Enter},          {"Backspace", Key::Backspace},
-        {"F11", Key::Fullscreen}, {"Alt+Enter", Key::Fullscreen}};
+    static constexpr std::pair<std::string_view, Key> kKeys[] = {{"Escape", Key::Escape},
+                                                                 {"Enter", Key::Enter},
+                                                                 {"Backspace", Key::Backspace},
+                                                                 {"F11", Key::Fullscreen},
+                                                                 {"Alt+Enter", Key::Fullscreen}};
     for (const auto& [text, key] : kKeys)
         if (name == text)
             return key;

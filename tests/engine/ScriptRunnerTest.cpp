@@ -95,7 +95,8 @@ TEST_F(ScriptRunnerTest, PointerKeysAndEventsGoThroughTheInputAsAPlayersWould) {
     Frames(1);
     std::vector<std::string> clicks;
     std::vector<Subscription> subs;
-    for (const char* path : {"Canvas/Button_Play", "Canvas/Button_Back", "Canvas/Popup/Button_Cancel"})
+    for (const char* path :
+         {"Canvas/Button_Play", "Canvas/Button_Back", "Canvas/Popup/Button_Cancel"})
         subs.push_back(runtime_.Scenes().Find(path)->GetComponent<Button>()->onClick.Subscribe(
             [&clicks, path] { clicks.emplace_back(path); }));
     int debugDraws = 0;
@@ -106,7 +107,8 @@ TEST_F(ScriptRunnerTest, PointerKeysAndEventsGoThroughTheInputAsAPlayersWould) {
         "key Escape\nwait 0.1\nsend DebugDraw\nquit\n");
     EXPECT_FALSE(runner_->Failed()) << runner_->Failure();
     // The press and release on the play button tap it; a release elsewhere taps nothing.
-    EXPECT_EQ(clicks, (std::vector<std::string>{"Canvas/Button_Play", "Canvas/Popup/Button_Cancel"}));
+    EXPECT_EQ(clicks,
+              (std::vector<std::string>{"Canvas/Button_Play", "Canvas/Popup/Button_Cancel"}));
     EXPECT_EQ(debugDraws, 1);
     runtime_.Scenes().Find("Canvas/Popup")->SetActive(false);
     runtime_.GetInput().KeyPress(Key::Escape);

@@ -52,7 +52,11 @@ TEST(TextFit, ShrinksWithinTheMinimumThenWrapsAndNeverBreaksAWord) {
         {"Remis annehmen", {240, 50}, true, 28, {40 * 0.94f * 0.94f * 0.94f, false, true}},
         // Too long for one line even at the minimum: two lines, at the largest size they fit.
         {"Buscar adversario", {200, 100}, true, 28, {40, true, true}},
-        {"Buscar adversario", {160, 100}, true, 28, {40 * 0.94f * 0.94f * 0.94f * 0.94f, true, true}},
+        {"Buscar adversario",
+         {160, 100},
+         true,
+         28,
+         {40 * 0.94f * 0.94f * 0.94f * 0.94f, true, true}},
         // The same without wrapping overflows at the minimum.
         {"Buscar adversario", {200, 100}, false, 28, {28, false, false}},
         // A word wider than the box is never broken: it overflows.

@@ -245,9 +245,9 @@ TEST_F(HeadlessRunTest, DragAndDropPlaysAMoveAndEscapeGoesBackInThreeLanguages) 
         EXPECT_TRUE(fs::exists(dir_ / data / session::SAVE_GAME_FILE));
         const fs::path keep = fs::path(SCREENSHOT_DIR) / "drag_and_keys" / lang;
         fs::create_directories(keep);
-        for (const char* shot : {"hover-button.png", "hover-token.png", "dragging.png",
-                                 "dropped.png", "last-move.png", "rules.png", "menu.png",
-                                 "invite.png", "contact.png"}) {
+        for (const char* shot :
+             {"hover-button.png", "hover-token.png", "dragging.png", "dropped.png", "last-move.png",
+              "rules.png", "menu.png", "invite.png", "contact.png"}) {
             int w = 0, h = 0;
             EXPECT_GT(DistinctColours(dir_ / shot, w, h), 20u) << lang << " " << shot;
             fs::rename(dir_ / shot, keep / shot);

@@ -64,8 +64,7 @@ TEST_P(ResultScreenshotTest, EachOutcomeShowsItsOwnPicture) {
     for (const Case& c : cases) {
         runtime_.Scenes().LoadScene("Result", engine::LoadSceneMode::Additive);
         Frames(2);
-        auto* result =
-            runtime_.Scenes().Find("Canvas")->GetComponent<MenuControllerResult>();
+        auto* result = runtime_.Scenes().Find("Canvas")->GetComponent<MenuControllerResult>();
         ASSERT_NE(result, nullptr);
         result->SetWinnerData(c.winner, 4, c.winner == GameEnd::Player1Wins ? 12 : 7, 12,
                               settings::ColorSelectionTypes::Black, false, false,
@@ -74,10 +73,11 @@ TEST_P(ResultScreenshotTest, EachOutcomeShowsItsOwnPicture) {
         EXPECT_EQ(Shown("Trophy1") || Shown("Trophy2"), c.trophy) << c.name;
         EXPECT_EQ(Shown("Picture"), c.picture != nullptr) << c.name;
         if (c.picture && Shown("Picture"))
-            EXPECT_EQ(runtime_.Scenes().Find("Canvas/Picture")->GetComponent<engine::Image>()->Sprite(),
-                      c.picture);
-        const fs::path file =
-            fs::path(CHECKERS_SCREENSHOT_DIR) / ("result_" + std::string(c.name) + "_" + GetParam() + ".png");
+            EXPECT_EQ(
+                runtime_.Scenes().Find("Canvas/Picture")->GetComponent<engine::Image>()->Sprite(),
+                c.picture);
+        const fs::path file = fs::path(CHECKERS_SCREENSHOT_DIR) /
+                              ("result_" + std::string(c.name) + "_" + GetParam() + ".png");
         engine::Offscreen image(540, 960);
         ASSERT_TRUE(image.Capture(runtime_.Scenes(), runtime_.Background(), file));
         int w = 0, h = 0;

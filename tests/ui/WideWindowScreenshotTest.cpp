@@ -41,7 +41,8 @@ TEST(WideWindowScreenshot, TheSidesShowTheScreensOwnBackground) {
             ASSERT_TRUE(image.Capture(runtime.Scenes(), runtime.Background(), file));
             // A bar would be the clear colour, pure black.
             for (int y : {40, 360, 680}) {
-                auto left = engine::test::PixelAt(file, 20, y), right = engine::test::PixelAt(file, 1260, y);
+                auto left = engine::test::PixelAt(file, 20, y),
+                     right = engine::test::PixelAt(file, 1260, y);
                 ASSERT_TRUE(left && right);
                 EXPECT_NE(*left & 0xFFFFFF, 0u) << scene << " left side at " << y;
                 EXPECT_NE(*right & 0xFFFFFF, 0u) << scene << " right side at " << y;

@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "engine/Dispatcher.h"
+#include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "engine/net/HttpClient.h"
-#include "engine/Log.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/PlatformServices.h"
 #include "engine/sdl/Offscreen.h"

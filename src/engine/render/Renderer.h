@@ -48,8 +48,8 @@ class Renderer {
     // The size a text takes in canvas units at the style's size and boldness: on one line (wrap
     // width 0; only its line breaks break it) or wrapped at words to the width. None when this
     // renderer cannot tell (no font, or it draws nothing).
-    virtual std::optional<Vec2> MeasureText(const std::string& /*utf8*/,
-                                            const TextStyle& /*style*/, float /*wrapWidth*/) {
+    virtual std::optional<Vec2> MeasureText(const std::string& /*utf8*/, const TextStyle& /*style*/,
+                                            float /*wrapWidth*/) {
         return std::nullopt;
     }
     // Size of the image in pixels, or none when the sprite is missing.

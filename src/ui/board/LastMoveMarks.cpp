@@ -20,8 +20,7 @@ void LastMoveMarks::Update(float) {
     if (!mode || !mode->GameInstance)
         return;
     for (const rules::Coords& at : mode->lastTurn.path)
-        if (const session::TokenSlot* slot =
-                mode->TryToGetTokenSlotComponentOnPosition(at.X, at.Y))
+        if (const session::TokenSlot* slot = mode->TryToGetTokenSlotComponentOnPosition(at.X, at.Y))
             squares_.push_back(engine::WorldRect(slot->Object()));
 }
 
