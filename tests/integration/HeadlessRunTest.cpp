@@ -255,6 +255,26 @@ TEST_F(HeadlessRunTest, DragAndDropPlaysAMoveAndEscapeGoesBackInThreeLanguages) 
     }
 }
 
+TEST_F(HeadlessRunTest, QuittingLikeTheWindowsCloseButtonSavesTheMatchAgainstTheComputer) {
+    // The window's close button asks the program to quit, as "quit" does: the match is saved
+    // on the way out, with the token just selected.
+    Write("close.txt",
+          "wait-until-log \"State changed: LoadingScreen -> MainMenu\" 5\n"
+          "wait 0.6\n"
+          "tap object Canvas/Button_NewGame\n"
+          "wait-until-log \"(Player1) Action\" 10\n"
+          "wait 1\n"
+          "tap token C3\n"
+          "wait 0.2\n"
+          "quit\n");
+    RunResult r = Checkers("--headless --data-dir data --script close.txt");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::size_t quit = r.output.find("[Script] quit");
+    ASSERT_NE(quit, std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("[GameMode] Game saved.", quit), std::string::npos) << r.output;
+    EXPECT_TRUE(fs::exists(dir_ / "data" / session::SAVE_GAME_FILE));
+}
+
 TEST_F(HeadlessRunTest, AWholeMatchWonByTapsReachesTheResultAndDeletesTheSavedGame) {
     RunResult r = Checkers(std::string("--headless --data-dir data --seed 1 --script '") +
                            MATCH_BY_TAPS_SCRIPT + "'");
