@@ -99,10 +99,11 @@ void Token::OnEndDrag(const engine::PointerEvent& e) {
 }
 
 void Token::Draw(engine::DrawContext& ctx) const {
-    if (!engine::Runtime::Exists() || !Clickable())
+    if (!engine::Runtime::Exists())
         return;
-    const engine::SceneObject* hovered = engine::Runtime::Current().GetInput().Hovered();
-    if (hovered == &Object() || following_)
+    // The cheap test first: only the token under the pointer asks the match.
+    const bool hovered = engine::Runtime::Current().GetInput().Hovered() == &Object();
+    if (following_ || (hovered && Clickable()))
         ctx.renderer.DrawSprite("Textures/FX_HighlightSelected", ctx.rect,
                                 {1, 1, 1, 0.55f * ctx.opacity});
 }
