@@ -10,15 +10,8 @@
 namespace engine::test {
 namespace {
 
-class MonospacedRenderer final : public Renderer {
+class MonospacedRenderer final : public NullRenderer {
   public:
-    void FillRect(const Rect&, const Color&) override {}
-    bool DrawSprite(const std::string&, const Rect&, const Color&,
-                    const std::optional<Rect>&) override {
-        return true;
-    }
-    void DrawText(const std::string&, const Rect&, const TextStyle&) override {}
-    void SetClip(const std::optional<Rect>&) override {}
     std::optional<Vec2> MeasureText(const std::string& text, const TextStyle& style,
                                     float wrapWidth) override {
         const float glyph = style.size / 2;

@@ -6,15 +6,11 @@
 #include <string>
 
 #include "ImageSample.h"
-#include "engine/BuiltinComponents.h"
-#include "engine/PreferenceStore.h"
-#include "engine/Resources.h"
+#include "ShippedAssetsFixture.h"
 #include "engine/Runtime.h"
-#include "engine/platform/Device.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/sdl/Offscreen.h"
 #include "engine/widgets/Image.h"
-#include "ui/UiComponents.h"
 #include "ui/screens/MenuControllerResult.h"
 
 namespace ui::test {
@@ -23,33 +19,12 @@ namespace {
 namespace fs = std::filesystem;
 using rules::GameEnd;
 
-class ResultScreenshotTest : public ::testing::TestWithParam<std::string> {
+class ResultScreenshotTest : public ShippedAssetsFixture {
   protected:
-    ResultScreenshotTest() {
-        engine::PreferenceStore::Install(std::make_unique<engine::PreferenceStore>());
-        engine::Resources::Get().SetRoot(SOURCE_ASSETS);
-        engine::Resources::Get().ClearCache();
-        engine::RegisterBuiltinComponents();
-        RegisterUiComponents();
-        engine::Device::Get().SetLanguageOverride(GetParam());
-        auto& scene = runtime_.Scenes().CreateScene("Services");
-        runtime_.Scenes().SetActiveScene(scene.Name());
-        runtime_.Scenes().Instantiate(nlohmann::json::parse(R"({"name": "Services",
-            "components": [{"type": "LocalizationService"}]})"),
-                                      nullptr, "test");
-        Frames(2);
-    }
-    ~ResultScreenshotTest() override { engine::PreferenceStore::Install(nullptr); }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i)
-            runtime_.Frame(1.0 / 60.0);
-    }
     bool Shown(const std::string& path) {
         engine::SceneObject* o = runtime_.Scenes().Find("Canvas/" + path);
         return o && o->ActiveInHierarchy();
     }
-
-    engine::Runtime runtime_;
 };
 
 TEST_P(ResultScreenshotTest, EachOutcomeShowsItsOwnPicture) {

@@ -11,18 +11,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/BuiltinComponents.h"
-#include "engine/PreferenceStore.h"
-#include "engine/Resources.h"
+#include "ShippedAssetsFixture.h"
 #include "engine/Runtime.h"
-#include "engine/platform/Device.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/sdl/Offscreen.h"
 #include "engine/ui/Popups.h"
 #include "engine/widgets/Text.h"
 #include "engine/widgets/TextFit.h"
-#include "ui/UiComponents.h"
 #include "ui/popups/PopupManager.h"
 
 namespace ui::test {
@@ -48,28 +44,8 @@ std::vector<std::string> ShippedPopups() {
     return names;
 }
 
-class TextFitCheckTest : public ::testing::TestWithParam<std::string> {
+class TextFitCheckTest : public ShippedAssetsFixture {
   protected:
-    TextFitCheckTest() {
-        engine::PreferenceStore::Install(std::make_unique<engine::PreferenceStore>());
-        engine::Resources::Get().SetRoot(SOURCE_ASSETS);
-        engine::Resources::Get().ClearCache();
-        engine::RegisterBuiltinComponents();
-        RegisterUiComponents();
-        engine::Device::Get().SetLanguageOverride(GetParam());
-        auto& scene = runtime_.Scenes().CreateScene("Services");
-        runtime_.Scenes().SetActiveScene(scene.Name());
-        runtime_.Scenes().Instantiate(nlohmann::json::parse(R"({"name": "Services",
-            "components": [{"type": "LocalizationService"}, {"type": "PopupManager"}]})"),
-                                      nullptr, "test");
-        Frames(2);
-    }
-    ~TextFitCheckTest() override { engine::PreferenceStore::Install(nullptr); }
-
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i)
-            runtime_.Frame(1.0 / 60.0);
-    }
     // What overflows now, named after what is shown.
     void Check(const std::string& shown) {
         ASSERT_NE(image_.Renderer(), nullptr);
@@ -77,7 +53,6 @@ class TextFitCheckTest : public ::testing::TestWithParam<std::string> {
             overflows_.push_back(shown + ": " + o.path + " \"" + o.text + "\"");
     }
 
-    engine::Runtime runtime_;
     // At the canvas's own size, so texts are measured unscaled.
     engine::Offscreen image_{1080, 1920};
     std::vector<std::string> overflows_;

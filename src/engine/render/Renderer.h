@@ -57,7 +57,7 @@ class Renderer {
 };
 
 // Draws nothing: the headless back end between screenshots.
-class NullRenderer final : public Renderer {
+class NullRenderer : public Renderer {
   public:
     void FillRect(const Rect&, const Color&) override {}
     bool DrawSprite(const std::string&, const Rect&, const Color&,
