@@ -183,14 +183,14 @@ void ScriptRunner::Tick() {
     while (!Finished() && !runtime_.QuitRequested()) {
         const ScriptCommand& c = commands_[next_];
         // One pointer event or key per frame, as a player would.
-        bool tapped = IsPointerVerb(c.verb) || c.verb == "key";
+        const bool oneAFrame = IsPointerVerb(c.verb) || c.verb == "key";
         if (!Run(c))
             return;
         if (Failed())
             return;
         ++next_;
         deadline_.reset();
-        if (tapped)
+        if (oneAFrame)
             return;
     }
 }
