@@ -1,5 +1,6 @@
 // Starting, creating, running and leaving a match on the game screen.
 #include <chrono>
+#include <utility>
 
 #include "engine/Log.h"
 #include "engine/PreferenceStore.h"
@@ -110,8 +111,10 @@ void GameMode::RegisterGameListeners() {
     TokenSlot::isTarget = [this](const TokenSlot& s) { return IsMoveTarget(s); };
     subs.push_back(
         TokenSlot::clickedTokenSlot.Subscribe([this](TokenSlot& s) { HandleInput(s.Object()); }));
-    subs.push_back(rules::Checkers::OnPlayerSwitch.Subscribe([this](Players) {
+    subs.push_back(rules::Checkers::OnPlayerSwitch.Subscribe([this](Players toMove) {
         lastTurn.closed = true;
+        if (GameInstance)
+            recorder_.TurnPlayed(GameInstance->GetBoard(), toMove);
         Token* last = HighlightTemp.Get();
         services_.board->UnHighlightSelectedTokens(last ? &last->Object() : nullptr);
     }));
@@ -126,6 +129,8 @@ void GameMode::RegisterGameListeners() {
     }));
     subs.push_back(
         GameScreenActions::actionAudioToggle.Subscribe([this](bool on) { ActionAudioToggle(on); }));
+    subs.push_back(GameScreenActions::actionTakeBack.Subscribe([this] { ActionTakeBack(); }));
+    subs.push_back(GameScreenActions::actionHint.Subscribe([this] { ActionHint(); }));
 }
 
 void GameMode::EnterGameScreen() {
@@ -303,6 +308,13 @@ void GameMode::InitiateNewGameInstance() {
         saved.LastGame.reset();
         DeleteSaveGame(saved.path);
     }
+    if (std::exchange(takenBack_, false))
+        SaveGameState();
+    if (GameScreenView* screen = GameScreen())
+        screen->ShowCoordinates(GetColorSelection() == ColorSelectionTypes::White);
+    recorder_.Start(GameInstance->GetBoard(), GameInstance->GetActivePlayer(),
+                    rules::RulesData::Instance().activeRuleSet,
+                    GetColorSelection() == ColorSelectionTypes::White);
     engine::Log::Info(std::string("[GameMode] Match started, ") +
                       rules::PlayerName(GameInstance->GetActivePlayer()) + " to move");
 }
