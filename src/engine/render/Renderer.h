@@ -42,7 +42,6 @@ class Renderer {
     // Sprites drawn while this is on add their tinted colours to what is below (a glow, a
     // lit-up button) instead of covering it. Renderers without it draw nothing then.
     virtual void SetAdditive(bool /*on*/) {}
-    virtual bool Additive() const { return false; }
     // Later drawing is limited to the rectangle (none: the whole canvas).
     virtual void SetClip(const std::optional<Rect>& clip) = 0;
     // The size a text takes in canvas units at the style's size and boldness: on one line (wrap
