@@ -116,6 +116,37 @@ TEST_F(ScriptRunnerTest, PointerKeysAndEventsGoThroughTheInputAsAPlayersWould) {
     EXPECT_EQ(clicks.back(), "Canvas/Button_Back");
 }
 
+TEST_F(ScriptRunnerTest, HoverFollowsThePointerAndKnowsWhetherAClickWouldDoSomething) {
+    WriteAsset("Scenes/Start", R"({"objects": [{"name": "Canvas", "children": [
+        {"name": "Live", "rect": {"anchor": "topLeft", "pivot": [0, 0], "pos": [0, 0],
+         "size": [200, 200]}, "components": [{"type": "Button"}]},
+        {"name": "Greyed", "rect": {"anchor": "topLeft", "pivot": [0, 0], "pos": [400, 0],
+         "size": [200, 200]}, "components": [{"type": "Button", "interactable": false}]}]}]})");
+    runtime_.Scenes().LoadScene("Start");
+    Frames(1);
+    Input& input = runtime_.GetInput();
+    struct Case {
+        Vec2 at;
+        const char* hovered;  // none: nothing
+        bool clickable;
+    } cases[] = {
+        {{100, 100}, "Live", true}, {{500, 100}, "Greyed", false}, {{900, 900}, nullptr, false}};
+    for (const Case& c : cases) {
+        input.PointerMove(c.at);
+        Frames(1);
+        EXPECT_EQ(input.Hovered() ? input.Hovered()->Name() : std::string(),
+                  c.hovered ? c.hovered : "");
+        EXPECT_EQ(input.HoverClickable(), c.clickable) << c.at.x;
+    }
+    // While a button is held nothing is hovered; the release over it hovers it again.
+    input.PointerDown({100, 100});
+    Frames(1);
+    EXPECT_EQ(input.Hovered(), nullptr);
+    input.PointerUp({100, 100});
+    Frames(1);
+    EXPECT_TRUE(input.HoverClickable());
+}
+
 TEST_F(ScriptRunnerTest, FailuresEndWithTheReason) {
     struct Case {
         const char* script;
