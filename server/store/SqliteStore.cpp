@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "store/FriendTable.h"
 #include "store/GroupCommit.h"
 #include "store/MatchTables.h"
 #include "store/Sqlite.h"
@@ -59,6 +60,7 @@ const char* const kMigrations[] = {
          value TEXT NOT NULL) WITHOUT ROWID;)",
     matches::kSchema,
     matches::kScoredSchema,
+    friends::kSchema,
 };
 
 const char* kAccountColumns =
@@ -568,6 +570,19 @@ class SqliteStore final : public Store {
         }
         t.Commit();
         return CommitResult::Ok;
+    }
+
+    std::vector<FriendRelation> LoadRelations(std::size_t& skipped) override {
+        Lease c(*this);
+        return friends::Load(*c, skipped);
+    }
+    void SaveRelation(const FriendRelation& relation) override {
+        Lease c(*this);
+        friends::Save(*c, relation);
+    }
+    void DeleteRelation(const std::array<std::string, 2>& players) override {
+        Lease c(*this);
+        friends::Delete(*c, players);
     }
 
   private:

@@ -24,6 +24,7 @@ TitleApi::TitleApi(TitleServices services, TitleSettings settings)
       scripts_(services.scripts),
       matchmaker_(services.matchmaker),
       matches_(services.matches),
+      friends_(services.friends),
       settings_(std::move(settings)),
       passwordCalls_(settings_.passwordCallsPerSecond, settings_.passwordCallsPerSecond * 4) {
     AddAccountOperations();
@@ -34,9 +35,8 @@ TitleApi::TitleApi(TitleServices services, TitleSettings settings)
 
     for (auto* op : {"/Client/LoginWithGoogleAccount", "/Client/LoginWithFacebook"})
         AddUnavailable(op, Open);
-    for (auto* op :
-         {"/Client/LinkGoogleAccount", "/Client/LinkFacebookAccount", "/Client/UnlinkGoogleAccount",
-          "/Client/UnlinkFacebookAccount", "/Client/GetFriendsList"})
+    for (auto* op : {"/Client/LinkGoogleAccount", "/Client/LinkFacebookAccount",
+                     "/Client/UnlinkGoogleAccount", "/Client/UnlinkFacebookAccount"})
         AddUnavailable(op, NeedsLogin);
 }
 
@@ -47,6 +47,10 @@ void TitleApi::Add(const std::string& path, int flags, Operation op) {
 // Named so the client gets a clear "not available yet", not "unknown operation".
 void TitleApi::AddUnavailable(const std::string& path, int flags) {
     operations_[path] = Entry{flags, nullptr};
+}
+
+void TitleApi::AddText(const std::string& path, int flags, TextOperation op) {
+    operations_[path] = Entry{flags, nullptr, op};
 }
 
 json TitleApi::ExecuteFunction(Call& call) {
@@ -113,6 +117,8 @@ http::Response TitleApi::Handle(const http::Request& request) {
         return ErrorResponse(ErrorCode::APIClientRequestRateLimitExceeded,
                              "Too many attempts; try again later");
     try {
+        if (entry.text)
+            return SuccessResponseText((this->*entry.text)(call));
         if (!entry.op)
             throw TitleError(
                 ErrorCode::NotImplemented,
@@ -309,6 +315,7 @@ void TitleApi::AddAccountOperations() {
 
     Add("/Client/GetAccountInfo", NeedsLogin, &TitleApi::GetAccountInfo);
     Add("/Client/GetPlayerProfile", NeedsLogin, &TitleApi::GetPlayerProfile);
+    AddText("/Client/GetFriendsList", NeedsLogin, &TitleApi::GetFriendsList);
 }
 
 json TitleApi::LoginWithAndroidDeviceID(Call& call) {
@@ -428,6 +435,7 @@ json TitleApi::UpdateUserTitleDisplayName(Call& call) {
         throw TitleError(ErrorCode::NameNotAvailable, "The display name is taken");
     if (result == store::WriteResult::NotFound)
         throw TitleError(ErrorCode::AccountNotFound, "The account no longer exists");
+    friends_.NameChanged(call.Caller().playFabId, name);
     return json{{"DisplayName", name}};
 }
 
@@ -440,9 +448,12 @@ json TitleApi::GetAccountInfo(Call& call) {
         account = store_.FindAccount(store::AccountKey::DisplayName, *name);
     else if (auto user = p.OptionalString("Username", 64))
         account = store_.FindAccount(store::AccountKey::Username, *user);
-    else if (auto email = p.OptionalString("Email", 254))
+    else if (auto email = p.OptionalString("Email", 254)) {
+        // Players are found by name, never by address: another player's mail stays unknown.
         account = store_.FindAccount(store::AccountKey::Email, *email);
-    else
+        if (account && account->playFabId != call.Caller().playFabId)
+            account.reset();
+    } else
         account = store_.FindAccount(store::AccountKey::PlayFabId, call.Caller().playFabId);
     if (!account)
         throw TitleError(ErrorCode::AccountNotFound, "No such account");
