@@ -30,12 +30,17 @@ class HeadlessRunTest : public integration::ProgramRunTest {
                                    " --script '" + script + "'");
             ASSERT_EQ(r.exitCode, 0) << lang << "\n" << r.output;
             EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
-            fs::create_directories(dir_ / lang);
-            for (const char* shot : shots) {
-                int w = 0, h = 0;
-                EXPECT_GT(DistinctColours(dir_ / shot, w, h), 20u) << lang << " " << shot;
-                fs::rename(dir_ / shot, dir_ / lang / shot);
-            }
+            KeepShots(dir_ / lang, shots, lang);
+        }
+    }
+    // Checks that each picture is written and shows a screen, and moves it into the folder.
+    void KeepShots(const fs::path& folder, std::initializer_list<const char*> shots,
+                   const std::string& lang) {
+        fs::create_directories(folder);
+        for (const char* shot : shots) {
+            int w = 0, h = 0;
+            EXPECT_GT(DistinctColours(dir_ / shot, w, h), 20u) << lang << " " << shot;
+            fs::rename(dir_ / shot, folder / shot);
         }
     }
 };
@@ -85,20 +90,15 @@ TEST_F(HeadlessRunTest, WalksLoadingScreenMenuGameResultAndBackToTheMenu) {
 
 TEST_F(HeadlessRunTest, ScreenshotsOfEveryScreenInEnglishAndGerman) {
     for (const char* lang : {"EN", "DE"}) {
-        const fs::path shots = dir_ / lang;
-        fs::create_directories(shots);
         RunResult run = Checkers(std::string("--headless --data-dir data-") + lang + " --lang " +
                                  lang + " --script '" + SCREENS_SCRIPT + "'");
         ASSERT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(run.output.find("ERROR"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("[Screen] Missing"), std::string::npos) << run.output;
-        for (const char* shot :
-             {"menu.png", "settings.png", "online.png", "rules.png", "rules_english.png",
-              "about.png", "game.png", "game_highlights.png", "result.png"}) {
-            int w = 0, h = 0;
-            EXPECT_GT(DistinctColours(dir_ / shot, w, h), 20u) << lang << " " << shot;
-            fs::rename(dir_ / shot, shots / shot);
-        }
+        KeepShots(dir_ / lang,
+                  {"menu.png", "settings.png", "online.png", "rules.png", "rules_english.png",
+                   "about.png", "game.png", "game_highlights.png", "result.png"},
+                  lang);
     }
 }
 
@@ -246,15 +246,10 @@ TEST_F(HeadlessRunTest, DragAndDropPlaysAMoveAndEscapeGoesBackInThreeLanguages) 
         ASSERT_NE(refused, std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("(Player2) Action", refused), played) << r.output;
         EXPECT_TRUE(fs::exists(dir_ / data / session::SAVE_GAME_FILE));
-        const fs::path keep = fs::path(SCREENSHOT_DIR) / "drag_and_keys" / lang;
-        fs::create_directories(keep);
-        for (const char* shot :
-             {"hover-button.png", "hover-token.png", "dragging.png", "dropped.png", "last-move.png",
-              "rules.png", "menu.png", "invite.png", "contact.png"}) {
-            int w = 0, h = 0;
-            EXPECT_GT(DistinctColours(dir_ / shot, w, h), 20u) << lang << " " << shot;
-            fs::rename(dir_ / shot, keep / shot);
-        }
+        KeepShots(fs::path(SCREENSHOT_DIR) / "drag_and_keys" / lang,
+                  {"hover-button.png", "hover-token.png", "dragging.png", "dropped.png",
+                   "last-move.png", "rules.png", "menu.png", "invite.png", "contact.png"},
+                  lang);
     }
 }
 
