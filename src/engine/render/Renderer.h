@@ -39,6 +39,8 @@ class Renderer {
     virtual bool DrawSprite(const std::string& sprite, const Rect& rect, const Color& tint,
                             const std::optional<Rect>& source = std::nullopt) = 0;
     virtual void DrawText(const std::string& utf8, const Rect& box, const TextStyle& style) = 0;
+    // Output pixels per canvas unit (texts are laid out anew when it changes).
+    virtual float PixelsPerUnit() const { return 1.0f; }
     // Sprites drawn while this is on add their tinted colours to what is below (a glow, a
     // lit-up button) instead of covering it. Renderers without it draw nothing then.
     virtual void SetAdditive(bool /*on*/) {}

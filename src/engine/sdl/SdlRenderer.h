@@ -53,6 +53,7 @@ class SdlRenderer final : public Renderer {
     void DrawText(const std::string& utf8, const Rect& box, const TextStyle& style) override;
     void SetClip(const std::optional<Rect>& clip) override;
     void SetAdditive(bool on) override { additive_ = on; }
+    float PixelsPerUnit() const override { return scale_; }
     std::optional<Vec2> MeasureText(const std::string& utf8, const TextStyle& style,
                                     float wrapWidth) override;
     std::optional<Vec2> SpriteSize(const std::string& sprite) override;

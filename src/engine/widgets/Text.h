@@ -28,9 +28,10 @@ class Text : public Graphic {
     static constexpr float kMinScale = 0.7f;
 
   private:
-    // The last layout, kept while text, box, size and renderer stay the same.
+    // The last layout, kept while text, box, size and renderer (and its scale) stay the same.
     struct FitCache {
         const Renderer* renderer = nullptr;
+        float pixelsPerUnit = 0.0f;
         std::string text;
         Vec2 box;
         float size = 0.0f;

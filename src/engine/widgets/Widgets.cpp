@@ -107,10 +107,12 @@ void Text::Draw(DrawContext& ctx) const {
     if (style.color.a <= 0.0f || style.size < 1.0f)
         return;
     const Vec2 box{ctx.rect.w, ctx.rect.h};
-    if (fit_.renderer != &ctx.renderer || fit_.text != text_ || fit_.box.x != box.x ||
-        fit_.box.y != box.y || fit_.size != style.size) {
-        fit_ = {&ctx.renderer, text_, box, style.size,
-                FitText(ctx.renderer, text_, box, style, MinSize() * ctx.scale)};
+    const float pixels = ctx.renderer.PixelsPerUnit();
+    if (fit_.renderer != &ctx.renderer || fit_.pixelsPerUnit != pixels || fit_.text != text_ ||
+        fit_.box.x != box.x || fit_.box.y != box.y || fit_.size != style.size) {
+        fit_ = {&ctx.renderer, pixels,
+                text_,         box,
+                style.size,    FitText(ctx.renderer, text_, box, style, MinSize() * ctx.scale)};
     }
     style.size = fit_.fit.size;
     style.wrap = fit_.fit.wrap;
