@@ -7,13 +7,17 @@
 
 namespace app {
 
-// The game screen's test hook for scripts: the debug button ends the match as a draw. The
-// screens' other actions are the match controller's own. Lives on the persistent controller
-// object.
+// The test hook for scripts: the interface event "DebugDraw" (a script's "send DebugDraw")
+// ends the match as a draw. The screens' actions are the match controller's own. Lives on the
+// persistent controller object. It also shows the notices of the desktop's share sheet.
 class ScreenLinks : public engine::Component {
   public:
+    static constexpr const char* kDebugDrawEvent = "DebugDraw";
+    // Above the overlay screens (500, 600), below the transition (1000).
+    static constexpr int kNoticeLayer = 900;
+
     void Start() override;
-    void OnDestroy() override { subscriptions_.clear(); }
+    void OnDestroy() override;
 
   private:
     std::vector<engine::Subscription> subscriptions_;

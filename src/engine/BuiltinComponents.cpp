@@ -21,6 +21,7 @@ void RegisterBuiltinComponents() {
     r.Register<Image>("Image");
     r.Register<Text>("Text");
     r.Register<Button>("Button");
+    r.Register<EscapeKey>("EscapeKey");
     r.Register<Toggle>("Toggle");
     r.Register<InputField>("InputField");
     r.Register<ScrollList>("ScrollList");

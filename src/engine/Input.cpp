@@ -5,6 +5,7 @@
 #include "engine/Log.h"
 #include "engine/render/DrawOrder.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/widgets/Button.h"
 #include "engine/widgets/InputField.h"
 
 namespace engine {
@@ -88,6 +89,48 @@ void Input::SetFocus(Component* c) {
     textInputWanted.Raise(c != nullptr);
 }
 
+bool Input::HoverClickable() const {
+    SceneObject* o = Hovered();
+    if (!o || !o->ActiveInHierarchy())
+        return false;
+    for (auto& c : o->Components())
+        if (c->Enabled() && c->HandlesTaps() && c->Clickable())
+            return true;
+    return false;
+}
+
+void Input::UpdateHover(const SceneManager& scenes, Vec2 p) {
+    SceneObject* hit = HitTest(scenes, p);
+    hovered_ = hit && TakesTaps(*hit) ? hit->Handle() : Ref<SceneObject>();
+}
+
+void Input::OnKey(const SceneManager& scenes, Key key) {
+    // A field being typed in takes its keys (Escape leaves it) before anything else sees them.
+    if (auto* field = dynamic_cast<InputField*>(Focus()); field && key != Key::Fullscreen) {
+        field->KeyPress(key);
+        return;
+    }
+    keyPressed.Raise(key);
+    if (key == Key::Escape)
+        PressEscapeButton(scenes);
+}
+
+void Input::PressEscapeButton(const SceneManager& scenes) {
+    // The topmost one: an open popup's cancel comes before its screen's back button.
+    auto items = BuildDrawOrder(scenes);
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        SceneObject& o = *it->object;
+        auto* marker = o.GetComponent<EscapeKey>();
+        if (!marker || !marker->IsActiveAndEnabled() || o.Destroying() || !TakesTaps(o))
+            continue;
+        if (auto* button = o.GetComponent<Button>(); button && !button->Interactable())
+            continue;
+        Log::Info("[Input] Escape: " + o.Name());
+        Deliver(o, it->rect.Center());
+        return;
+    }
+}
+
 void Input::Dispatch(const SceneManager& scenes) {
     while (!queue_.empty()) {
         Item item = std::move(queue_.front());
@@ -95,6 +138,7 @@ void Input::Dispatch(const SceneManager& scenes) {
         switch (item.kind) {
             case Kind::Down: {
                 SceneObject* hit = HitTest(scenes, item.p);
+                hovered_.Reset();
                 pressed_ = hit ? hit->Handle() : Ref<SceneObject>();
                 SceneObject* drag = DragHandler(hit);
                 dragTarget_ = drag ? drag->Handle() : Ref<SceneObject>();
@@ -109,8 +153,10 @@ void Input::Dispatch(const SceneManager& scenes) {
             case Kind::Move: {
                 Vec2 delta = item.p - last_;
                 last_ = item.p;
-                if (!pressed_ && !dragTarget_)
+                if (!pressed_ && !dragTarget_) {
+                    UpdateHover(scenes, item.p);
                     break;
+                }
                 Vec2 moved = item.p - pressAt_;
                 if (!dragging_ && dragTarget_ && std::hypot(moved.x, moved.y) > kDragThreshold) {
                     dragging_ = true;
@@ -149,6 +195,7 @@ void Input::Dispatch(const SceneManager& scenes) {
                 pressed_.Reset();
                 dragTarget_.Reset();
                 dragging_ = false;
+                UpdateHover(scenes, item.p);
                 break;
             }
             case Kind::Scroll: {
@@ -168,8 +215,7 @@ void Input::Dispatch(const SceneManager& scenes) {
                     field->Insert(item.text);
                 break;
             case Kind::Key:
-                if (auto* field = dynamic_cast<InputField*>(Focus()))
-                    field->KeyPress(item.key);
+                OnKey(scenes, item.key);
                 break;
         }
     }

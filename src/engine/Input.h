@@ -13,7 +13,8 @@ class SceneManager;
 class SceneObject;
 class Component;
 
-enum class Key { Backspace, Enter, Escape, Left, Right, Home, End, Delete };
+// Fullscreen: F11 or Alt+Enter, as the back end reads them.
+enum class Key { Backspace, Enter, Escape, Left, Right, Home, End, Delete, Fullscreen };
 
 // Pointer and keyboard input of the frame loop. Back ends queue events in canvas units; the
 // runtime delivers them at the start of the next frame. A press and release without much
@@ -42,8 +43,15 @@ class Input {
 
     void Dispatch(const SceneManager& scenes);
 
+    // The object under the pointer while no button is held (what would be tapped), if any.
+    SceneObject* Hovered() const { return hovered_.Get(); }
+    // Whether the hovered object would do something when tapped (a pointer cursor).
+    bool HoverClickable() const;
+
     // Raised for every tap delivered, with the object tapped.
     Event<SceneObject&> tapped;
+    // Keys no input field took. Escape then taps the topmost button marked for it.
+    Event<Key> keyPressed;
     // The back end starts or stops the platform's text input with these.
     Event<bool> textInputWanted;
 
@@ -57,10 +65,14 @@ class Input {
         float amount = 0.0f;
     };
     void Deliver(SceneObject& target, Vec2 p);
+    void OnKey(const SceneManager& scenes, Key key);
+    void PressEscapeButton(const SceneManager& scenes);
+    void UpdateHover(const SceneManager& scenes, Vec2 p);
 
     std::deque<Item> queue_;
     Ref<SceneObject> pressed_;
     Ref<SceneObject> dragTarget_;
+    Ref<SceneObject> hovered_;
     Vec2 pressAt_;
     Vec2 last_;
     bool dragging_ = false;

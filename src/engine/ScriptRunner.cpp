@@ -8,6 +8,9 @@
 
 #include "engine/Runtime.h"
 #include "engine/widgets/InputField.h"
+#include "engine/render/DrawOrder.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/ui/UiEvents.h"
 
 namespace engine {
 namespace {
@@ -74,6 +77,22 @@ bool ReadText(std::string_view rest, bool timeout, ScriptCommand& c, std::string
     return true;
 }
 
+bool IsPointerVerb(std::string_view verb) {
+    return verb == "tap" || verb == "press" || verb == "move" || verb == "release";
+}
+
+std::optional<Key> KeyNamed(std::string_view name) {
+    static constexpr std::pair<std::string_view, Key> kKeys[] = {{"Escape", Key::Escape},
+                                                                 {"Enter", Key::Enter},
+                                                                 {"Backspace", Key::Backspace},
+                                                                 {"F11", Key::Fullscreen},
+                                                                 {"Alt+Enter", Key::Fullscreen}};
+    for (const auto& [text, key] : kKeys)
+        if (name == text)
+            return key;
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::vector<ScriptCommand>> ScriptRunner::Parse(std::string_view text,
@@ -93,19 +112,27 @@ std::optional<std::vector<ScriptCommand>> ScriptRunner::Parse(std::string_view t
         std::string_view rest = line;
         c.verb = std::string(NextWord(rest));
         std::string why;
-        if (c.verb == "tap") {
+        if (IsPointerVerb(c.verb)) {
             c.kind = std::string(NextWord(rest));
             c.text = std::string(Trim(rest));
             if (c.kind != "object" && c.kind != "token" && c.kind != "square")
-                why = "tap needs object, token or square";
+                why = c.verb + " needs object, token or square";
             else if (c.text.empty())
-                why = "tap " + c.kind + " needs a target";
+                why = c.verb + " " + c.kind + " needs a target";
         } else if (c.verb == "type") {
             c.kind = std::string(NextWord(rest));
             if (c.kind.empty())
                 why = "type needs a path and a text";
             else
                 ReadText(rest, false, c, why);
+        } else if (c.verb == "key") {
+            c.text = std::string(Trim(rest));
+            if (!KeyNamed(c.text))
+                why = "key needs Escape, Enter, Backspace, F11 or Alt+Enter";
+        } else if (c.verb == "send") {
+            c.text = std::string(Trim(rest));
+            if (c.text.empty() || c.text.find_first_of(" \t") != std::string::npos)
+                why = "send needs one event name";
         } else if (c.verb == "wait") {
             auto s = Seconds(Trim(rest));
             if (!s)
@@ -164,15 +191,16 @@ bool ScriptRunner::SeekLog(const std::string& text) {
 void ScriptRunner::Tick() {
     while (!Finished() && !runtime_.QuitRequested()) {
         const ScriptCommand& c = commands_[next_];
-        bool tapped = c.verb == "tap";
+        // One pointer event or key per frame, as a player would.
+        const bool oneAFrame = IsPointerVerb(c.verb) || c.verb == "key";
         if (!Run(c))
             return;
         if (Failed())
             return;
         ++next_;
         deadline_.reset();
-        if (tapped)
-            return;  // one tap per frame, as a player would
+        if (oneAFrame)
+            return;
     }
 }
 
@@ -195,30 +223,58 @@ bool ScriptRunner::Type(const ScriptCommand& c) {
     return true;
 }
 
-bool ScriptRunner::Run(const ScriptCommand& c) {
+SceneObject* ScriptRunner::Target(const ScriptCommand& c) {
+    if (c.kind == "object") {
+        SceneObject* target = runtime_.Scenes().Find(c.text);
+        if (!target)
+            Fail(c, "no object at " + c.text);
+        return target;
+    }
+    const auto* lookup = ScriptTargets::Instance().Find(c.kind);
+    if (!lookup) {
+        Fail(c, "nothing resolves \"" + c.verb + " " + c.kind + "\" yet");
+        return nullptr;
+    }
+    SceneObject* target = (*lookup)(c.text);
+    if (!target)
+        Fail(c, "no " + c.kind + " at " + c.text);
+    return target;
+}
+
+void ScriptRunner::Point(const ScriptCommand& c) {
+    SceneObject* target = Target(c);
+    if (!target)
+        return;
+    Log::Info("[Script] " + c.verb + " " + c.kind + " " + c.text);
+    Input& input = runtime_.GetInput();
     if (c.verb == "tap") {
-        SceneObject* target = nullptr;
-        if (c.kind == "object") {
-            target = runtime_.Scenes().Find(c.text);
-            if (!target) {
-                Fail(c, "no object at " + c.text);
-                return true;
-            }
-        } else {
-            const auto* lookup = ScriptTargets::Instance().Find(c.kind);
-            if (!lookup) {
-                Fail(c, "nothing resolves \"tap " + c.kind + "\" yet");
-                return true;
-            }
-            target = (*lookup)(c.text);
-            if (!target) {
-                Fail(c, "no " + c.kind + " at " + c.text);
-                return true;
-            }
-        }
-        Log::Info("[Script] tap " + c.kind + " " + c.text);
-        if (!runtime_.GetInput().Tap(*target))
+        if (!input.Tap(*target))
             Fail(c, c.kind + " " + c.text + " is inactive or takes no taps");
+        return;
+    }
+    // Pointer events at the object's centre, through hit testing as the mouse's would go.
+    const Vec2 at = WorldRect(*target).Center();
+    if (c.verb == "press")
+        input.PointerDown(at);
+    else if (c.verb == "move")
+        input.PointerMove(at);
+    else
+        input.PointerUp(at);
+}
+
+bool ScriptRunner::Run(const ScriptCommand& c) {
+    if (IsPointerVerb(c.verb)) {
+        Point(c);
+        return true;
+    }
+    if (c.verb == "key") {
+        Log::Info("[Script] key " + c.text);
+        runtime_.GetInput().KeyPress(*KeyNamed(c.text));
+        return true;
+    }
+    if (c.verb == "send") {
+        Log::Info("[Script] send " + c.text);
+        runtime_.GetUiEvents().Send(c.text);
         return true;
     }
     if (c.verb == "type")

@@ -36,15 +36,17 @@ class ScriptTargets : public CSingleton<ScriptTargets> {
 
 struct ScriptCommand {
     int line = 0;
-    std::string
-        verb;  // "tap", "type", "wait", "wait-until-log", "screenshot", "expect-log", "quit"
-    std::string kind;  // tap: "object", "token", "square"; type: the text entry's path
+    // "tap", "press", "move", "release", "type", "key", "send", "wait", "wait-until-log",
+    // "screenshot", "expect-log", "quit"
+    std::string verb;
+    std::string kind;  // tap, press, move, release: "object", "token", "square"; type: the path
     std::string text;  // path, square, log text or file
     double seconds = 0.0;
 };
 
 // Scripted input for whole-program tests, run inside the frame loop against the frame clock.
-// Lines: tap object PATH | tap token XY | tap square XY | type PATH TEXT | wait SECONDS |
+// Lines: tap object PATH | tap token XY | tap square XY | press, move or release (the pointer at
+// the same targets' centres) | type PATH TEXT | key NAME | send EVENT | wait SECONDS |
 // wait-until-log TEXT [TIMEOUT] | screenshot FILE | expect-log TEXT | quit.
 // Log expectations look at the lines logged after the line matched last.
 class ScriptRunner {
@@ -66,8 +68,10 @@ class ScriptRunner {
     const std::string& Failure() const { return failure_; }
 
   private:
-    bool Run(const ScriptCommand& c);  // true: done, go on
+    bool Run(const ScriptCommand& c);             // true: done, go on
     bool Type(const ScriptCommand& c);
+    SceneObject* Target(const ScriptCommand& c);  // null (failed) when missing
+    void Point(const ScriptCommand& c);
     void Fail(const ScriptCommand& c, const std::string& reason);
     bool SeekLog(const std::string& text);
 

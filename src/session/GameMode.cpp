@@ -1,4 +1,6 @@
 #include "session/GameMode.h"
+#include "session/Token.h"
+#include "session/TokenSlot.h"
 
 #include <system_error>
 
@@ -19,6 +21,8 @@ GameMode::GameMode() {
 }
 
 GameMode::~GameMode() {
+    Token::selectable = nullptr;
+    TokenSlot::isTarget = nullptr;
     // The search must not outlive what its answer would reach.
     CancelSearch();
 }

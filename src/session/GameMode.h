@@ -105,12 +105,18 @@ class GameMode : public engine::Singleton<GameMode> {
     void InitiateNewGameInstance();
     void HandleInput(engine::SceneObject& target);
     void SelectToken(engine::SceneObject& targetObject);
+    // Drag and drop: the same selection and move as the two taps.
+    bool CanPickUp(const Token& token) const;
+    bool IsMoveTarget(const TokenSlot& square) const;
+    void HandleDragStart(Token& token);
+    void HandleDrop(Token& token, engine::Vec2 at);
     TokenSlot* DoBoardAction(TokenSlot& tokenSlot);
     void SwitchPlayer();
     void CheckForPromotion(int32_t targetPosX, int32_t targetPosY);
     void InvokeSelectToken(Token& token);
     void InvokeMoveToken(Token& token);
     TokenSlot* MoveTokenObjectToNewTokenSlot(Token& token, int32_t PosX, int32_t PosY);
+    void RecordStep(rules::Players mover, rules::Coords from, rules::Coords to);
     Token* TryToGetTokenComponentOnPosition(int32_t PosX, int32_t PosY) const;
     TokenSlot* TryToGetTokenSlotComponentOnPosition(int32_t PosX, int32_t PosY) const;
     void SwitchLayerOrderForPlayers();
@@ -223,8 +229,18 @@ class GameMode : public engine::Singleton<GameMode> {
     ComputerTurn computer;
     SaveSlot saved;
     MatchEnd matchEnd;
+    // The last turn's squares, for the board to mark: where it started, then each landing
+    // square of its steps. Empty until a step is made in this match.
+    struct LastTurn {
+        rules::Players side = rules::Players::None;
+        std::vector<rules::Coords> path;
+        bool closed = false;  // the turn passed: the next step starts a new path
+    } lastTurn;
+    // Whether the running match has been played on (a restart then asks first).
+    bool HasMovesInMatch() const;
 
   private:
+    bool resumedMatch_ = false;
     engine::Routine StartupSequence();
     void RegisterMainMenuActions();
     void EnterMainMenu();

@@ -1,5 +1,7 @@
 // The local side's taps: selection, moves and the highlights the board view is asked for.
+#include "engine/Input.h"
 #include "engine/Log.h"
+#include "engine/Runtime.h"
 #include "engine/scene/SceneObject.h"
 #include "session/BoardObjects.h"
 #include "session/GameMode.h"
@@ -71,6 +73,55 @@ void GameMode::HandleInput(engine::SceneObject& target) {
         }
     }
     SelectToken(target);
+}
+
+bool GameMode::CanPickUp(const Token& token) const {
+    if (!GameInstance || RunningAnimationTime > 0.0f || MultiplayerInputBlock)
+        return false;
+    const Players active = GameInstance->GetActivePlayer();
+    if (token.Owner != active || (GameModeSetting == GameModes::PvC && active == Players::Player1))
+        return false;
+    for (const rules::TokenInfo& info : GameInstance->GetTokensValidForSelection())
+        if (info.X == token.PosX && info.Y == token.PosY)
+            return true;
+    return false;
+}
+
+bool GameMode::IsMoveTarget(const TokenSlot& square) const {
+    const auto selection = GameInstance ? GameInstance->GetSelection() : std::nullopt;
+    if (!selection || !square.IsEmpty())
+        return false;
+    const Token* token = TryToGetTokenComponentOnPosition(selection->PosX, selection->PosY);
+    if (!token || !CanPickUp(*token))
+        return false;
+    for (const rules::TokenInfo& info :
+         GameInstance->GetTargetsValidForNextMove(token->ToBoardToken()))
+        if (info.X == square.PosX && info.Y == square.PosY)
+            return true;
+    return false;
+}
+
+void GameMode::HandleDragStart(Token& token) {
+    if (!CanPickUp(token))
+        return;
+    const auto selection = GameInstance->GetSelection();
+    if (!selection || selection->Position() != token.Position())
+        HandleInput(token.Object());
+    const auto now = GameInstance ? GameInstance->GetSelection() : std::nullopt;
+    if (now && now->Position() == token.Position())
+        token.Follow();
+}
+
+void GameMode::HandleDrop(Token& token, engine::Vec2 at) {
+    const auto selection = GameInstance ? GameInstance->GetSelection() : std::nullopt;
+    if (!selection || selection->Position() != token.Position())
+        return;
+    engine::SceneObject* hit =
+        engine::Runtime::Current().GetInput().HitTest(engine::Runtime::Current().Scenes(), at);
+    TokenSlot* slot = hit ? hit->GetComponent<TokenSlot>() : nullptr;
+    // Let go anywhere but on a free square: the token stays where it was, still selected.
+    if (slot && slot->IsEmpty())
+        HandleInput(*hit);
 }
 
 void GameMode::SelectToken(engine::SceneObject& targetObject) {

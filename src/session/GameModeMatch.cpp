@@ -104,9 +104,15 @@ void GameMode::RegisterGameListeners() {
         services_.sound->Play(SessionSound::Capture);
     }));
     subs.push_back(Token::clickedToken.Subscribe([this](Token& t) { HandleInput(t.Object()); }));
+    subs.push_back(Token::dragStarted.Subscribe([this](Token& t) { HandleDragStart(t); }));
+    subs.push_back(
+        Token::dropped.Subscribe([this](Token& t, engine::Vec2 at) { HandleDrop(t, at); }));
+    Token::selectable = [this](const Token& t) { return CanPickUp(t); };
+    TokenSlot::isTarget = [this](const TokenSlot& s) { return IsMoveTarget(s); };
     subs.push_back(
         TokenSlot::clickedTokenSlot.Subscribe([this](TokenSlot& s) { HandleInput(s.Object()); }));
     subs.push_back(rules::Checkers::OnPlayerSwitch.Subscribe([this](Players toMove) {
+        lastTurn.closed = true;
         if (GameInstance)
             recorder_.TurnPlayed(GameInstance->GetBoard(), toMove);
         Token* last = HighlightTemp.Get();
@@ -224,8 +230,15 @@ std::string GameMode::GetNameForAiDifficulty() {
     return namePlayer1;
 }
 
+bool GameMode::HasMovesInMatch() const {
+    return GameInstance && winner == rules::GameEnd::Running &&
+           (resumedMatch_ || !lastTurn.path.empty());
+}
+
 void GameMode::InitiateNewGameInstance() {
     const bool resumed = LoadGameState();
+    resumedMatch_ = resumed;
+    lastTurn = {};
     if (resumed) {
         ShowCaptureCounts();
         if (GameScreenView* screen = GameScreen()) {

@@ -138,7 +138,8 @@ void GameMode::ActionInviteFriends() {
     const std::string subject = texts.GetLocalizedValue("share_subject");
     const std::string text =
         texts.GetLocalizedValue("share_header") + texts.GetLocalizedValue("share_body");
-    engine::PlatformServices::Get().Share(text, subject);
+    engine::PlatformServices::Get().Share(subject + "\n" + text,
+                                          texts.GetLocalizedValue("notice_invite_copied"));
 }
 
 void GameMode::ActionDifficultyToggle(int difficulty) {

@@ -38,12 +38,21 @@ void GameMode::InvokeMoveToken(Token& token) {
     moveToken.Raise(token);
 }
 
+void GameMode::RecordStep(Players mover, rules::Coords from, rules::Coords to) {
+    // A step of the other side, or the first after the turn passed, starts a new turn's path;
+    // the further steps of a multiple capture extend it.
+    if (mover != lastTurn.side || lastTurn.closed || lastTurn.path.empty())
+        lastTurn = {mover, {from}, false};
+    lastTurn.path.push_back(to);
+}
+
 TokenSlot* GameMode::MoveTokenObjectToNewTokenSlot(Token& token, int32_t PosX, int32_t PosY) {
     TokenSlot* slot = TryToGetTokenSlotComponentOnPosition(PosX, PosY);
     if (!slot)
         return nullptr;
     const int32_t fromX = token.PosX;
     const int32_t fromY = token.PosY;
+    RecordStep(token.Owner, {fromX, fromY}, {PosX, PosY});
     PlaceToken(token, *slot);
 
     const auto animate = [&] {

@@ -41,8 +41,6 @@ struct GameScreenActions {
     static inline engine::Event<> actionHint;
     static inline engine::Event<> actionHome;
     static inline engine::Event<bool> actionAudioToggle;
-    // Test hook for scripts until matches are played: ends the match as a draw.
-    static inline engine::Event<> actionDebugDraw;
 };
 
 // What the session asks of the game screen's controller, a component on the object tagged

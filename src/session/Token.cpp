@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Log.h"
+#include "engine/Runtime.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/JsonValues.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/widgets/Image.h"
@@ -62,6 +64,48 @@ void Token::Configure(const nlohmann::json& s) {
 void Token::OnTap(const engine::PointerEvent&) {
     engine::Log::Info("Clicked " + Object().Name());
     clickedToken.Raise(*this);
+}
+
+void Token::OnBeginDrag(const engine::PointerEvent&) {
+    following_ = false;
+    engine::Log::Info("Dragged " + Object().Name());
+    dragStarted.Raise(*this);
+}
+
+void Token::Follow() {
+    if (following_)
+        return;
+    following_ = true;
+    restAt_ = Object().Position();
+    restOrder_ = Object().SortingOrder();
+    // Above the other tokens while it is carried.
+    Object().SetSortingOrder(restOrder_ + 100);
+}
+
+void Token::OnDrag(const engine::PointerEvent& e) {
+    if (following_)
+        Object().SetPosition(Object().Position() + e.delta);
+}
+
+void Token::OnEndDrag(const engine::PointerEvent& e) {
+    if (!following_)
+        return;
+    following_ = false;
+    // Back on its square first: the drop either moves it from there or leaves it.
+    Object().SetPosition(restAt_);
+    Object().SetSortingOrder(restOrder_);
+    engine::Log::Info("Dropped " + Object().Name());
+    dropped.Raise(*this, e.position);
+}
+
+void Token::Draw(engine::DrawContext& ctx) const {
+    if (!engine::Runtime::Exists())
+        return;
+    // The cheap test first: only the token under the pointer asks the match.
+    const bool hovered = engine::Runtime::Current().GetInput().Hovered() == &Object();
+    if (following_ || (hovered && Clickable()))
+        ctx.renderer.DrawSprite("Textures/FX_HighlightSelected", ctx.rect,
+                                {1, 1, 1, 0.55f * ctx.opacity});
 }
 
 }  // namespace session

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/Event.h"
@@ -25,6 +26,13 @@ class Token : public engine::Component {
     static constexpr const char* TAG = "Token";
 
     static inline engine::Event<Token&> clickedToken;
+    // Drag and drop: a drag of a token starts (the match selects it, as a tap would), and it is
+    // let go at a point on the canvas (the match plays the move when that is a legal square).
+    static inline engine::Event<Token&> dragStarted;
+    static inline engine::Event<Token&, engine::Vec2> dropped;
+    // Whether the local player may pick up this token now (hover, pointer and drag follow it);
+    // set by the match, none: every token.
+    static inline std::function<bool(const Token&)> selectable;
 
     rules::Players Owner = rules::Players::None;
     int32_t PosX = 0;
@@ -48,7 +56,21 @@ class Token : public engine::Component {
     // "State" ("Normal", "King" or the number).
     void Configure(const nlohmann::json& settings) override;
     bool HandlesTaps() const override { return true; }
+    bool HandlesDrag() const override { return true; }
+    bool Clickable() const override { return !selectable || selectable(*this); }
     void OnTap(const engine::PointerEvent&) override;
+    void OnBeginDrag(const engine::PointerEvent&) override;
+    void OnDrag(const engine::PointerEvent& e) override;
+    void OnEndDrag(const engine::PointerEvent& e) override;
+    void Draw(engine::DrawContext& ctx) const override;
+
+    // The match lets the token follow the pointer for this drag (it was selected).
+    void Follow();
+
+  private:
+    bool following_ = false;
+    engine::Vec2 restAt_;
+    int restOrder_ = 0;
 };
 
 }  // namespace session

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/Event.h"
 #include "engine/scene/Component.h"
@@ -20,6 +21,9 @@ class TokenSlot : public engine::Component {
     static constexpr const char* TAG = "TokenSlot";
 
     static inline engine::Event<TokenSlot&> clickedTokenSlot;
+    // Whether a tap here now moves the selected token (the pointer shows it); set by the match,
+    // none: never.
+    static inline std::function<bool(const TokenSlot&)> isTarget;
 
     int32_t PosX = 0;
     int32_t PosY = 0;
@@ -33,6 +37,7 @@ class TokenSlot : public engine::Component {
     // Settings: "PosX", "PosY".
     void Configure(const nlohmann::json& settings) override;
     bool HandlesTaps() const override { return true; }
+    bool Clickable() const override { return isTarget && isTarget(*this); }
     void OnTap(const engine::PointerEvent&) override;
 };
 

@@ -8,6 +8,7 @@
 #include "ui/friends/FriendDialogs.h"
 #include "ui/friends/FriendListView.h"
 #include "ui/friends/FriendPrefabView.h"
+#include "ui/board/LastMoveMarks.h"
 #include "ui/localization/LocalizationService.h"
 #include "ui/localization/LocalizedText.h"
 #include "ui/popups/MatchmakingPopupController.h"
@@ -37,6 +38,7 @@ void RegisterUiComponents() {
     auto& registry = engine::ComponentRegistry::Instance();
     registry.Register<LocalizationService>("LocalizationService");
     registry.Register<BoardView>("BoardView");
+    registry.Register<LastMoveMarks>("LastMoveMarks");
     registry.Register<LocalizedText>("LocalizedText");
     registry.Register<LocalizedImage>("LocalizedImage");
     registry.Register<PopupManager>("PopupManager");

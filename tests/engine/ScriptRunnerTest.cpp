@@ -2,6 +2,7 @@
 
 #include "EngineFixture.h"
 #include "engine/ScriptRunner.h"
+#include "engine/ui/UiEvents.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/InputField.h"
 
@@ -62,6 +63,11 @@ TEST_F(ScriptRunnerTest, ParseErrorsNameTheLine) {
         {"# note\n\nquit now", "line 3: quit takes nothing after it"},
         {"type", "line 1: type needs a path and a text"},
         {"type Canvas/Input \"open", "line 1: missing closing quote"},
+        {"press square", "line 1: press square needs a target"},
+        {"release knob X", "line 1: release needs object, token or square"},
+        {"key Esc", "line 1: key needs Escape, Enter, Backspace, F11 or Alt+Enter"},
+        {"key", "line 1: key needs Escape, Enter, Backspace, F11 or Alt+Enter"},
+        {"send Debug Draw", "line 1: send needs one event name"},
     };
     for (auto& c : cases) {
         std::string error;
@@ -97,6 +103,72 @@ TEST_F(ScriptRunnerTest, TapsWaitsAndExpectations) {
     EXPECT_EQ(runtime_.ExitCode(), 0);
     EXPECT_EQ(shots_, std::vector<std::string>{"shot.png"});
     EXPECT_GE(runtime_.Time(), 0.5);
+}
+
+TEST_F(ScriptRunnerTest, PointerKeysAndEventsGoThroughTheInputAsAPlayersWould) {
+    // Two screens' back buttons, the popup's drawn over the screen's: Escape takes the top one.
+    WriteAsset("Scenes/Start", R"({"objects": [{"name": "Canvas", "children": [
+        {"name": "Button_Play", "rect": {"anchor": "topLeft", "pivot": [0, 0], "pos": [0, 0],
+         "size": [200, 200]}, "components": [{"type": "Button"}]},
+        {"name": "Button_Back", "rect": {"anchor": "topLeft", "pivot": [0, 0], "pos": [400, 0],
+         "size": [200, 200]}, "components": [{"type": "EscapeKey"}, {"type": "Button"}]},
+        {"name": "Popup", "children": [{"name": "Button_Cancel", "rect": {"anchor": "topLeft",
+         "pivot": [0, 0], "pos": [400, 400], "size": [200, 200]},
+         "components": [{"type": "EscapeKey"}, {"type": "Button"}]}]}]}]})");
+    runtime_.Scenes().LoadScene("Start");
+    Frames(1);
+    std::vector<std::string> clicks;
+    std::vector<Subscription> subs;
+    for (const char* path :
+         {"Canvas/Button_Play", "Canvas/Button_Back", "Canvas/Popup/Button_Cancel"})
+        subs.push_back(runtime_.Scenes().Find(path)->GetComponent<Button>()->onClick.Subscribe(
+            [&clicks, path] { clicks.emplace_back(path); }));
+    int debugDraws = 0;
+    subs.push_back(runtime_.GetUiEvents().Listen("DebugDraw", [&] { ++debugDraws; }));
+    Run("move object Canvas/Button_Back\nwait 0.1\n"
+        "press object Canvas/Button_Play\nrelease object Canvas/Button_Play\n"
+        "press object Canvas/Button_Play\nrelease object Canvas/Button_Back\n"
+        "key Escape\nwait 0.1\nsend DebugDraw\nquit\n");
+    EXPECT_FALSE(runner_->Failed()) << runner_->Failure();
+    // The press and release on the play button tap it; a release elsewhere taps nothing.
+    EXPECT_EQ(clicks,
+              (std::vector<std::string>{"Canvas/Button_Play", "Canvas/Popup/Button_Cancel"}));
+    EXPECT_EQ(debugDraws, 1);
+    runtime_.Scenes().Find("Canvas/Popup")->SetActive(false);
+    runtime_.GetInput().KeyPress(Key::Escape);
+    Frames(1);
+    EXPECT_EQ(clicks.back(), "Canvas/Button_Back");
+}
+
+TEST_F(ScriptRunnerTest, HoverFollowsThePointerAndKnowsWhetherAClickWouldDoSomething) {
+    WriteAsset("Scenes/Start", R"({"objects": [{"name": "Canvas", "children": [
+        {"name": "Live", "rect": {"anchor": "topLeft", "pivot": [0, 0], "pos": [0, 0],
+         "size": [200, 200]}, "components": [{"type": "Button"}]},
+        {"name": "Greyed", "rect": {"anchor": "topLeft", "pivot": [0, 0], "pos": [400, 0],
+         "size": [200, 200]}, "components": [{"type": "Button", "interactable": false}]}]}]})");
+    runtime_.Scenes().LoadScene("Start");
+    Frames(1);
+    Input& input = runtime_.GetInput();
+    struct Case {
+        Vec2 at;
+        const char* hovered;  // none: nothing
+        bool clickable;
+    } cases[] = {
+        {{100, 100}, "Live", true}, {{500, 100}, "Greyed", false}, {{900, 900}, nullptr, false}};
+    for (const Case& c : cases) {
+        input.PointerMove(c.at);
+        Frames(1);
+        EXPECT_EQ(input.Hovered() ? input.Hovered()->Name() : std::string(),
+                  c.hovered ? c.hovered : "");
+        EXPECT_EQ(input.HoverClickable(), c.clickable) << c.at.x;
+    }
+    // While a button is held nothing is hovered; the release over it hovers it again.
+    input.PointerDown({100, 100});
+    Frames(1);
+    EXPECT_EQ(input.Hovered(), nullptr);
+    input.PointerUp({100, 100});
+    Frames(1);
+    EXPECT_TRUE(input.HoverClickable());
 }
 
 TEST_F(ScriptRunnerTest, FailuresEndWithTheReason) {

@@ -30,12 +30,17 @@ class HeadlessRunTest : public integration::ProgramRunTest {
                                    " --script '" + script + "'");
             ASSERT_EQ(r.exitCode, 0) << lang << "\n" << r.output;
             EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
-            fs::create_directories(dir_ / lang);
-            for (const char* shot : shots) {
-                int w = 0, h = 0;
-                EXPECT_GT(DistinctColours(dir_ / shot, w, h), 20u) << lang << " " << shot;
-                fs::rename(dir_ / shot, dir_ / lang / shot);
-            }
+            KeepShots(dir_ / lang, shots, lang);
+        }
+    }
+    // Checks that each picture is written and shows a screen, and moves it into the folder.
+    void KeepShots(const fs::path& folder, std::initializer_list<const char*> shots,
+                   const std::string& lang) {
+        fs::create_directories(folder);
+        for (const char* shot : shots) {
+            int w = 0, h = 0;
+            EXPECT_GT(DistinctColours(dir_ / shot, w, h), 20u) << lang << " " << shot;
+            fs::rename(dir_ / shot, folder / shot);
         }
     }
 };
@@ -85,20 +90,15 @@ TEST_F(HeadlessRunTest, WalksLoadingScreenMenuGameResultAndBackToTheMenu) {
 
 TEST_F(HeadlessRunTest, ScreenshotsOfEveryScreenInEnglishAndGerman) {
     for (const char* lang : {"EN", "DE"}) {
-        const fs::path shots = dir_ / lang;
-        fs::create_directories(shots);
         RunResult run = Checkers(std::string("--headless --data-dir data-") + lang + " --lang " +
                                  lang + " --script '" + SCREENS_SCRIPT + "'");
         ASSERT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(run.output.find("ERROR"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("[Screen] Missing"), std::string::npos) << run.output;
-        for (const char* shot :
-             {"menu.png", "settings.png", "online.png", "rules.png", "rules_english.png",
-              "about.png", "game.png", "game_highlights.png", "result.png"}) {
-            int w = 0, h = 0;
-            EXPECT_GT(DistinctColours(dir_ / shot, w, h), 20u) << lang << " " << shot;
-            fs::rename(dir_ / shot, shots / shot);
-        }
+        KeepShots(dir_ / lang,
+                  {"menu.png", "settings.png", "online.png", "rules.png", "rules_english.png",
+                   "about.png", "game.png", "game_highlights.png", "result.png"},
+                  lang);
     }
 }
 
@@ -233,6 +233,46 @@ TEST_F(HeadlessRunTest, ScriptPlaysAMoveByTapsAgainstTheComputer) {
     EXPECT_GT(DistinctColours(dir_ / "moved.png", w, h), 20u);
 }
 
+TEST_F(HeadlessRunTest, DragAndDropPlaysAMoveAndEscapeGoesBackInThreeLanguages) {
+    for (const char* lang : {"EN", "DE", "PT"}) {
+        const std::string data = std::string("data-") + lang;
+        RunResult r = Checkers("--headless --data-dir " + data + " --lang " + lang +
+                               " --seed 1 --script '" + DRAG_AND_KEYS_SCRIPT + "'");
+        ASSERT_EQ(r.exitCode, 0) << lang << "\n" << r.output;
+        EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
+        // The drop on an unreachable square played nothing; the drop on D4 played the move.
+        const std::size_t refused = r.output.find("Dropped Token_B_C3");
+        const std::size_t played = r.output.find("(Player2) Action: C3 -> D4");
+        ASSERT_NE(refused, std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("(Player2) Action", refused), played) << r.output;
+        EXPECT_TRUE(fs::exists(dir_ / data / session::SAVE_GAME_FILE));
+        KeepShots(fs::path(SCREENSHOT_DIR) / "drag_and_keys" / lang,
+                  {"hover-button.png", "hover-token.png", "dragging.png", "dropped.png",
+                   "last-move.png", "rules.png", "menu.png", "invite.png", "contact.png"},
+                  lang);
+    }
+}
+
+TEST_F(HeadlessRunTest, QuittingLikeTheWindowsCloseButtonSavesTheMatchAgainstTheComputer) {
+    // The window's close button asks the program to quit, as "quit" does: the match is saved
+    // on the way out, with the token just selected.
+    Write("close.txt",
+          "wait-until-log \"State changed: LoadingScreen -> MainMenu\" 5\n"
+          "wait 0.6\n"
+          "tap object Canvas/Button_NewGame\n"
+          "wait-until-log \"(Player1) Action\" 10\n"
+          "wait 1\n"
+          "tap token C3\n"
+          "wait 0.2\n"
+          "quit\n");
+    RunResult r = Checkers("--headless --data-dir data --script close.txt");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::size_t quit = r.output.find("[Script] quit");
+    ASSERT_NE(quit, std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("[GameMode] Game saved.", quit), std::string::npos) << r.output;
+    EXPECT_TRUE(fs::exists(dir_ / "data" / session::SAVE_GAME_FILE));
+}
+
 TEST_F(HeadlessRunTest, AWholeMatchWonByTapsReachesTheResultAndDeletesTheSavedGame) {
     RunResult r = Checkers(std::string("--headless --data-dir data --seed 1 --script '") +
                            MATCH_BY_TAPS_SCRIPT + "'");
@@ -300,7 +340,8 @@ TEST_F(HeadlessRunTest, LeavingThroughHomeContinuesTheMatchAndTheRestartStartsAf
         ASSERT_NE(at, std::string::npos) << "missing in order: " << line << "\n" << r.output;
     }
     int w = 0, h = 0;
-    for (const char* shot : {"menu-saved.png", "continued.png", "restarted.png"})
+    for (const char* shot :
+         {"menu-saved.png", "continued.png", "restart-warning.png", "restarted.png"})
         EXPECT_GT(DistinctColours(dir_ / shot, w, h), 20u) << shot;
 }
 

@@ -110,6 +110,18 @@ TEST_F(LeaderboardScreenTest, OpensAtTheOwnRowAndRefreshesAtMostEveryTwoMinutes)
     EXPECT_EQ(TextAt("List/Row0/Name"), "Me");
 }
 
+TEST_F(LeaderboardScreenTest, ARowWithoutANameShowsADash) {
+    Open();
+    AnswerRefresh({{"name", "Me"}, {"score_br", EntryString(50, 1)}});
+    json rows = Rows(49, 9);
+    rows["ABC149"]["name"] = "";  // score 49: the row below the own one
+    rows[kOwn] = {{"name", "Me"}, {"score_br", EntryString(50, 1)}};
+    db_->AnswerRead(rows);
+    Frames(1);
+    EXPECT_EQ(TextAt("List/Row1/Name"), "-");
+    EXPECT_EQ(TextAt("List/Row2/Name"), "P48");
+}
+
 TEST_F(LeaderboardScreenTest, TheRankRangeCoversThePageOnceItsRanksArrive) {
     Open();
     AnswerRefresh(nullptr);  // no own record: the current page

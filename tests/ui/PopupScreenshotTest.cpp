@@ -65,7 +65,7 @@ class PopupScreenshotTest : public ::testing::TestWithParam<std::string> {
     engine::Runtime runtime_;
 };
 
-TEST_P(PopupScreenshotTest, DrawOfferAndLeaveWarningArePictured) {
+TEST_P(PopupScreenshotTest, DrawOfferLeaveAndRestartWarningsArePictured) {
     PopupManager* popups = PopupManager::Instance();
     ASSERT_NE(popups, nullptr);
     engine::SceneObject* draw = popups->ShowDrawPopup(9);
@@ -73,8 +73,15 @@ TEST_P(PopupScreenshotTest, DrawOfferAndLeaveWarningArePictured) {
     EXPECT_GT(DistinctColours(Shoot("draw_offer")), 40u);
     engine::Destroy(*draw);
     Frames(1);
-    ASSERT_NE(popups->ShowLeaveWarning(), nullptr);
+    engine::SceneObject* leave = popups->ShowLeaveWarning();
+    ASSERT_NE(leave, nullptr);
     EXPECT_GT(DistinctColours(Shoot("leave_warning")), 40u);
+    engine::Destroy(*leave);
+    Frames(1);
+    engine::SceneObject* restart = popups->ShowRestartWarning();
+    ASSERT_NE(restart, nullptr);
+    EXPECT_NE(restart->FindChild(PopupManager::WARNING_CONFIRM_BUTTON), nullptr);
+    EXPECT_GT(DistinctColours(Shoot("restart_warning")), 40u);
 }
 
 TEST_P(PopupScreenshotTest, NoticesMatchmakingAndGenericPopupsArePictured) {

@@ -488,6 +488,35 @@ def make_transitions():
     t += path(poly(star_points(160, 115, 40, 17)), P["gold_hi"], f'stroke="{P["gold_lo"]}" stroke-width="3"')
     svg("FX_Trophy", 320, 320, t, defs)
 
+    # The loss: a grey medal on a slack ribbon, its face cracked.
+    defs = (lin("ms", [(0, P["gray_hi"]), (0.5, P["gray"]), (1, P["gray_lo"])], 0, 0, 1, 1)
+            + lin("rb", [(0, "#4B5070"), (1, "#2A2D44")]))
+    t = path(poly([(112, 20), (160, 20), (190, 150), (150, 150)]), "url(#rb)")
+    t += path(poly([(208, 20), (160, 20), (130, 150), (170, 150)]), "url(#rb)")
+    t += circle(160, 206, 92, P["black"], 'fill-opacity="0.25"')
+    t += circle(160, 200, 92, P["gray_lo"])
+    t += circle(160, 196, 86, "url(#ms)")
+    t += ring(160, 196, 66, P["gray_lo"], 5, 'stroke-opacity="0.7"')
+    t += path("M150 112 L172 160 L146 196 L178 236 L158 282", "none",
+              f'stroke="{P["ebony"]}" stroke-width="7" stroke-linejoin="round" stroke-linecap="round"')
+    t += path("M118 150 Q130 128 156 120", "none", f'stroke="{P["white"]}" stroke-width="9" '
+              'stroke-opacity="0.5" stroke-linecap="round"')
+    svg("FX_ResultLoss", 320, 320, t, defs)
+
+    # The draw: an ivory and an ebony man side by side under a gold equals sign.
+    defs = (lin("iv", [(0, P["ivory_hi"]), (1, P["ivory_lo"])])
+            + lin("eb", [(0, P["ebony_hi"]), (1, P["ebony_lo"])])
+            + lin("gd", [(0, P["gold_hi"]), (1, P["gold_lo"])]))
+    t = ""
+    for cx, fill, edge in ((112, "url(#iv)", P["ivory_edge"]), (208, "url(#eb)", P["ebony_edge"])):
+        t += ellipse(cx, 232, 80, 24, P["black"], 'fill-opacity="0.25"')
+        t += rect(cx - 76, 176, 152, 52, edge, 26)
+        t += ellipse(cx, 178, 76, 40, fill)
+        t += ring(cx, 178, 52, edge, 4, 'stroke-opacity="0.6"')
+    t += rect(110, 62, 100, 22, "url(#gd)", 11)
+    t += rect(110, 100, 100, 22, "url(#gd)", 11)
+    svg("FX_ResultDraw", 320, 320, t, defs)
+
     # Firework burst.
     size = 300
     c = size / 2
@@ -518,9 +547,10 @@ def glyph(name, col):
         return (path("M50 16 L88 48 L80 48 L80 84 L60 84 L60 62 L40 62 L40 84 L20 84 L20 48 L12 48 Z", col,
                      f'stroke="{col}" stroke-width="6" stroke-linejoin="round"'))
     if name == "restart":
-        return (f'<path d="{arc_path(50, 52, 28, 40, 320)}" {sw}/>\n'
-                + path(poly([(52, 8), (74, 26), (50, 40)]), col, f'stroke="{col}" stroke-width="4" stroke-linejoin="round"'
-                       ' transform="rotate(-8 50 50)"'))
+        # A clockwise arrow round the circle with its gap at the upper right (a gap at the top
+        # would read as a power switch).
+        return (f'<path d="{arc_path(50, 52, 30, 75, 356)}" {sw}/>\n'
+                + path(poly([(44, 8), (70, 22), (46, 38)]), col, f'stroke="{col}" stroke-width="4" stroke-linejoin="round"'))
     if name == "settings":
         pts = []
         for i in range(8):

@@ -63,6 +63,8 @@ def board():
     return {"name": "Board", "rect": {"anchor": "center", "size": [BOARD, BOARD]},
             "components": [{"type": "Image", "sprite": "Textures/BRD_Board"}],
             "children": [{"name": "Slots", "children": slots},
+                         # The last turn's squares, between the squares and the tokens.
+                         {"name": "LastMove", "components": [{"type": "LastMoveMarks"}]},
                          {"name": "Tokens", "tag": "Tokens", "children": tokens}]}
 
 
@@ -74,11 +76,15 @@ def main():
     head = json.dumps(root, separators=(", ", ": "))[:-1]
     lines = [head + ', "children": [']
     for i, container in enumerate(containers):
+        comma = "," if i + 1 < len(containers) else ""
+        if "children" not in container:
+            lines.append("  " + json.dumps(container, separators=(", ", ": ")) + comma)
+            continue
         children = container.pop("children")
         lines.append("  " + json.dumps(container, separators=(", ", ": "))[:-1] +
                      ', "children": [')
         lines.append(",\n".join("    " + json.dumps(c, separators=(", ", ": ")) for c in children))
-        lines.append("  ]}" + ("," if i + 1 < len(containers) else ""))
+        lines.append("  ]}" + comma)
     lines.append("]}")
     with open(OUT, "w") as f:
         f.write("\n".join(lines) + "\n")

@@ -4,9 +4,11 @@
 #include <thread>
 
 #include "engine/Dispatcher.h"
+#include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/Device.h"
+#include "engine/platform/PlatformServices.h"
 #include "engine/sdl/Offscreen.h"
 
 namespace engine {
@@ -18,6 +20,16 @@ class HeadlessBackend final : public Backend {
   public:
     explicit HeadlessBackend(const HeadlessOptions& o) : options_(o) {
         Device::Get().SetScreenSize(o.width, o.height);
+        // No desktop: the clipboard is the log, and there is no mail program.
+        PlatformServices::Get().SetClipboard([](const std::string& text) {
+            Log::Info("[Platform] Copied to the clipboard: " + text.substr(0, text.find('\n')));
+            return true;
+        });
+        PlatformServices::Get().SetMailCheck([] { return false; });
+    }
+    ~HeadlessBackend() override {
+        PlatformServices::Get().SetClipboard(nullptr);
+        PlatformServices::Get().SetMailCheck(nullptr);
     }
 
     void PollEvents(Runtime&) override {

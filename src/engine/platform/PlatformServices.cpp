@@ -2,6 +2,7 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstring>
@@ -37,6 +38,32 @@ bool SpawnOpener(const std::string& url) {
     // Reap it whenever it ends, so no zombie is left behind.
     std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
     return true;
+}
+
+// The first line xdg-mime prints for the mailto scheme ("" when it names none or fails).
+std::string MailHandler() {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    std::string program = "xdg-mime", query = "query", what = "default",
+                scheme = "x-scheme-handler/mailto";
+    char* argv[] = {program.data(), query.data(), what.data(), scheme.data(), nullptr};
+    pid_t pid = 0;
+    const int error = ::posix_spawnp(&pid, "xdg-mime", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    std::string out;
+    char buffer[256];
+    for (ssize_t n; error == 0 && (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    if (error == 0)
+        ::waitpid(pid, nullptr, 0);
+    return out.substr(0, out.find('\n'));
 }
 
 }  // namespace
@@ -103,6 +130,10 @@ bool PlatformServices::OpenUrl(std::string_view url) {
         return false;
     }
     return opener_ ? opener_(link) : SpawnOpener(link);
+}
+
+bool PlatformServices::HasMailProgram() const {
+    return mailCheck_ ? mailCheck_() : !MailHandler().empty();
 }
 
 bool PlatformServices::Share(std::string_view text, std::string_view notice) {

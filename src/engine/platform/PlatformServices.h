@@ -25,6 +25,8 @@ class PlatformServices {
     // Puts the text on the clipboard; true when it worked.
     using Clipboard = std::function<bool(const std::string&)>;
     using Notice = std::function<void(const std::string&)>;
+    // Whether the desktop has a program for mailto links.
+    using MailCheck = std::function<bool()>;
 
     static PlatformServices& Get();
 
@@ -36,16 +38,20 @@ class PlatformServices {
     }
     // The desktop's share sheet: the text goes to the clipboard and the notice is shown.
     bool Share(std::string_view text, std::string_view notice);
+    // Asks xdg-mime for the mailto handler (spawned directly, no shell) unless a check is set.
+    bool HasMailProgram() const;
 
     // Set by the back end (clipboard, notice) and by tests or headless runs (opener).
     void SetOpener(Opener opener) { opener_ = std::move(opener); }
     void SetClipboard(Clipboard clipboard) { clipboard_ = std::move(clipboard); }
     void SetNotice(Notice notice) { notice_ = std::move(notice); }
+    void SetMailCheck(MailCheck check) { mailCheck_ = std::move(check); }
 
   private:
     Opener opener_;
     Clipboard clipboard_;
     Notice notice_;
+    MailCheck mailCheck_;
 };
 
 }  // namespace engine

@@ -57,6 +57,8 @@ class Component {
     virtual bool HandlesTaps() const { return false; }
     virtual bool BlocksTaps() const { return HandlesTaps(); }
     virtual bool HandlesDrag() const { return false; }
+    // Whether a tap now would do something: the pointer and hover state show it.
+    virtual bool Clickable() const { return HandlesTaps(); }
     virtual void OnTap(const PointerEvent&) {}
     virtual void OnPointerDown(const PointerEvent&) {}
     virtual void OnPointerUp(const PointerEvent&) {}

@@ -21,6 +21,8 @@ class Offscreen {
     Offscreen& operator=(const Offscreen&) = delete;
 
     bool Valid() const { return renderer_ != nullptr; }
+    // The renderer over the image (null when it could not be made), for measuring texts.
+    SdlRenderer* Renderer() const { return renderer_.get(); }
     // Draws the scenes and writes the image as PNG. False (logged) on failure.
     bool Capture(const SceneManager& scenes, const Color& background,
                  const std::filesystem::path& file);

@@ -246,9 +246,25 @@ void SdlRenderer::FillOpaque(const SDL_FRect& px, const Color& c) {
     SDL_UnlockSurface(target_);
 }
 
+SDL_FRect SdlRenderer::Backdrop(const Rect& rect) const {
+    SDL_FRect px = ToPixels(rect);
+    const bool wholeCanvas = std::abs(rect.x) < 0.5f && std::abs(rect.y) < 0.5f &&
+                             std::abs(rect.w - kCanvasWidth) < 0.5f &&
+                             std::abs(rect.h - kCanvasHeight) < 0.5f;
+    if (!wholeCanvas || clip_)
+        return px;
+    // What covers the whole canvas (a screen's background, a popup's dim) covers the whole
+    // output, so a window of another shape shows no bars at its sides: scaled to cover it,
+    // centred, the overhang cut off.
+    const float k = std::max(static_cast<float>(outputW_) / kCanvasWidth,
+                             static_cast<float>(outputH_) / kCanvasHeight);
+    const float w = kCanvasWidth * k, h = kCanvasHeight * k;
+    return {(static_cast<float>(outputW_) - w) / 2, (static_cast<float>(outputH_) - h) / 2, w, h};
+}
+
 void SdlRenderer::FillRect(const Rect& rect, const Color& c) {
     Uint8 a = Byte(c.a);
-    SDL_FRect px = ToPixels(rect);
+    SDL_FRect px = Backdrop(rect);
     if (a == 0 || !Visible(Snap(px)))
         return;
     if (pendingClear_ && a == 255 &&
@@ -422,6 +438,13 @@ void SdlRenderer::Copy(const Texture& t, const SDL_Rect* src, const SDL_Rect& ds
                        const Color& tint) {
     Uint8 a = Byte(tint.a);
     const SDL_Rect from = src ? *src : SDL_Rect{0, 0, t.w, t.h};
+    if (additive_) {
+        SDL_SetTextureColorMod(t.texture, Byte(tint.r), Byte(tint.g), Byte(tint.b));
+        SDL_SetTextureAlphaMod(t.texture, a);
+        SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_ADD);
+        SDL_RenderCopy(renderer_, t.texture, src, &dst);
+        return;
+    }
     if (t.pixels && a == 255 && Byte(tint.r) == 255 && Byte(tint.g) == 255 && Byte(tint.b) == 255 &&
         from.w == dst.w && from.h == dst.h && from.x >= 0 && from.y >= 0 &&
         from.x + from.w <= t.w && from.y + from.h <= t.h) {
@@ -456,7 +479,7 @@ bool SdlRenderer::DrawSprite(const std::string& sprite, const Rect& rect, const 
     Sprite& s = LoadSprite(sprite);
     if (s.missing)
         return false;
-    SDL_Rect dst = Snap(ToPixels(rect));
+    SDL_Rect dst = Snap(source ? ToPixels(rect) : Backdrop(rect));
     if (Byte(tint.a) == 0 || !Visible(dst))
         return true;
     const Rect part = source.value_or(Rect{0, 0, 1, 1});
@@ -489,7 +512,7 @@ bool SdlRenderer::DrawSprite(const std::string& sprite, const Rect& rect, const 
         src.h = dst.h = std::min(dst.h, t->h - src.y);
     }
     SDL_Rect output{0, 0, outputW_, outputH_};
-    if (pendingClear_ && t->opaque && Byte(tint.a) == 255 && Covers(dst, output))
+    if (pendingClear_ && !additive_ && t->opaque && Byte(tint.a) == 255 && Covers(dst, output))
         pendingClear_.reset();  // the clear would not show
     FlushClear();
     Copy(*t, &src, dst, tint);
@@ -586,6 +609,30 @@ void SdlRenderer::DrawText(const std::string& utf8, const Rect& box, const TextS
         return;
     FlushClear();
     Copy(t, nullptr, dst, style.color);
+}
+
+std::optional<Vec2> SdlRenderer::MeasureText(const std::string& utf8, const TextStyle& style,
+                                             float wrapWidth) {
+    // At the output's pixel size, as the text is drawn.
+    const int pixels = std::max(1, static_cast<int>(std::lround(style.size * scale_)));
+    TTF_Font* font = Font(pixels, style.bold);
+    if (!font)
+        return std::nullopt;
+    int w = 0, h = 0;
+    if (wrapWidth <= 0.0f && utf8.find('\n') == std::string::npos) {
+        if (TTF_SizeUTF8(font, utf8.c_str(), &w, &h) != 0)
+            return std::nullopt;
+    } else {
+        const int wrap = wrapWidth > 0.0f ? std::max(1, static_cast<int>(wrapWidth * scale_)) : 0;
+        SDL_Surface* surface = TTF_RenderUTF8_Solid_Wrapped(font, utf8.c_str(), SDL_Color{},
+                                                            static_cast<Uint32>(wrap));
+        if (!surface)
+            return std::nullopt;
+        w = surface->w;
+        h = surface->h;
+        SDL_FreeSurface(surface);
+    }
+    return Vec2{static_cast<float>(w) / scale_, static_cast<float>(h) / scale_};
 }
 
 void SdlRenderer::SetClip(const std::optional<Rect>& clip) {

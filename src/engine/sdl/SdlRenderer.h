@@ -52,6 +52,10 @@ class SdlRenderer final : public Renderer {
                     const std::optional<Rect>& source) override;
     void DrawText(const std::string& utf8, const Rect& box, const TextStyle& style) override;
     void SetClip(const std::optional<Rect>& clip) override;
+    void SetAdditive(bool on) override { additive_ = on; }
+    float PixelsPerUnit() const override { return scale_; }
+    std::optional<Vec2> MeasureText(const std::string& utf8, const TextStyle& style,
+                                    float wrapWidth) override;
     std::optional<Vec2> SpriteSize(const std::string& sprite) override;
 
     // DejaVu Sans: $CHECKERS_FONT, the assets' Fonts folder, then the usual font folders.
@@ -87,6 +91,7 @@ class SdlRenderer final : public Renderer {
     };
 
     SDL_FRect ToPixels(const Rect& r) const;
+    SDL_FRect Backdrop(const Rect& r) const;
     bool Visible(const SDL_Rect& r) const;
     void FlushClear();
     void FillOpaque(const SDL_FRect& px, const Color& c);
@@ -115,6 +120,7 @@ class SdlRenderer final : public Renderer {
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
     std::map<TextKey, TextEntry, std::less<>> texts_;  // found by TextKeyView
     bool fontMissingReported_ = false;
+    bool additive_ = false;
 };
 
 }  // namespace engine

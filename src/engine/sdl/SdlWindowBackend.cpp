@@ -8,6 +8,7 @@
 #include "engine/Runtime.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/Lifecycle.h"
+#include "engine/platform/PlatformServices.h"
 #include "engine/render/DrawOrder.h"
 #include "engine/sdl/Offscreen.h"
 #include "engine/sdl/SdlAudio.h"
@@ -21,7 +22,12 @@ class SdlWindowBackend final : public Backend {
     ~SdlWindowBackend() override {
         Lifecycle::SetSleepHook(nullptr);
         Lifecycle::SetOrientationHook(nullptr);
+        PlatformServices::Get().SetClipboard(nullptr);
         renderer_.reset();
+        if (handCursor_)
+            SDL_FreeCursor(handCursor_);
+        if (arrowCursor_)
+            SDL_FreeCursor(arrowCursor_);
         if (sdl_)
             SDL_DestroyRenderer(sdl_);
         if (window_)
@@ -59,6 +65,14 @@ class SdlWindowBackend final : public Backend {
         Log::Info(std::string("Renderer: ") + info.name);
         renderer_ = std::make_unique<SdlRenderer>(sdl_);
         SDL_StopTextInput();
+        keys_ = runtime.GetInput().keyPressed.Subscribe([this](Key key) {
+            if (key == Key::Fullscreen)
+                ToggleFullscreen();
+        });
+        PlatformServices::Get().SetClipboard(
+            [](const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; });
+        handCursor_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+        arrowCursor_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
         textInput_ = runtime.GetInput().textInputWanted.Subscribe([](bool on) {
             if (on)
                 SDL_StartTextInput();
@@ -138,7 +152,11 @@ class SdlWindowBackend final : public Backend {
                             break;
                         case SDLK_RETURN:
                         case SDLK_KP_ENTER:
-                            input.KeyPress(Key::Enter);
+                            input.KeyPress((e.key.keysym.mod & KMOD_ALT) ? Key::Fullscreen
+                                                                         : Key::Enter);
+                            break;
+                        case SDLK_F11:
+                            input.KeyPress(Key::Fullscreen);
                             break;
                         case SDLK_ESCAPE:
                             input.KeyPress(Key::Escape);
@@ -169,6 +187,10 @@ class SdlWindowBackend final : public Backend {
     }
 
     void Present(Runtime& runtime) override {
+        // The pointer shows what a click would do.
+        SDL_Cursor* cursor = runtime.GetInput().HoverClickable() ? handCursor_ : arrowCursor_;
+        if (cursor && cursor != SDL_GetCursor())
+            SDL_SetCursor(cursor);
         renderer_->UpdateOutputSize();
         DrawScenes(runtime.Scenes(), *renderer_, runtime.Background());
         SDL_RenderPresent(sdl_);
@@ -182,6 +204,14 @@ class SdlWindowBackend final : public Backend {
     }
 
   private:
+    void ToggleFullscreen() {
+        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+            Log::Warning(std::string("Cannot change fullscreen: ") + SDL_GetError());
+        else
+            Log::Info(full ? "Fullscreen off" : "Fullscreen on");
+        UpdateScreenSize();
+    }
     void UpdateScreenSize() {
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(sdl_, &w, &h);
@@ -205,6 +235,9 @@ class SdlWindowBackend final : public Backend {
     SDL_Renderer* sdl_ = nullptr;
     std::unique_ptr<SdlRenderer> renderer_;
     Subscription textInput_;
+    Subscription keys_;
+    SDL_Cursor* handCursor_ = nullptr;
+    SDL_Cursor* arrowCursor_ = nullptr;
     Uint64 last_ = 0;
     bool vsync_ = false;
 };

@@ -7,8 +7,8 @@
 
 namespace engine {
 
-// A tap target with a click list. It looks pressed while held and greyed when not
-// interactable; taps on a button that is not interactable do nothing.
+// A tap target with a click list. It lights up under the mouse, looks pressed while held and
+// greyed when not interactable; taps on a button that is not interactable do nothing.
 class Button : public Component {
   public:
     Event<> onClick;
@@ -22,6 +22,7 @@ class Button : public Component {
 
     void Configure(const nlohmann::json& settings) override;
     bool HandlesTaps() const override { return true; }
+    bool Clickable() const override { return interactable_; }
     void OnTap(const PointerEvent&) override { Click(); }
     void OnPointerDown(const PointerEvent&) override { pressed_ = interactable_; }
     void OnPointerUp(const PointerEvent&) override { pressed_ = false; }
@@ -29,9 +30,15 @@ class Button : public Component {
     void Draw(DrawContext& ctx) const override;
 
   private:
+    void DrawHover(DrawContext& ctx) const;
+
     bool interactable_ = true;
     bool pressed_ = false;
     std::string clickSound_;
 };
+
+// Marks the object that the Escape key taps: a screen's back button, a popup's cancel. The
+// topmost one drawn is tapped.
+class EscapeKey : public Component {};
 
 }  // namespace engine

@@ -89,6 +89,8 @@ void Text::Configure(const nlohmann::json& s) {
     ReadValue(s, "size", style_.size);
     ReadValue(s, "wrap", style_.wrap);
     ReadValue(s, "bold", style_.bold);
+    if (auto it = s.find("minSize"); it != s.end())
+        minSize_ = it->get<float>();
     if (auto it = s.find("align"); it != s.end())
         style_.hAlign = ParseHAlign(it->get<std::string>());
     if (auto it = s.find("valign"); it != s.end())
@@ -104,6 +106,16 @@ void Text::Draw(DrawContext& ctx) const {
     style.size *= ctx.scale;
     if (style.color.a <= 0.0f || style.size < 1.0f)
         return;
+    const Vec2 box{ctx.rect.w, ctx.rect.h};
+    const float pixels = ctx.renderer.PixelsPerUnit();
+    if (fit_.renderer != &ctx.renderer || fit_.pixelsPerUnit != pixels || fit_.text != text_ ||
+        fit_.box.x != box.x || fit_.box.y != box.y || fit_.size != style.size) {
+        fit_ = {&ctx.renderer, pixels,
+                text_,         box,
+                style.size,    FitText(ctx.renderer, text_, box, style, MinSize() * ctx.scale)};
+    }
+    style.size = fit_.fit.size;
+    style.wrap = fit_.fit.wrap;
     ctx.renderer.DrawText(text_, ctx.rect, style);
 }
 
@@ -125,6 +137,20 @@ void Button::Draw(DrawContext& ctx) const {
         ctx.renderer.FillRect(ctx.rect, {1, 1, 1, 0.45f * ctx.opacity});
     else if (pressed_)
         ctx.renderer.FillRect(ctx.rect, {0, 0, 0, 0.25f * ctx.opacity});
+    else if (Runtime::Exists() && Runtime::Current().GetInput().Hovered() == &Object())
+        DrawHover(ctx);
+}
+
+void Button::DrawHover(DrawContext& ctx) const {
+    // The button's own picture lit up, so the glow keeps its shape.
+    const Image* image = Object().GetComponent<Image>();
+    if (!image || image->Sprite().empty()) {
+        ctx.renderer.FillRect(ctx.rect, {1, 1, 1, 0.12f * ctx.opacity});
+        return;
+    }
+    ctx.renderer.SetAdditive(true);
+    ctx.renderer.DrawSprite(image->Sprite(), ctx.rect, {0.14f, 0.14f, 0.14f, ctx.opacity});
+    ctx.renderer.SetAdditive(false);
 }
 
 void Toggle::Configure(const nlohmann::json& s) {

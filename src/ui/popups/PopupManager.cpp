@@ -201,7 +201,15 @@ engine::SceneObject* PopupManager::ShowPopUpMessage(const std::string& text,
 }
 
 engine::SceneObject* PopupManager::ShowLeaveWarning() {
-    engine::SceneObject* popup = Toolkit().Create(LEAVE_WARNING);
+    return ShowWarning(LEAVE_WARNING);
+}
+
+engine::SceneObject* PopupManager::ShowRestartWarning() {
+    return ShowWarning(RESTART_WARNING);
+}
+
+engine::SceneObject* PopupManager::ShowWarning(const char* name) {
+    engine::SceneObject* popup = Toolkit().Create(name);
     if (popup)
         Toolkit().ShowOrEnqueue(*popup);
     return popup;

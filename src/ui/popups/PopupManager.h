@@ -40,6 +40,9 @@ class PopupManager : public engine::Singleton<PopupManager> {
     static constexpr const char* MATCH_INFO = "MatchInfo";
     static constexpr const char* FRIEND_NOTIFICATION = "FriendNotification";
     static constexpr const char* LEAVE_WARNING = "LeaveWarning";
+    static constexpr const char* RESTART_WARNING = "RestartWarning";
+    static constexpr const char* WARNING_CONFIRM_BUTTON =
+        "Container_PopUpPanel/Container_Buttons/Button_Confirm";
     static constexpr const char* FIRST_POPUP = "FirstPopup";
     static constexpr const char* MESSAGE_PANEL = "Prefabs/Panel_PopUp_Message";
     static constexpr const char* DRAW_PANEL = "Prefabs/Panel_PopUp_Draw";
@@ -96,6 +99,9 @@ class PopupManager : public engine::Singleton<PopupManager> {
     // "LeaveWarning", shown; its confirm button is
     // "Container_PopUpPanel/Container_Buttons/Button_Confirm".
     engine::SceneObject* ShowLeaveWarning();
+    // "RestartWarning" (asked before a match with moves in it starts again), shown; its
+    // confirm button has the same path.
+    engine::SceneObject* ShowRestartWarning();
     void ShowPopUpPlayerName();
     // The draw offer on the main canvas, telling how many moves are left before the draw;
     // its MenuControllerDraw raises actionForceDraw on acceptance.
@@ -111,6 +117,7 @@ class PopupManager : public engine::Singleton<PopupManager> {
     engine::Ref<engine::SceneObject> Matchmaking;
 
   private:
+    engine::SceneObject* ShowWarning(const char* name);
     MenuControllerTemplatePopup* CreateGeneric(const std::string& popupName);
     void CleanUp();
     engine::SceneObject* CreateOnCanvas(const char* prefab);

@@ -11,11 +11,13 @@
 #include "engine/Runtime.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/widgets/Button.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Toggle.h"
 #include "session/GameMode.h"
 #include "settings/PlayerPrefKeys.h"
 #include "settings/Storage.h"
+#include "ui/popups/PopupManager.h"
 #include "ui/screens/ScreenParts.h"
 
 namespace ui {
@@ -45,8 +47,6 @@ void MenuControllerGame::Start() {
                                      [] { GameScreenActions::actionTakeBack.Raise(); }));
     subscriptions_.push_back(
         OnClick(screen, "PlayerCard2/Button_Hint", [] { GameScreenActions::actionHint.Raise(); }));
-    subscriptions_.push_back(
-        OnClick(screen, "Button_DebugDraw", [] { GameScreenActions::actionDebugDraw.Raise(); }));
     if (auto* audio = Part<engine::Toggle>(screen, "Toggle_Audio")) {
         audio->SetIsOn(SoundOn(), false);
         subscriptions_.push_back(audio->onValueChanged.Subscribe(
@@ -139,11 +139,43 @@ void MenuControllerGame::ShowTimerOf(rules::Players side) {
     for (rules::Players each : {rules::Players::Player1, rules::Players::Player2}) {
         const std::string card = Card(each);
         SetActive(Object(), card + "/Timer", each == side);
-        SetActive(Object(), card + "/Turn", each == side);
     }
 }
 
+void MenuControllerGame::Update(float) {
+    // Followed every frame: the side to move changes in many places (steps, a restored game,
+    // the online opponent's turn), and the turn texts must never lag behind it.
+    session::GameMode* mode = session::GameMode::Instance();
+    if (!mode || !mode->GameInstance)
+        return;
+    const rules::Players active = mode->GameInstance->GetActivePlayer();
+    if (active == shownTurn_)
+        return;
+    shownTurn_ = active;
+    SetActive(Object(), "PlayerCard2/Turn", active == rules::Players::Player2);
+    SetActive(Object(), "PlayerCard1/Turn", active == rules::Players::Player1);
+    SetTextKey(Object(), "PlayerCard1/Turn",
+               mode->IsMultiplayer ? "game_turn_opponent" : "game_turn_computer");
+}
+
 void MenuControllerGame::OnRestart() {
+    // A match with moves in it is not thrown away on a single tap.
+    const session::GameMode* mode = session::GameMode::Instance();
+    if (mode && !mode->IsMultiplayer && mode->HasMovesInMatch())
+        if (PopupManager* popups = PopupManager::Instance())
+            if (engine::SceneObject* popup = popups->ShowRestartWarning()) {
+                if (auto* confirm =
+                        Part<engine::Button>(*popup, PopupManager::WARNING_CONFIRM_BUTTON))
+                    restartConfirm_ = confirm->onClick.Subscribe([this] {
+                        restartConfirm_.Reset();
+                        Restart();
+                    });
+                return;
+            }
+    Restart();
+}
+
+void MenuControllerGame::Restart() {
     session::SessionServices* services = Services();
     if (!services || !services->sdk || !services->sdk->ShowInterstitial()) {
         GameScreenActions::actionRestart.Raise();

@@ -23,6 +23,7 @@ class MenuControllerGame : public engine::Component, public session::GameScreenV
 
     void Start() override;
     void OnDestroy() override;
+    void Update(float dt) override;
 
     // GameScreenView
     void SetMultiplayer() override;
@@ -45,9 +46,12 @@ class MenuControllerGame : public engine::Component, public session::GameScreenV
 
   private:
     void OnRestart();
+    void Restart();
     void ShowColors(settings::ColorSelectionTypes own);
 
     std::vector<engine::Subscription> subscriptions_;
+    engine::Subscription restartConfirm_;
+    rules::Players shownTurn_ = rules::Players::Undefined;
 };
 
 }  // namespace ui

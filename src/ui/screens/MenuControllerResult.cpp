@@ -260,7 +260,10 @@ void MenuControllerResult::SetWinnerData(GameEnd winner, int lostPlayer1, int lo
             show("result_win", "Textures/TRN_Win", own, win, defeat, true, false);
             break;
         case GameEnd::Player1Wins:
+            // The loser sees no trophy, not even the winner's.
+            SetActive(screen, "Trophy1", false);
             SetActive(screen, "Trophy2", false);
+            ShowPicture("Textures/FX_ResultLoss");
             SetActive(screen, "Firework1", false);
             SetActive(screen, "Firework2", false);
             show("result_loss", "Textures/TRN_Loss", theirs, defeat, win, false, true);
@@ -268,6 +271,7 @@ void MenuControllerResult::SetWinnerData(GameEnd winner, int lostPlayer1, int lo
         case GameEnd::Draw:
             SetActive(screen, "Trophy1", false);
             SetActive(screen, "Trophy2", false);
+            ShowPicture("Textures/FX_ResultDraw");
             show("result_draw", "Textures/TRN_Draw", kTokenDraw, draw, draw, true, true);
             break;
         case GameEnd::Running:
@@ -285,6 +289,11 @@ void MenuControllerResult::SetWinnerData(GameEnd winner, int lostPlayer1, int lo
         if (auto at = text.find("%d"); at != std::string::npos)
             text.replace(at, 2, std::to_string(storage.EmptyMoveLimit() / 2));
     SetText(screen, "Explanation", text);
+}
+
+void MenuControllerResult::ShowPicture(const char* sprite) {
+    SetSprite(Object(), "Picture", sprite);
+    SetActive(Object(), "Picture", true);
 }
 
 void MenuControllerResult::SetNamePlayer1(const std::string& name) {

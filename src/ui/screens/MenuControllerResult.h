@@ -46,6 +46,8 @@ class MenuControllerResult : public engine::Component, public session::ResultScr
     std::string Opponent;
 
   private:
+    // The picture of a loss or a draw, in the middle where a win shows the trophy.
+    void ShowPicture(const char* sprite);
     void Highlight(const char* button);
     void ShowTray(const std::string& side, int captures, const char* sheet);
     void ShowScores();

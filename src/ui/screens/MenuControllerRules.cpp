@@ -55,8 +55,12 @@ void MenuControllerAbout::Start() {
 }
 
 void MenuControllerAbout::OpenContactWebsite() {
+    engine::PlatformServices& platform = engine::PlatformServices::Get();
     const std::string title = " " + Localized(GameNameLocaKey);
-    engine::PlatformServices::Get().OpenMailLink(ContactMail, title, "");
+    if (platform.HasMailProgram() && platform.OpenMailLink(ContactMail, title, ""))
+        return;
+    // No mail program: the address is shown and put on the clipboard to paste elsewhere.
+    platform.Share(ContactMail, Localized("notice_contact_copied") + "\n" + ContactMail);
 }
 
 }  // namespace ui
