@@ -24,7 +24,7 @@ constexpr const char* kDrawnMatch =
     "tap object Canvas/Button_NewGame\n"
     "wait-until-log State changed: MainMenu -> Game 10\n"
     "wait 1.0\n"
-    "tap object Canvas/Button_DebugDraw\n"
+    "send DebugDraw\n"
     "wait-until-log State changed: Game -> Result 20\n";
 
 class AchievementsRunTest : public integration::ProgramRunTest {};
