@@ -87,9 +87,11 @@ bool BackendServices::OnlineBusy() const {
     if (!Connected())
         return false;
     const online::PlayNetService& net = online::PlayNetService::Instance();
-    // The friend list's presence and invitations age on the server's clock too.
-    const bool friends =
-        social::FriendService::HasInstance() && social::FriendService::Instance().IsUpdating();
+    // The friend list's presence and invitations age on the server's clock too; without any
+    // entry nothing ages.
+    const bool friends = social::FriendService::HasInstance() &&
+                         social::FriendService::Instance().IsUpdating() &&
+                         social::FriendService::Instance().HasEntries();
     return net.HasActiveRequest() || net.IsMatchActive() || friends;
 }
 

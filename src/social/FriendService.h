@@ -62,6 +62,8 @@ class FriendService {
     Friend* GetFriend(const std::string& id);
     bool IsFriend(const std::string& id) { return GetFriend(id) != nullptr; }
     bool HasFriend(const std::string& id) const { return FriendData.contains(id); }
+    // Any entry at all: a friend, a request or an invitation.
+    bool HasEntries() const { return !FriendData.empty(); }
     bool IsReady() const { return firstResult; }
     bool IsUpdating() const { return Runner.has_value(); }
     bool IsUpdateDone() const { return UpdateDone; }

@@ -52,7 +52,7 @@ TEST_F(AchievementsRunTest, ANewPlayersFirstMatchUnlocksAchievementsShownOnTheSc
                   "wait-until-log AchievementService: achievements were stored. 120\n"
                   "quit\n");
         const integration::RunResult run =
-            Checkers("--headless --time-scale 60 --server " + server.Url() + " --data-dir " + name + " --lang " +
+            Checkers("--headless --server " + server.Url() + " --data-dir " + name + " --lang " +
                          lang + " --script " + name + ".txt",
                      name + ".out");
         EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -85,7 +85,7 @@ TEST_F(AchievementsRunTest, ANewPlayersFirstMatchUnlocksAchievementsShownOnTheSc
     // The next start of the same player loads the stored progress: finished ones stay finished.
     Write("again.txt", std::string(kDrawnMatch) + "quit\n");
     const integration::RunResult again = Checkers(
-        "--headless --time-scale 60 --server " + server.Url() + " --data-dir achievements_en --script again.txt",
+        "--headless --server " + server.Url() + " --data-dir achievements_en --script again.txt",
         "again.out");
     EXPECT_EQ(again.exitCode, 0) << again.output;
     EXPECT_EQ(Count(again.output, "[Achievement Service] achievement already completed: A0"), 1)
