@@ -259,6 +259,8 @@ unsigned short Server::Start() {
     m.workers = std::make_unique<net::thread_pool>(BlockingThreads(threads));
     http::TransportLimits limits;
     limits.maxBody = m.options.maxBody;
+    limits.maxConnections = m.options.maxConnections;
+    limits.maxConnectionsPerAddress = m.options.maxConnectionsPerAddress;
     m.transport = std::make_unique<http::Transport>(contexts, *m.workers, m, limits);
     try {
         m.port = m.transport->Listen(m.options.address, m.options.port);

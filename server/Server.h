@@ -24,6 +24,8 @@ struct ServerOptions {
     std::filesystem::path dataDir;   // mail outbox; empty: the database's folder
     int threads = 0;                 // network threads; 0: one per core
     std::size_t maxBody = 64 * 1024;
+    std::size_t maxConnections = 0;  // 0: what the descriptor limit allows
+    std::size_t maxConnectionsPerAddress = 1024;
     double callsPerSecond = 100;        // per session; 0: no limit
     double passwordCallsPerSecond = 5;  // per remote address
     std::string titleId;                // empty: any

@@ -154,4 +154,12 @@ nlohmann::json EventStream::Next(std::chrono::milliseconds timeout) {
     }
 }
 
+std::optional<std::string> EventStream::UntilClosed(std::chrono::milliseconds timeout) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end)
+        if (!ReadSome(fd_, buffer_, std::chrono::milliseconds(50)))
+            return std::move(buffer_);
+    return std::nullopt;
+}
+
 }  // namespace servertest
