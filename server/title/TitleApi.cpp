@@ -10,6 +10,15 @@ namespace server::title {
 
 using nlohmann::json;
 
+namespace {
+
+// Ten wrong passwords in a row lock an account's password logins; one more try is earned per
+// minute. An address gets three times the tries at ten times the pace.
+constexpr double kFailedLoginsPerSecond = 1.0 / 60;
+constexpr double kFailedLoginBurst = 10;
+
+}  // namespace
+
 void CheckOwnEntity(const json& entity, const store::Session& caller) {
     Params key(entity);
     auto id = key.String("Id", 1, 64);
@@ -25,7 +34,10 @@ TitleApi::TitleApi(TitleServices services, TitleSettings settings)
       matchmaker_(services.matchmaker),
       matches_(services.matches),
       settings_(std::move(settings)),
-      passwordCalls_(settings_.passwordCallsPerSecond, settings_.passwordCallsPerSecond * 4) {
+      passwordCalls_(settings_.passwordCallsPerSecond, settings_.passwordCallsPerSecond * 4),
+      hashes_(settings_.concurrentHashes, settings_.queuedHashes, std::chrono::seconds(3)),
+      failedByAccount_(kFailedLoginsPerSecond, kFailedLoginBurst),
+      failedByAddress_(kFailedLoginsPerSecond * 10, kFailedLoginBurst * 3) {
     AddAccountOperations();
     AddObjectOperations();
     AddMatchOperations();
@@ -98,7 +110,7 @@ http::Response TitleApi::Handle(const http::Request& request) {
     }
 
     auto& entry = it->second;
-    Call call{Params(body), std::nullopt};
+    Call call{Params(body), std::nullopt, request.remote};
     if (entry.flags & NeedsLogin) {
         // The entity token is for the entity operations alone.
         call.session = auth_.Check(request, request.path.rfind("/Object/", 0) == 0);
@@ -235,9 +247,36 @@ json TitleApi::LoginWithPassword(Call& call, store::AccountKey key, const std::s
     auto account = store_.FindAccount(key, name);
     if (!account)
         throw TitleError(ErrorCode::AccountNotFound, "No account has this " + member);
-    if (!http::VerifyPassword(account->passwordHash, password))
+    if (!RightPassword(call, *account, password))
         throw TitleError(wrongPassword, "The " + member + " or the password is wrong");
     return LoginReply(*account, false);
+}
+
+// A wrong password counts against the account and the address; once either has used up its
+// tries, no password is checked for it until it earns more.
+bool TitleApi::RightPassword(const Call& call, const store::Account& account,
+                             const std::string& password) {
+    if (!failedByAccount_.Available(account.playFabId) || !failedByAddress_.Available(call.remote))
+        throw TitleError(ErrorCode::APIClientRequestRateLimitExceeded,
+                         "Too many wrong passwords; try again later");
+    bool right = false;
+    {
+        auto turn = HashTurn();
+        right = http::VerifyPassword(account.passwordHash, password);
+    }
+    if (!right) {
+        failedByAccount_.Allow(account.playFabId);
+        failedByAddress_.Allow(call.remote);
+    }
+    return right;
+}
+
+http::WorkGate::Pass TitleApi::HashTurn() {
+    auto turn = hashes_.Enter();
+    if (!turn)
+        throw TitleError(ErrorCode::APIClientRequestRateLimitExceeded,
+                         "The server is busy; try again in a moment");
+    return turn;
 }
 
 namespace {
@@ -374,7 +413,9 @@ json TitleApi::AddUsernamePassword(Call& call) {
             throw TitleError(ErrorCode::EmailAddressNotAvailable, "The e-mail address is taken");
     };
     check();
+    auto turn = HashTurn();
     auto hash = http::HashPassword(password, settings_.hashStrength);
+    turn.reset();
     if (store_.SetCredentials(own.playFabId, username, email, hash) ==
         store::WriteResult::Conflict) {
         check();  // taken meanwhile
@@ -408,6 +449,8 @@ json TitleApi::SendAccountRecoveryEmail(Call& call) {
 json TitleApi::ResetPassword(Call& call) {
     auto token = call.params.String("Token", 1, 128);
     auto password = Password(call.params);
+    // The turn comes first: a busy server must not use up the one-time code.
+    auto turn = HashTurn();
     auto id = store_.ConsumeRecoveryToken(http::HashToken(token), http::Now());
     if (!id)
         throw TitleError(ErrorCode::ExpiredToken, "The code is unknown or has expired");

@@ -12,6 +12,7 @@
 #include "http/Message.h"
 #include "http/RateLimiter.h"
 #include "http/Security.h"
+#include "http/WorkGate.h"
 #include "match/Matches.h"
 #include "match/Matchmaker.h"
 #include "store/Store.h"
@@ -25,6 +26,9 @@ struct TitleSettings {
     http::HashStrength hashStrength = http::HashStrength::Interactive;
     std::filesystem::path dataDir;  // where the mail outbox lives
     double passwordCallsPerSecond = 5;
+    // Password hashes running at once (each takes a core and 64 MiB), and waiting behind them.
+    std::size_t concurrentHashes = 4;
+    std::size_t queuedHashes = 32;
 };
 
 // What the operations work with.
@@ -40,6 +44,7 @@ struct TitleServices {
 struct Call {
     Params params;
     std::optional<store::Session> session;
+    std::string remote;  // the caller's address
 
     const store::Session& Caller() const { return *session; }
 };
@@ -93,6 +98,9 @@ class TitleApi : public http::Handler {
     nlohmann::json LoginWithPassword(Call& call, store::AccountKey key, const std::string& member,
                                      ErrorCode wrongPassword);
     store::Account Own(const Call& call);
+    http::WorkGate::Pass HashTurn();
+    bool RightPassword(const Call& call, const store::Account& account,
+                       const std::string& password);
 
     nlohmann::json AccountInfo(const store::Account& a, bool own) const;
     nlohmann::json Profile(const store::Account& a) const;
@@ -111,6 +119,9 @@ class TitleApi : public http::Handler {
     match::Matches& matches_;
     TitleSettings settings_;
     http::RateLimiter passwordCalls_;
+    http::WorkGate hashes_;
+    http::RateLimiter failedByAccount_;
+    http::RateLimiter failedByAddress_;
     std::mutex outboxMutex_;
 };
 

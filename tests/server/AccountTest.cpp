@@ -234,5 +234,19 @@ TEST_F(AccountTest, DisplayNamesAreUniqueAndOthersSeeOnlyPublicData) {
     EXPECT_FALSE(info.contains("PrivateInfo"));
 }
 
+TEST_F(AccountTest, WrongPasswordsLockTheAccountsPasswordLoginsForAWhile) {
+    Registered("device-1", "ann@example.com", "ann");
+    Registered("device-2", "bob@example.com", "bob");
+    auto login = [&](const std::string& user, const std::string& password) {
+        return Error(Client().Post("/Client/LoginWithPlayFab",
+                                   {{"Username", user}, {"Password", password}}));
+    };
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(login("ann", "wrong-" + std::to_string(i)), "InvalidUsernameOrPassword") << i;
+    // Now even the right password waits; the other account is not touched.
+    EXPECT_EQ(login("ann", "secret12"), "APIClientRequestRateLimitExceeded");
+    EXPECT_EQ(login("bob", "secret12"), "");
+}
+
 }  // namespace
 }  // namespace servertest

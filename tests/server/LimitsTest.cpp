@@ -9,6 +9,7 @@
 
 #include "ServerFixture.h"
 #include "http/LogThrottle.h"
+#include "http/WorkGate.h"
 
 // What one client may hold of the server: streams, connections, password work, accounts.
 namespace servertest {
@@ -115,6 +116,27 @@ TEST(LogThrottleTest, LetsOneLineThroughPerIntervalAndCountsTheRest) {
     for (auto [second, pass] : {Case{0, 0}, Case{1, std::nullopt}, Case{9, std::nullopt},
                                 Case{12, 2}, Case{13, std::nullopt}, Case{40, 1}})
         EXPECT_EQ(throttle.Pass(t0 + std::chrono::seconds(second)), pass) << second;
+}
+
+TEST(WorkGateTest, RunsABoundedNumberQueuesABoundedNumberAndTurnsTheRestAway) {
+    server::http::WorkGate gate(1, 1, std::chrono::seconds(5));
+    auto running = gate.Enter();
+    ASSERT_TRUE(running);
+    bool queuedGotIn = false;
+    std::thread queued([&] { queuedGotIn = gate.Enter() != nullptr; });
+    while (gate.Waiting() == 0)
+        std::this_thread::yield();
+    EXPECT_FALSE(gate.Enter());  // the queue is full: turned away at once
+    running.reset();
+    queued.join();
+    EXPECT_TRUE(queuedGotIn);
+    EXPECT_TRUE(gate.Enter());
+}
+
+TEST(WorkGateTest, AJobThatWaitedTooLongIsTurnedAway) {
+    server::http::WorkGate gate(1, 4, std::chrono::milliseconds(50));
+    auto running = gate.Enter();
+    EXPECT_FALSE(gate.Enter());
 }
 
 }  // namespace
