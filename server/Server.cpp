@@ -229,6 +229,7 @@ unsigned short Server::Start() {
                                                          : http::HashStrength::Interactive;
     settings.dataDir = m.options.dataDir;
     settings.passwordCallsPerSecond = m.options.passwordCallsPerSecond;
+    settings.accountsPerHour = m.options.accountsPerHour;
     m.matchmaker = std::make_unique<match::Matchmaker>(*m.store, match::SystemMs);
     match::MatchSettings matchSettings;
     matchSettings.turnSeconds = m.options.turnSeconds;

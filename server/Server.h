@@ -28,6 +28,7 @@ struct ServerOptions {
     std::size_t maxConnectionsPerAddress = 1024;
     double callsPerSecond = 100;        // per session; 0: no limit
     double passwordCallsPerSecond = 5;  // per remote address
+    double accountsPerHour = 20;        // new accounts per remote address; 0: no limit
     std::string titleId;                // empty: any
     bool fastPasswordHashes = false;    // tests only: the weakest argon2id settings
     bool testFaults = false;            // enables /test/fault and the Echo functions

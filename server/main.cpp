@@ -32,6 +32,7 @@ constexpr const char* kHelp =
     "  --threads N          network threads (default: one per core)\n"
     "  --rate-limit N       calls per second per login (default 100; 0: off)\n"
     "  --max-body BYTES     largest request body (default 65536)\n"
+    "  --account-rate N     new accounts per address and hour (default 20; 0: off)\n"
     "  --max-connections N  open connections at most (default: what the descriptors allow)\n"
     "  --title-id ID        refuse logins that name another title\n"
     "  --turn-seconds S     a turn's length in online matches (default 37.5)\n"
@@ -210,6 +211,8 @@ int main(int argc, char** argv) {
                 options.threads = std::stoi(next());
             } else if (arg == "--rate-limit") {
                 options.callsPerSecond = std::stod(next());
+            } else if (arg == "--account-rate") {
+                options.accountsPerHour = std::stod(next());
             } else if (arg == "--max-connections") {
                 options.maxConnections = std::stoul(next());
             } else if (arg == "--max-body") {

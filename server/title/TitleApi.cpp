@@ -16,6 +16,8 @@ namespace {
 // minute. An address gets three times the tries at ten times the pace.
 constexpr double kFailedLoginsPerSecond = 1.0 / 60;
 constexpr double kFailedLoginBurst = 10;
+// Every new account brings a fresh per-session rate, so look-ups are limited per address too.
+constexpr double kLookupsPerSecond = 10;
 
 }  // namespace
 
@@ -37,7 +39,9 @@ TitleApi::TitleApi(TitleServices services, TitleSettings settings)
       passwordCalls_(settings_.passwordCallsPerSecond, settings_.passwordCallsPerSecond * 4),
       hashes_(settings_.concurrentHashes, settings_.queuedHashes, std::chrono::seconds(3)),
       failedByAccount_(kFailedLoginsPerSecond, kFailedLoginBurst),
-      failedByAddress_(kFailedLoginsPerSecond * 10, kFailedLoginBurst * 3) {
+      failedByAddress_(kFailedLoginsPerSecond * 10, kFailedLoginBurst * 3),
+      creations_(settings_.accountsPerHour / 3600, settings_.accountsPerHour),
+      lookups_(kLookupsPerSecond, kLookupsPerSecond * 4) {
     AddAccountOperations();
     AddObjectOperations();
     AddMatchOperations();
@@ -124,6 +128,9 @@ http::Response TitleApi::Handle(const http::Request& request) {
     if ((entry.flags & PasswordWork) && !passwordCalls_.Allow(request.remote))
         return ErrorResponse(ErrorCode::APIClientRequestRateLimitExceeded,
                              "Too many attempts; try again later");
+    if ((entry.flags & Lookup) && !lookups_.Allow(request.remote))
+        return ErrorResponse(ErrorCode::APIClientRequestRateLimitExceeded,
+                             "Too many look-ups; try again later");
     try {
         if (!entry.op)
             throw TitleError(
@@ -222,6 +229,9 @@ json TitleApi::LoginWithDevice(Call& call) {
             return LoginReply(*account, false);
         if (!create)
             throw TitleError(ErrorCode::AccountNotFound, "No account is linked to this device");
+        if (attempt == 0 && !creations_.Allow(call.remote))
+            throw TitleError(ErrorCode::APIClientRequestRateLimitExceeded,
+                             "Too many new accounts from this address; try again later");
         store::Account fresh;
         fresh.playFabId = http::NewId(8);
         fresh.entityId = http::NewId(8);
@@ -346,8 +356,8 @@ void TitleApi::AddAccountOperations() {
     Add("/Client/UpdateUserTitleDisplayName", NeedsLogin | Blocks,
         &TitleApi::UpdateUserTitleDisplayName);
 
-    Add("/Client/GetAccountInfo", NeedsLogin, &TitleApi::GetAccountInfo);
-    Add("/Client/GetPlayerProfile", NeedsLogin, &TitleApi::GetPlayerProfile);
+    Add("/Client/GetAccountInfo", NeedsLogin | Lookup, &TitleApi::GetAccountInfo);
+    Add("/Client/GetPlayerProfile", NeedsLogin | Lookup, &TitleApi::GetPlayerProfile);
 }
 
 json TitleApi::LoginWithAndroidDeviceID(Call& call) {
@@ -481,10 +491,10 @@ json TitleApi::GetAccountInfo(Call& call) {
         account = store_.FindAccount(store::AccountKey::PlayFabId, *id);
     else if (auto name = p.OptionalString("TitleDisplayName", 64))
         account = store_.FindAccount(store::AccountKey::DisplayName, *name);
-    else if (auto user = p.OptionalString("Username", 64))
-        account = store_.FindAccount(store::AccountKey::Username, *user);
-    else if (auto email = p.OptionalString("Email", 254))
-        account = store_.FindAccount(store::AccountKey::Email, *email);
+    else if (p.Find("Username") || p.Find("Email"))
+        // Looking up by e-mail would tell anyone whose address it is.
+        throw BadParam(p.Find("Email") ? "Email" : "Username",
+                       "is not a look-up key; use PlayFabId or TitleDisplayName");
     else
         account = store_.FindAccount(store::AccountKey::PlayFabId, call.Caller().playFabId);
     if (!account)

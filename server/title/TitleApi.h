@@ -29,6 +29,7 @@ struct TitleSettings {
     // Password hashes running at once (each takes a core and 64 MiB), and waiting behind them.
     std::size_t concurrentHashes = 4;
     std::size_t queuedHashes = 32;
+    double accountsPerHour = 20;  // new accounts per address (a burst of as many); 0: no limit
 };
 
 // What the operations work with.
@@ -63,7 +64,7 @@ class TitleApi : public http::Handler {
 
   private:
     using Operation = nlohmann::json (TitleApi::*)(Call&);
-    enum Flags { Open = 0, NeedsLogin = 1, Blocks = 2, PasswordWork = 4 };
+    enum Flags { Open = 0, NeedsLogin = 1, Blocks = 2, PasswordWork = 4, Lookup = 8 };
     void Add(const std::string& path, int flags, Operation op);
     void AddUnavailable(const std::string& path, int flags);
 
@@ -122,6 +123,8 @@ class TitleApi : public http::Handler {
     http::WorkGate hashes_;
     http::RateLimiter failedByAccount_;
     http::RateLimiter failedByAddress_;
+    http::RateLimiter creations_;  // new accounts per address
+    http::RateLimiter lookups_;    // other players' accounts looked up, per address
     std::mutex outboxMutex_;
 };
 

@@ -248,5 +248,36 @@ TEST_F(AccountTest, WrongPasswordsLockTheAccountsPasswordLoginsForAWhile) {
     EXPECT_EQ(login("bob", "secret12"), "");
 }
 
+class NewAccountLimitTest : public AccountTest {
+  protected:
+    server::ServerOptions Options() override {
+        auto o = AccountTest::Options();
+        o.accountsPerHour = 3;
+        return o;
+    }
+};
+
+TEST_F(NewAccountLimitTest, AnAddressCreatesFewAccountsButItsOldOnesStillLogIn) {
+    for (int i = 0; i < 3; ++i)
+        DeviceLogin("device-" + std::to_string(i));
+    auto refused = Client().Post("/Client/LoginWithAndroidDeviceID",
+                                 {{"AndroidDeviceId", "device-3"}, {"CreateAccount", true}});
+    EXPECT_EQ(Error(refused), "APIClientRequestRateLimitExceeded");
+    EXPECT_FALSE(DeviceLogin("device-1")["NewlyCreated"].get<bool>());
+}
+
+TEST_F(AccountTest, OthersAreLookedUpByIdOrDisplayNameNeverByEmailOrUserName) {
+    auto ann = Registered("device-1", "ann@example.com", "ann");
+    std::string ticket = DeviceLogin("device-2")["SessionTicket"];
+    for (auto& [member, value] : std::vector<std::pair<std::string, std::string>>{
+             {"Email", "ann@example.com"}, {"Username", "ann"}, {"Email", "nobody@example.com"}}) {
+        auto r = Client().Post("/Client/GetAccountInfo", {{member, value}}, ticket);
+        EXPECT_EQ(Error(r), "InvalidParams") << member << " " << value;
+        EXPECT_EQ(r.body.find(ann["PlayFabId"].get<std::string>()), std::string::npos);
+    }
+    auto byId = Client().Post("/Client/GetAccountInfo", {{"PlayFabId", ann["PlayFabId"]}}, ticket);
+    EXPECT_EQ(byId.Json()["data"]["AccountInfo"]["PlayFabId"], ann["PlayFabId"]);
+}
+
 }  // namespace
 }  // namespace servertest

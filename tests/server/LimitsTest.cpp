@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +56,21 @@ TEST_F(ServerTest, StreamsPerPlayerAreLimitedAndFreedOnClose) {
         if (!(freed = EventStream(Client().Port(), "/db/ranks.json", ticket).Status() == 200u))
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(freed);
+}
+
+TEST_F(ServerTest, LookUpsArePacedPerAddressWhateverTheSession) {
+    std::string id = DeviceLogin("device-0")["PlayFabId"];
+    // A fresh account every few calls would get a fresh session rate.
+    std::vector<std::string> tickets;
+    for (int i = 1; i <= 6; ++i)
+        tickets.push_back(DeviceLogin("device-" + std::to_string(i))["SessionTicket"]);
+    std::vector<bool> refused;
+    for (int i = 0; i < 60; ++i)
+        refused.push_back(Error(Client().Post("/Client/GetPlayerProfile", {{"PlayFabId", id}},
+                                              tickets[i / 10])) ==
+                          "APIClientRequestRateLimitExceeded");
+    EXPECT_EQ(std::count(refused.begin(), refused.begin() + 40, true), 0);
+    EXPECT_GT(std::count(refused.begin() + 40, refused.end(), true), 0);
 }
 
 int Connect(unsigned short port) {
