@@ -59,6 +59,11 @@ const char* const kMigrations[] = {
          value TEXT NOT NULL) WITHOUT ROWID;)",
     matches::kSchema,
     matches::kScoredSchema,
+    // Sessions get an end they cannot slide past, and the login that pairs ticket and token.
+    R"(ALTER TABLE sessions ADD COLUMN ends INTEGER NOT NULL DEFAULT 0;
+       ALTER TABLE sessions ADD COLUMN login TEXT;
+       UPDATE sessions SET ends = expires + 7 * 86400, login = token_hash;
+       CREATE INDEX sessions_player ON sessions(playfab_id);)",
 };
 
 const char* kAccountColumns =
@@ -229,15 +234,18 @@ class SqliteStore final : public Store {
         return sqlite3_changes(c->Handle()) > 0 ? WriteResult::Ok : WriteResult::NotFound;
     }
 
-    void CreateSession(const std::string& ticketHash, const std::string& entityTokenHash,
-                       const std::string& id, UnixTime expires) override {
+    void CreateSession(const NewSession& session) override {
         Lease c(*this);
         Transaction t(*c);
-        for (auto* hash : {&ticketHash, &entityTokenHash}) {
-            c->Prepare("INSERT INTO sessions (token_hash, playfab_id, expires) VALUES (?1, ?2, ?3)")
+        for (auto* hash : {&session.ticketHash, &session.entityTokenHash}) {
+            c->Prepare(
+                 "INSERT INTO sessions (token_hash, playfab_id, expires, ends, login) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5)")
                 .Bind(1, *hash)
-                .Bind(2, id)
-                .Bind(3, expires)
+                .Bind(2, session.playFabId)
+                .Bind(3, session.expires)
+                .Bind(4, session.ends)
+                .Bind(5, session.ticketHash)
                 .Run();
         }
         t.Commit();
@@ -247,7 +255,7 @@ class SqliteStore final : public Store {
         {
             std::shared_lock lock(cacheMutex_);
             auto it = sessions_.find(hash);
-            if (it != sessions_.end() && it->second.expires > now)
+            if (it != sessions_.end() && it->second.expires > now && it->second.ends > now)
                 return it->second;
         }
         auto found = FindSessionInFile(hash, now);
@@ -259,13 +267,13 @@ class SqliteStore final : public Store {
     std::optional<Session> FindSessionInFile(const std::string& hash, UnixTime now) {
         Lease c(*this);
         auto s = c->Prepare(
-            "SELECT s.playfab_id, a.entity_id, s.expires FROM sessions s "
+            "SELECT s.playfab_id, a.entity_id, s.expires, s.ends, s.login FROM sessions s "
             "JOIN accounts a ON a.playfab_id = s.playfab_id "
-            "WHERE s.token_hash = ?1 AND s.expires > ?2");
+            "WHERE s.token_hash = ?1 AND s.expires > ?2 AND s.ends > ?2");
         s.Bind(1, hash).Bind(2, now);
         if (!s.Step())
             return std::nullopt;
-        return Session{s.Text(0), s.Text(1), s.Int(2)};
+        return Session{s.Text(0), s.Text(1), s.Int(2), s.Int(3), s.Text(4)};
     }
 
     void ExtendSession(const std::string& hash, UnixTime expires) override {
@@ -284,11 +292,36 @@ class SqliteStore final : public Store {
     void DeleteExpiredSessions(UnixTime now) override {
         {
             std::unique_lock lock(cacheMutex_);
-            std::erase_if(sessions_, [&](auto& entry) { return entry.second.expires <= now; });
+            std::erase_if(sessions_, [&](auto& entry) {
+                return entry.second.expires <= now || entry.second.ends <= now;
+            });
         }
         Lease c(*this);
-        c->Prepare("DELETE FROM sessions WHERE expires <= ?1").Bind(1, now).Run();
+        c->Prepare("DELETE FROM sessions WHERE expires <= ?1 OR ends <= ?1").Bind(1, now).Run();
         c->Prepare("DELETE FROM recovery_tokens WHERE expires <= ?1").Bind(1, now).Run();
+    }
+
+    void DeleteSessions(const std::string& id, const std::string& exceptLogin) override {
+        {
+            std::unique_lock lock(cacheMutex_);
+            std::erase_if(sessions_, [&](auto& entry) {
+                return entry.second.playFabId == id && entry.second.login != exceptLogin;
+            });
+        }
+        Lease c(*this);
+        c->Prepare("DELETE FROM sessions WHERE playfab_id = ?1 AND login IS NOT ?2")
+            .Bind(1, id)
+            .Bind(2, exceptLogin)
+            .Run();
+    }
+
+    void DeleteLogin(const std::string& login) override {
+        {
+            std::unique_lock lock(cacheMutex_);
+            std::erase_if(sessions_, [&](auto& entry) { return entry.second.login == login; });
+        }
+        Lease c(*this);
+        c->Prepare("DELETE FROM sessions WHERE login = ?1").Bind(1, login).Run();
     }
 
     void CreateRecoveryToken(const std::string& hash, const std::string& id,

@@ -197,8 +197,8 @@ json TitleApi::LoginReply(store::Account account, bool created) {
     auto ticket = http::NewToken();
     auto entityToken = http::NewToken();
     auto expires = now + http::Authenticator::kSessionSeconds;
-    store_.CreateSession(http::HashToken(ticket), http::HashToken(entityToken), account.playFabId,
-                         expires);
+    store_.CreateSession({http::HashToken(ticket), http::HashToken(entityToken), account.playFabId,
+                          expires, now + http::Authenticator::kSessionLifetime});
     store_.SetLastLogin(account.playFabId, now);
     json entity = {{"Id", account.entityId}, {"Type", "title_player_account"}};
     json reply = {
@@ -356,6 +356,7 @@ void TitleApi::AddAccountOperations() {
     Add("/Client/UpdateUserTitleDisplayName", NeedsLogin | Blocks,
         &TitleApi::UpdateUserTitleDisplayName);
 
+    Add("/Client/Logout", NeedsLogin | Blocks, &TitleApi::Logout);
     Add("/Client/GetAccountInfo", NeedsLogin | Lookup, &TitleApi::GetAccountInfo);
     Add("/Client/GetPlayerProfile", NeedsLogin | Lookup, &TitleApi::GetPlayerProfile);
 }
@@ -396,6 +397,9 @@ json TitleApi::UnlinkAndroidDeviceID(Call& call) {
     if (own.androidDeviceId.empty() || (device && *device != own.androidDeviceId))
         throw TitleError(ErrorCode::AccountNotLinked, "This device is not linked to the account");
     store_.UnlinkDevice(own.playFabId);
+    // The device was the account's only way in: no one else may still be in it.
+    if (own.passwordHash.empty())
+        store_.DeleteSessions(own.playFabId, call.Caller().login);
     return json::object();
 }
 
@@ -465,6 +469,13 @@ json TitleApi::ResetPassword(Call& call) {
     if (!id)
         throw TitleError(ErrorCode::ExpiredToken, "The code is unknown or has expired");
     store_.SetPasswordHash(*id, http::HashPassword(password, settings_.hashStrength));
+    // Whoever knew the old password is logged out.
+    store_.DeleteSessions(*id, "");
+    return json::object();
+}
+
+json TitleApi::Logout(Call& call) {
+    store_.DeleteLogin(call.Caller().login);
     return json::object();
 }
 

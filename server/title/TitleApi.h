@@ -81,6 +81,7 @@ class TitleApi : public http::Handler {
     nlohmann::json AddUsernamePassword(Call& call);
     nlohmann::json SendAccountRecoveryEmail(Call& call);
     nlohmann::json ResetPassword(Call& call);
+    nlohmann::json Logout(Call& call);
     nlohmann::json UpdateUserTitleDisplayName(Call& call);
     nlohmann::json GetAccountInfo(Call& call);
     nlohmann::json GetPlayerProfile(Call& call);

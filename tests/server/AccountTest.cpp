@@ -279,5 +279,51 @@ TEST_F(AccountTest, OthersAreLookedUpByIdOrDisplayNameNeverByEmailOrUserName) {
     EXPECT_EQ(byId.Json()["data"]["AccountInfo"]["PlayFabId"], ann["PlayFabId"]);
 }
 
+TEST_F(AccountTest, AResetPasswordEndsEverySessionOfTheAccount) {
+    std::string byDevice = Registered("device-1", "jo@example.com", "jojo")["SessionTicket"];
+    std::string byPassword =
+        Client()
+            .Post("/Client/LoginWithPlayFab", {{"Username", "jojo"}, {"Password", "secret12"}})
+            .Json()["data"]["SessionTicket"];
+    std::string other = DeviceLogin("device-2")["SessionTicket"];
+    ASSERT_EQ(
+        Client().Post("/Client/SendAccountRecoveryEmail", {{"Email", "jo@example.com"}}).status,
+        200u);
+    std::ifstream outbox(dir_ / "outbox.jsonl");
+    std::string line;
+    ASSERT_TRUE(std::getline(outbox, line));
+    auto token = json::parse(line)["Token"].get<std::string>();
+    ASSERT_EQ(
+        Client().Post("/Client/ResetPassword", {{"Token", token}, {"Password", "another1"}}).status,
+        200u);
+    for (auto& ticket : {byDevice, byPassword})
+        EXPECT_EQ(Error(Client().Post("/Client/GetAccountInfo", json::object(), ticket)),
+                  "NotAuthenticated");
+    EXPECT_EQ(Client().Post("/Client/GetAccountInfo", json::object(), other).status, 200u);
+}
+
+TEST_F(AccountTest, UnlinkingTheOnlyWayInEndsTheOtherSessionsAndLogoutEndsTheOwn) {
+    auto first = DeviceLogin("device-1");
+    std::string kept = first["SessionTicket"], entity = first["EntityToken"]["EntityToken"];
+    std::string second = DeviceLogin("device-1")["SessionTicket"];
+    std::string third = DeviceLogin("device-1")["SessionTicket"];
+    ASSERT_EQ(Client().Post("/Client/UnlinkAndroidDeviceID", json::object(), kept).status, 200u);
+    for (auto& ticket : {second, third})
+        EXPECT_EQ(Error(Client().Post("/Client/GetAccountInfo", json::object(), ticket)),
+                  "NotAuthenticated");
+    EXPECT_EQ(Client().Post("/Client/GetAccountInfo", json::object(), kept).status, 200u);
+
+    // Logout ends the ticket and the entity token of the login, nothing else.
+    std::string stays = DeviceLogin("device-2")["SessionTicket"];
+    ASSERT_EQ(Client().Post("/Client/Logout", json::object(), kept).status, 200u);
+    EXPECT_EQ(Error(Client().Post("/Client/GetAccountInfo", json::object(), kept)),
+              "NotAuthenticated");
+    auto objects = Client().Send("POST", "/Object/GetObjects",
+                                 json{{"Entity", first["EntityToken"]["Entity"]}}.dump(),
+                                 {{"Content-Type", "application/json"}, {"X-EntityToken", entity}});
+    EXPECT_EQ(Error(objects), "NotAuthenticated");
+    EXPECT_EQ(Client().Post("/Client/GetAccountInfo", json::object(), stays).status, 200u);
+}
+
 }  // namespace
 }  // namespace servertest
