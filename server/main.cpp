@@ -28,10 +28,12 @@ constexpr const char* kHelp =
     "  --listen ADDR:PORT   where to listen (port 0: any free port, logged)\n"
     "  --db FILE            the SQLite database, created when missing\n"
     "  --assets DIR         files served under /assets/\n"
-    "  --data-dir DIR       where outbox.jsonl is written (default: the database's folder)\n"
+    "  --data-dir DIR       where outbox.jsonl and device.key are (default: the database's "
+    "folder)\n"
     "  --threads N          network threads (default: one per core)\n"
     "  --rate-limit N       calls per second per login (default 100; 0: off)\n"
     "  --max-body BYTES     largest request body (default 65536)\n"
+    "  --device-key HEX     64 hex digits keying the device ids (default: DATA-DIR/device.key)\n"
     "  --account-rate N     new accounts per address and hour (default 20; 0: off)\n"
     "  --max-connections N  open connections at most (default: what the descriptors allow)\n"
     "  --title-id ID        refuse logins that name another title\n"
@@ -211,6 +213,8 @@ int main(int argc, char** argv) {
                 options.threads = std::stoi(next());
             } else if (arg == "--rate-limit") {
                 options.callsPerSecond = std::stod(next());
+            } else if (arg == "--device-key") {
+                options.deviceKey = next();
             } else if (arg == "--account-rate") {
                 options.accountsPerHour = std::stod(next());
             } else if (arg == "--max-connections") {

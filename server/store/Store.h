@@ -226,6 +226,9 @@ class Store {
     virtual CommitResult CommitTrees(const std::vector<TreeCommit>& commits) = 0;
 };
 
-std::unique_ptr<Store> OpenSqliteStore(const std::string& file, int connections);
+// deviceKey: the 32 bytes that key the device ids' hashes and seal them (see DeviceSeal); empty
+// keeps them as they are, for tools that never touch accounts.
+std::unique_ptr<Store> OpenSqliteStore(const std::string& file, int connections,
+                                       std::string deviceKey = {});
 
 }  // namespace server::store

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "engine/Log.h"
+#include "store/PrivateFiles.h"
 
 namespace server::title {
 
@@ -526,6 +527,8 @@ void TitleApi::WriteOutbox(const json& mail) {
     std::lock_guard lock(outboxMutex_);
     std::error_code ec;
     std::filesystem::create_directories(settings_.dataDir, ec);
+    // The mails carry recovery codes.
+    store::MakePrivateFile(settings_.dataDir / "outbox.jsonl");
     std::ofstream out(settings_.dataDir / "outbox.jsonl", std::ios::app);
     out << mail.dump() << '\n';
     out.flush();
