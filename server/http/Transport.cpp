@@ -509,7 +509,8 @@ std::size_t DescriptorRoom() {
          !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
         ++open;
     auto soft = static_cast<std::size_t>(limit.rlim_cur);
-    return soft > open + 2 * kMargin ? soft - open - kMargin : kMargin;
+    auto free = soft > open ? soft - open : 0;
+    return std::max<std::size_t>(1, free - std::min(kMargin, free / 2));
 }
 
 }  // namespace server::http
