@@ -1,4 +1,3 @@
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -71,16 +70,6 @@ TEST_F(ServerTest, LookUpsArePacedPerAddressWhateverTheSession) {
                           "APIClientRequestRateLimitExceeded");
     EXPECT_EQ(std::count(refused.begin(), refused.begin() + 40, true), 0);
     EXPECT_GT(std::count(refused.begin() + 40, refused.end(), true), 0);
-}
-
-int Connect(unsigned short port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    return fd;
 }
 
 // True when the server closed the connection within the time.

@@ -18,8 +18,6 @@ namespace beast = boost::beast;
 namespace bhttp = boost::beast::http;
 namespace net = boost::asio;
 
-namespace {
-
 int Connect(unsigned short port) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -32,6 +30,8 @@ int Connect(unsigned short port) {
     }
     return fd;
 }
+
+namespace {
 
 void WriteAll(int fd, const std::string& bytes) {
     size_t done = 0;

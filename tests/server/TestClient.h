@@ -18,6 +18,9 @@ struct Reply {
     nlohmann::json Json() const { return nlohmann::json::parse(body, nullptr, false); }
 };
 
+// A socket connected to the loopback port; throws when the connection is refused.
+int Connect(unsigned short port);
+
 class TestClient {
   public:
     explicit TestClient(unsigned short port) : port_(port) {}
