@@ -69,8 +69,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
         net::post(socket_.get_executor(), [self = shared_from_this(), text = std::move(text)] {
             if (!self->streaming_ || self->closed_ || self->behind_)
                 return;
+            // What waits behind the event being written counts; one large event alone is fine.
             if (!self->outbox_.empty() &&
-                self->queued_ + text.size() > self->limits_.maxStreamQueue)
+                self->queued_ - self->outbox_.front().size() + text.size() >
+                    self->limits_.maxStreamQueue)
                 return self->FallBehind();
             self->Queue(std::move(text));
         });

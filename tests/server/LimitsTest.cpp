@@ -33,9 +33,9 @@ TEST_F(ServerTest, StreamThatFallsBehindIsClosedWithAnErrorEvent) {
     auto rest = unread.UntilClosed(std::chrono::seconds(20));
     ASSERT_TRUE(rest);
     EXPECT_NE(rest->find("event: cancel\n"), std::string::npos);
-    // The player's other calls and streams go on.
-    EventStream fresh(Client().Port(), "/db/all_matches/" + id + "/m0.json", ticket);
-    EXPECT_EQ(fresh.Next(), (json{{"path", "/"}, {"data", value}}));
+    // The player's other streams go on; a first value above the cap still comes whole.
+    EventStream fresh(Client().Port(), "/db/all_matches/" + id + ".json", ticket);
+    EXPECT_EQ(fresh.Next()["data"].size(), 40u);
 }
 
 TEST_F(ServerTest, StreamsPerPlayerAreLimitedAndFreedOnClose) {
