@@ -118,13 +118,8 @@ int main(int argc, char** argv) {
         std::unique_ptr<engine::ScriptRunner> runner;
         if (!script.empty() || options->script) {
             runner = std::make_unique<engine::ScriptRunner>(
-                std::move(script), runtime, [&](const std::string& file) {
-                    // A script's screenshots may go to folders of their own, made beside it.
-                    std::error_code ec;
-                    if (auto folder = std::filesystem::path(file).parent_path(); !folder.empty())
-                        std::filesystem::create_directories(folder, ec);
-                    return backend->Screenshot(runtime, file);
-                });
+                std::move(script), runtime,
+                [&](const std::string& file) { return backend->Screenshot(runtime, file); });
         }
         engine::RunFrameLoop(runtime, *backend, [&] {
             if (g_stop)

@@ -36,6 +36,9 @@ bool Offscreen::Capture(const SceneManager& scenes, const Color& background,
         return false;
     DrawScenes(scenes, *renderer_, background);
     SDL_RenderPresent(sdl_);
+    std::error_code ec;
+    if (file.has_parent_path())
+        std::filesystem::create_directories(file.parent_path(), ec);
     if (IMG_SavePNG(surface_, file.c_str()) != 0) {
         Log::Error("Could not write screenshot " + file.string() + ": " + IMG_GetError());
         return false;
