@@ -27,6 +27,7 @@ constexpr int kKeepAliveSeconds = 30;
 // Once three quarters of the connections are taken, a connection quiet this long is closed.
 constexpr auto kCrowdedIdle = std::chrono::seconds(5);
 constexpr auto kLogInterval = std::chrono::seconds(10);
+constexpr int kBehindGraceSeconds = 10;
 
 std::string Lower(std::string_view s) {
     std::string out(s);
@@ -263,15 +264,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
                          });
     }
 
-    // The events not yet being written are dropped and the reader is told why; a reader that
-    // does not take even that is cut off shortly.
+    // The events not yet being written are dropped at once and the reader is told why; a
+    // reader that does not take even that within a while is cut off (the socket is all it
+    // still holds).
     void FallBehind() {
         behind_ = true;
         for (auto it = std::next(outbox_.begin()); it != outbox_.end(); ++it)
             queued_ -= it->size();
         outbox_.erase(std::next(outbox_.begin()), outbox_.end());
         Queue("event: cancel\ndata: \"The stream fell too far behind\"\n\n");
-        timer_.expires_after(std::chrono::seconds(2));
+        timer_.expires_after(std::chrono::seconds(kBehindGraceSeconds));
         timer_.async_wait([self = shared_from_this()](beast::error_code) { self->Close(); });
     }
 

@@ -30,7 +30,7 @@ TEST_F(ServerTest, StreamThatFallsBehindIsClosedWithAnErrorEvent) {
                             json(value).dump(), {{"X-Authorization", ticket}})
                       .status,
                   200u);
-    auto rest = unread.UntilClosed(std::chrono::seconds(20));
+    auto rest = unread.UntilClosed(std::chrono::seconds(30));
     ASSERT_TRUE(rest);
     EXPECT_NE(rest->find("event: cancel\n"), std::string::npos);
     // The player's other streams go on; a first value above the cap still comes whole.
