@@ -17,5 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     engine::PreferenceStore store(file);
     store.GetString("fuzz", "");
+    // A damaged file is kept aside; the next run starts without it.
+    auto aside = file;
+    aside += ".damaged-1";
+    std::filesystem::remove(aside);
     return 0;
 }
