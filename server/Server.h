@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,6 +42,8 @@ struct ServerOptions {
     // Turns in a row without capture or crowning that draw an online match.
     int emptyMoveLimit = settings::Storage::DEFAULT_EMPTY_MOVE_LIMIT;
     progress::ScoreRules scoring;  // what online results add to the score
+    // Milliseconds since the epoch for invitations and presence; empty: the system clock.
+    std::function<std::int64_t()> clock;
 };
 
 // The game backend, embeddable: the game runs it in-process on 127.0.0.1 with an ephemeral

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "store/DeviceSeal.h"
+#include "store/FriendTable.h"
 #include "store/GroupCommit.h"
 #include "store/MatchTables.h"
 #include "store/Sqlite.h"
@@ -60,6 +61,7 @@ const char* const kMigrations[] = {
          value TEXT NOT NULL) WITHOUT ROWID;)",
     matches::kSchema,
     matches::kScoredSchema,
+    friends::kSchema,
     // Sessions get an end they cannot slide past, and the login that pairs ticket and token.
     R"(ALTER TABLE sessions ADD COLUMN ends INTEGER NOT NULL DEFAULT 0;
        ALTER TABLE sessions ADD COLUMN login TEXT;
@@ -612,6 +614,19 @@ class SqliteStore final : public Store {
         }
         t.Commit();
         return CommitResult::Ok;
+    }
+
+    std::vector<FriendRelation> LoadRelations(std::size_t& skipped) override {
+        Lease c(*this);
+        return friends::Load(*c, skipped);
+    }
+    void SaveRelation(const FriendRelation& relation) override {
+        Lease c(*this);
+        friends::Save(*c, relation);
+    }
+    void DeleteRelation(const std::array<std::string, 2>& players) override {
+        Lease c(*this);
+        friends::Delete(*c, players);
     }
 
   private:

@@ -36,6 +36,7 @@ TitleApi::TitleApi(TitleServices services, TitleSettings settings)
       scripts_(services.scripts),
       matchmaker_(services.matchmaker),
       matches_(services.matches),
+      friends_(services.friends),
       settings_(std::move(settings)),
       passwordCalls_(settings_.passwordCallsPerSecond, settings_.passwordCallsPerSecond * 4),
       hashes_(settings_.concurrentHashes, settings_.queuedHashes, std::chrono::seconds(3)),
@@ -51,9 +52,8 @@ TitleApi::TitleApi(TitleServices services, TitleSettings settings)
 
     for (auto* op : {"/Client/LoginWithGoogleAccount", "/Client/LoginWithFacebook"})
         AddUnavailable(op, Open);
-    for (auto* op :
-         {"/Client/LinkGoogleAccount", "/Client/LinkFacebookAccount", "/Client/UnlinkGoogleAccount",
-          "/Client/UnlinkFacebookAccount", "/Client/GetFriendsList"})
+    for (auto* op : {"/Client/LinkGoogleAccount", "/Client/LinkFacebookAccount",
+                     "/Client/UnlinkGoogleAccount", "/Client/UnlinkFacebookAccount"})
         AddUnavailable(op, NeedsLogin);
 }
 
@@ -64,6 +64,10 @@ void TitleApi::Add(const std::string& path, int flags, Operation op) {
 // Named so the client gets a clear "not available yet", not "unknown operation".
 void TitleApi::AddUnavailable(const std::string& path, int flags) {
     operations_[path] = Entry{flags, nullptr};
+}
+
+void TitleApi::AddText(const std::string& path, int flags, TextOperation op) {
+    operations_[path] = Entry{flags, nullptr, op};
 }
 
 json TitleApi::ExecuteFunction(Call& call) {
@@ -133,6 +137,8 @@ http::Response TitleApi::Handle(const http::Request& request) {
         return ErrorResponse(ErrorCode::APIClientRequestRateLimitExceeded,
                              "Too many look-ups; try again later");
     try {
+        if (entry.text)
+            return SuccessResponseText((this->*entry.text)(call));
         if (!entry.op)
             throw TitleError(
                 ErrorCode::NotImplemented,
@@ -360,6 +366,7 @@ void TitleApi::AddAccountOperations() {
     Add("/Client/Logout", NeedsLogin | Blocks, &TitleApi::Logout);
     Add("/Client/GetAccountInfo", NeedsLogin | Lookup, &TitleApi::GetAccountInfo);
     Add("/Client/GetPlayerProfile", NeedsLogin | Lookup, &TitleApi::GetPlayerProfile);
+    AddText("/Client/GetFriendsList", NeedsLogin, &TitleApi::GetFriendsList);
 }
 
 json TitleApi::LoginWithAndroidDeviceID(Call& call) {
@@ -493,7 +500,17 @@ json TitleApi::UpdateUserTitleDisplayName(Call& call) {
         throw TitleError(ErrorCode::NameNotAvailable, "The display name is taken");
     if (result == store::WriteResult::NotFound)
         throw TitleError(ErrorCode::AccountNotFound, "The account no longer exists");
+    friends_.NameChanged(call.Caller().playFabId, name);
     return json{{"DisplayName", name}};
+}
+
+// Players are found by id or display name, never by user name or address: another player's
+// mail stays unknown (his account is "not found" like no account).
+std::optional<store::Account> TitleApi::OwnOnly(const Call& call,
+                                                std::optional<store::Account> account) {
+    if (account && account->playFabId != call.Caller().playFabId)
+        account.reset();
+    return account;
 }
 
 json TitleApi::GetAccountInfo(Call& call) {
@@ -503,10 +520,10 @@ json TitleApi::GetAccountInfo(Call& call) {
         account = store_.FindAccount(store::AccountKey::PlayFabId, *id);
     else if (auto name = p.OptionalString("TitleDisplayName", 64))
         account = store_.FindAccount(store::AccountKey::DisplayName, *name);
-    else if (p.Find("Username") || p.Find("Email"))
-        // Looking up by e-mail would tell anyone whose address it is.
-        throw BadParam(p.Find("Email") ? "Email" : "Username",
-                       "is not a look-up key; use PlayFabId or TitleDisplayName");
+    else if (auto user = p.OptionalString("Username", 64))
+        account = OwnOnly(call, store_.FindAccount(store::AccountKey::Username, *user));
+    else if (auto email = p.OptionalString("Email", 254))
+        account = OwnOnly(call, store_.FindAccount(store::AccountKey::Email, *email));
     else
         account = store_.FindAccount(store::AccountKey::PlayFabId, call.Caller().playFabId);
     if (!account)

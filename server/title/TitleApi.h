@@ -15,6 +15,7 @@
 #include "http/WorkGate.h"
 #include "match/Matches.h"
 #include "match/Matchmaker.h"
+#include "social/Friends.h"
 #include "store/Store.h"
 #include "title/CloudScript.h"
 #include "title/Params.h"
@@ -39,6 +40,7 @@ struct TitleServices {
     CloudScript& scripts;
     match::Matchmaker& matchmaker;
     match::Matches& matches;
+    social::Friends& friends;
 };
 
 // What an operation gets: its members, and the caller when the operation needs a login.
@@ -64,9 +66,12 @@ class TitleApi : public http::Handler {
 
   private:
     using Operation = nlohmann::json (TitleApi::*)(Call&);
+    // An operation that writes its reply's data as JSON text itself.
+    using TextOperation = std::string (TitleApi::*)(Call&);
     enum Flags { Open = 0, NeedsLogin = 1, Blocks = 2, PasswordWork = 4, Lookup = 8 };
     void Add(const std::string& path, int flags, Operation op);
     void AddUnavailable(const std::string& path, int flags);
+    void AddText(const std::string& path, int flags, TextOperation op);
 
     void AddAccountOperations();
     void AddObjectOperations();
@@ -92,6 +97,7 @@ class TitleApi : public http::Handler {
     nlohmann::json GetMatchmakingTicket(Call& call);
     nlohmann::json CancelMatchmakingTicket(Call& call);
     nlohmann::json GetSharedGroupData(Call& call);
+    std::string GetFriendsList(Call& call);
 
     // Logins.
     nlohmann::json LoginReply(store::Account account, bool created);
@@ -100,6 +106,8 @@ class TitleApi : public http::Handler {
     nlohmann::json LoginWithPassword(Call& call, store::AccountKey key, const std::string& member,
                                      ErrorCode wrongPassword);
     store::Account Own(const Call& call);
+    static std::optional<store::Account> OwnOnly(const Call& call,
+                                                 std::optional<store::Account> account);
     http::WorkGate::Pass HashTurn();
     bool RightPassword(const Call& call, const store::Account& account,
                        const std::string& password);
@@ -112,6 +120,7 @@ class TitleApi : public http::Handler {
     struct Entry {
         int flags;
         Operation op;
+        TextOperation text = nullptr;
     };
     std::map<std::string, Entry> operations_;
     store::Store& store_;
@@ -119,6 +128,7 @@ class TitleApi : public http::Handler {
     CloudScript& scripts_;
     match::Matchmaker& matchmaker_;
     match::Matches& matches_;
+    social::Friends& friends_;
     TitleSettings settings_;
     http::RateLimiter passwordCalls_;
     http::WorkGate hashes_;

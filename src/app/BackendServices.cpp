@@ -17,6 +17,7 @@
 #include "progression/HttpFirebaseDatabase.h"
 #include "rules/Checkers.h"
 #include "session/SessionServices.h"
+#include "social/FriendService.h"
 
 namespace app {
 
@@ -60,6 +61,9 @@ BackendServices::BackendServices(const Options& options) {
         [timers = timers_.get()](double seconds, std::function<void()> work) {
             timers->After(seconds, std::move(work));
         });
+    friends_ = std::make_unique<FriendServices>(backend::PlayFabService::Instance(),
+                                                backend::AccountService::Instance(),
+                                                progression_->Scores());
 }
 
 BackendServices::~BackendServices() {
@@ -68,6 +72,7 @@ BackendServices::~BackendServices() {
         rules::Checkers::SetMatchLink(nullptr);
         online::PlayNetService::Install(nullptr);
         databaseAfterLogin_.Reset();
+        friends_.reset();
         progression_.reset();
         progression::FirebaseConnector::Instance().Init(nullptr);
         backend::AccountService::Install(nullptr);
@@ -81,7 +86,10 @@ bool BackendServices::OnlineBusy() const {
     if (!Connected())
         return false;
     const online::PlayNetService& net = online::PlayNetService::Instance();
-    return net.HasActiveRequest() || net.IsMatchActive();
+    // The friend list's presence and invitations age on the server's clock too.
+    const bool friends =
+        social::FriendService::HasInstance() && social::FriendService::Instance().IsUpdating();
+    return net.HasActiveRequest() || net.IsMatchActive() || friends;
 }
 
 void BackendServices::Plug(engine::SceneObject& object, session::SessionServices& services) {
@@ -90,6 +98,7 @@ void BackendServices::Plug(engine::SceneObject& object, session::SessionServices
     object.AddComponent<backend::FrameTimersDriver>(*timers_);
     services.account = std::make_unique<SessionAccount>(backend::AccountService::Instance());
     progression_->Plug(object, services);
+    friends_->Plug(services);
     online::PlayNetService& net = online::PlayNetService::Instance();
     auto& exchange = object.AddComponent<online::CasualNetService>(net);
     services.match = std::make_unique<SessionMatch>(net, exchange);

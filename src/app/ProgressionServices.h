@@ -40,6 +40,7 @@ class ProgressionServices {
 
     // The match end's reports and the screens' data; the minute counter lives on `object`.
     void Plug(engine::SceneObject& object, session::SessionServices& services);
+    progression::ScoreService& Scores() const { return *score_; }
 
   private:
     backend::AccountService& account_;

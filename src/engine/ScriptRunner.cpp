@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/Runtime.h"
+#include "engine/widgets/InputField.h"
 
 namespace engine {
 namespace {
@@ -120,6 +121,11 @@ std::optional<std::vector<ScriptCommand>> ScriptRunner::Parse(std::string_view t
                 why = "tap needs object, token or square";
             else if (c.text.empty())
                 why = "tap " + c.kind + " needs a target";
+        } else if (c.verb == "type") {
+            c.kind = std::string(NextWord(rest));
+            c.text = std::string(Trim(rest));
+            if (c.kind.empty() || c.text.empty())
+                why = "type needs an object and a text";
         } else if (c.verb == "wait") {
             auto s = Seconds(Trim(rest));
             if (s)
@@ -217,6 +223,17 @@ bool ScriptRunner::Run(const ScriptCommand& c) {
         Log::Info("[Script] tap " + c.kind + " " + c.text);
         if (!runtime_.GetInput().Tap(*target))
             Fail(c, c.kind + " " + c.text + " is inactive or takes no taps");
+        return true;
+    }
+    if (c.verb == "type") {
+        SceneObject* target = runtime_.Scenes().Find(c.kind);
+        auto* field = target ? target->GetComponent<InputField>() : nullptr;
+        if (!field) {
+            Fail(c, "no text entry at " + c.kind);
+            return true;
+        }
+        Log::Info("[Script] type " + c.kind);
+        field->SetText(c.text);
         return true;
     }
     if (c.verb == "wait") {

@@ -2,6 +2,9 @@
 
 #include "engine/scene/ComponentRegistry.h"
 #include "ui/board/BoardView.h"
+#include "ui/friends/FriendDialogs.h"
+#include "ui/friends/FriendListView.h"
+#include "ui/friends/FriendPrefabView.h"
 #include "ui/localization/LocalizationService.h"
 #include "ui/localization/LocalizedText.h"
 #include "ui/popups/MatchmakingPopupController.h"
@@ -34,6 +37,10 @@ void RegisterUiComponents() {
     registry.Register<MenuControllerPopUpMessage>("MenuControllerPopUpMessage");
     registry.Register<MenuControllerDraw>("MenuControllerDraw");
     registry.Register<FriendListNotificationSetter>("FriendListNotificationSetter");
+    registry.Register<FriendListView>("FriendListView");
+    registry.Register<FriendPrefabView>("FriendPrefabView");
+    registry.Register<FriendListInviteSetter>("FriendListInviteSetter");
+    registry.Register<FriendSearch>("FriendSearch");
     registry.Register<PopupAutoHide>("PopupAutoHide");
     registry.Register<MatchmakingPopupController>("MatchmakingPopupController");
     registry.Register<SoundController>("SoundController");

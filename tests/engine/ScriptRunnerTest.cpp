@@ -3,6 +3,7 @@
 #include "EngineFixture.h"
 #include "engine/ScriptRunner.h"
 #include "engine/widgets/Button.h"
+#include "engine/widgets/InputField.h"
 
 namespace engine::test {
 namespace {
@@ -52,6 +53,7 @@ TEST_F(ScriptRunnerTest, ParseErrorsNameTheLine) {
         {"wait -1", "line 1: wait takes plain digits below 1000000000 seconds, not -1"},
         {"tap button X", "line 1: tap needs object, token or square"},
         {"tap token", "line 1: tap token needs a target"},
+        {"type Canvas/Input_Name", "line 1: type needs an object and a text"},
         {"expect-log \"open", "line 1: missing closing quote"},
         {"# note\n\nquit now", "line 3: quit takes nothing after it"},
     };
@@ -100,6 +102,7 @@ TEST_F(ScriptRunnerTest, FailuresEndWithTheReason) {
         {"expect-log nothing", "line 1: expected log line not found: \"nothing\""},
         {"wait 0.1\ntap object Nope/Button", "line 2: no object at Nope/Button"},
         {"tap token C3", "line 1: nothing resolves \"tap token\" yet"},
+        {"type Nope/Input Ana", "line 1: no text entry at Nope/Input"},
     };
     for (auto& c : cases) {
         Runtime fresh;  // quit state is per runtime
@@ -114,6 +117,17 @@ TEST_F(ScriptRunnerTest, FailuresEndWithTheReason) {
         EXPECT_EQ(runner.Failure(), c.failure);
         EXPECT_EQ(fresh.ExitCode(), 1);
     }
+}
+
+TEST_F(ScriptRunnerTest, TypesIntoATextEntry) {
+    WriteAsset("Scenes/Start", R"({"objects": [{"name": "Canvas", "children": [
+        {"name": "Input_Name", "components": [{"type": "InputField"}]}]}]})");
+    runtime_.Scenes().LoadScene("Start");
+    Frames(1);
+    Run("type Canvas/Input_Name Ana Lima\nquit\n");
+    EXPECT_FALSE(runner_->Failed()) << runner_->Failure();
+    EXPECT_EQ(runtime_.Scenes().Find("Canvas/Input_Name")->GetComponent<InputField>()->Value(),
+              "Ana Lima");
 }
 
 }  // namespace

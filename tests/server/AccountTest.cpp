@@ -272,7 +272,7 @@ TEST_F(AccountTest, OthersAreLookedUpByIdOrDisplayNameNeverByEmailOrUserName) {
     for (auto& [member, value] : std::vector<std::pair<std::string, std::string>>{
              {"Email", "ann@example.com"}, {"Username", "ann"}, {"Email", "nobody@example.com"}}) {
         auto r = Client().Post("/Client/GetAccountInfo", {{member, value}}, ticket);
-        EXPECT_EQ(Error(r), "InvalidParams") << member << " " << value;
+        EXPECT_EQ(Error(r), "AccountNotFound") << member << " " << value;
         EXPECT_EQ(r.body.find(ann["PlayFabId"].get<std::string>()), std::string::npos);
     }
     auto byId = Client().Post("/Client/GetAccountInfo", {{"PlayFabId", ann["PlayFabId"]}}, ticket);
