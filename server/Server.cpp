@@ -23,6 +23,8 @@
 #include "match/Matchmaker.h"
 #include "progress/Progress.h"
 #include "social/Friends.h"
+#include "store/DeviceSeal.h"
+#include "store/PrivateFiles.h"
 #include "store/Store.h"
 #include "title/FriendFunctions.h"
 #include "title/GameServiceFunctions.h"
@@ -59,6 +61,29 @@ const char* const kMatchFunctions[] = {"PrepareMatchSafe", "MatchAction", "Match
 // them wait at once, so the pool is larger than the cores.
 std::size_t BlockingThreads(int networkThreads) {
     return static_cast<std::size_t>(networkThreads) * 8 + 2;
+}
+
+// The database and its WAL are created 0600 (SQLite gives the WAL the database's rights), in a
+// folder created 0700.
+void PrepareFiles(const ServerOptions& o) {
+    store::MakePrivateFolder(o.dataDir);
+    store::MakePrivateFolder(o.database.parent_path());
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        auto file = o.database;
+        file += suffix;
+        if (!*suffix || std::filesystem::exists(file))
+            store::MakePrivateFile(file);
+    }
+}
+
+std::string DeviceKey(const ServerOptions& o) {
+    auto hex = o.deviceKey.empty()
+                   ? store::ReadOrCreateSecret(o.dataDir / "device.key", store::NewDeviceKeyHex)
+                   : o.deviceKey;
+    auto key = store::DeviceKeyFromHex(hex);
+    if (!key)
+        throw std::runtime_error("the device key is not 64 hex digits");
+    return *key;
 }
 
 bool StartsWith(const std::string& s, const char* prefix) {
@@ -220,7 +245,9 @@ unsigned short Server::Start() {
                       ? m.options.threads
                       : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     try {
-        m.store = store::OpenSqliteStore(m.options.database.string(), BlockingThreads(threads) + 2);
+        PrepareFiles(m.options);
+        m.store = store::OpenSqliteStore(m.options.database.string(), BlockingThreads(threads) + 2,
+                                         DeviceKey(m.options));
         m.store->DeleteExpiredSessions(http::Now());
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("cannot open the database: ") + e.what());
@@ -251,6 +278,7 @@ unsigned short Server::Start() {
         engine::Log::Info("[Server] " + std::to_string(settings.profanity.Size()) +
                           " words no display name may hold, from " + m.options.wordLists.string());
     }
+    settings.accountsPerHour = m.options.accountsPerHour;
     m.matchmaker = std::make_unique<match::Matchmaker>(*m.store, match::SystemMs);
     match::MatchSettings matchSettings;
     matchSettings.turnSeconds = m.options.turnSeconds;
@@ -283,6 +311,8 @@ unsigned short Server::Start() {
     m.workers = std::make_unique<net::thread_pool>(BlockingThreads(threads));
     http::TransportLimits limits;
     limits.maxBody = m.options.maxBody;
+    limits.maxConnections = m.options.maxConnections;
+    limits.maxConnectionsPerAddress = m.options.maxConnectionsPerAddress;
     m.transport = std::make_unique<http::Transport>(contexts, *m.workers, m, limits);
     try {
         m.port = m.transport->Listen(m.options.address, m.options.port);

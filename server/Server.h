@@ -23,13 +23,19 @@ struct ServerOptions {
     unsigned short port = 0;         // 0: any free port (Start answers it)
     std::filesystem::path database;  // SQLite file, created when missing
     std::filesystem::path assets;    // served under /assets/; empty: none
-    std::filesystem::path dataDir;   // mail outbox; empty: the database's folder
+    std::filesystem::path dataDir;   // mail outbox, device.key; empty: the database's folder
+    // 64 hex digits keying the device ids' hashes; empty: the data folder's "device.key",
+    // created on first start.
+    std::string deviceKey;
     // Word lists no display name may hold ("<CODE>.txt" files); empty: none.
     std::filesystem::path wordLists;
     int threads = 0;  // network threads; 0: one per core
     std::size_t maxBody = 64 * 1024;
+    std::size_t maxConnections = 0;  // 0: what the descriptor limit allows
+    std::size_t maxConnectionsPerAddress = 1024;
     double callsPerSecond = 100;        // per session; 0: no limit
     double passwordCallsPerSecond = 5;  // per remote address
+    double accountsPerHour = 20;        // new accounts per remote address; 0: no limit
     std::string titleId;                // empty: any
     bool fastPasswordHashes = false;    // tests only: the weakest argon2id settings
     bool testFaults = false;            // enables /test/fault and the Echo functions

@@ -30,11 +30,15 @@ constexpr const char* kHelp =
     "  --listen ADDR:PORT   where to listen (port 0: any free port, logged)\n"
     "  --db FILE            the SQLite database, created when missing\n"
     "  --assets DIR         files served under /assets/\n"
-    "  --data-dir DIR       where outbox.jsonl is written (default: the database's folder)\n"
+    "  --data-dir DIR       where outbox.jsonl and device.key are (default: the database's "
+    "folder)\n"
     "  --word-lists DIR     words no display name may hold (default: the installed lists)\n"
     "  --threads N          network threads (default: one per core)\n"
     "  --rate-limit N       calls per second per login (default 100; 0: off)\n"
     "  --max-body BYTES     largest request body (default 65536)\n"
+    "  --device-key HEX     64 hex digits keying the device ids (default: DATA-DIR/device.key)\n"
+    "  --account-rate N     new accounts per address and hour (default 20; 0: off)\n"
+    "  --max-connections N  open connections at most (default: what the descriptors allow)\n"
     "  --title-id ID        refuse logins that name another title\n"
     "  --turn-seconds S     a turn's length in online matches (default 37.5)\n"
     "  --turn-grace S       added before a time-out claim is accepted (default 3)\n"
@@ -230,6 +234,12 @@ int main(int argc, char** argv) {
                 options.threads = std::stoi(next());
             } else if (arg == "--rate-limit") {
                 options.callsPerSecond = std::stod(next());
+            } else if (arg == "--device-key") {
+                options.deviceKey = next();
+            } else if (arg == "--account-rate") {
+                options.accountsPerHour = std::stod(next());
+            } else if (arg == "--max-connections") {
+                options.maxConnections = std::stoul(next());
             } else if (arg == "--max-body") {
                 options.maxBody = std::stoul(next());
             } else if (arg == "--title-id") {

@@ -47,7 +47,7 @@ trap cleanup EXIT
 
 # The server, pinned, with the per-session rate limit off: one login drives all clients.
 taskset -c "$server_cpus" "$server_bin" --listen 127.0.0.1:$server_port --db "$work/load.db" \
-  --threads 2 --rate-limit 0 --log-level warning &
+  --threads 2 --rate-limit 0 --account-rate 0 --log-level warning &
 server_pid=$!
 for _ in $(seq 50); do curl -sf http://127.0.0.1:$server_port/health >/dev/null && break; sleep 0.1; done
 

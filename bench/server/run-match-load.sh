@@ -37,7 +37,7 @@ cleanup() {
 trap cleanup EXIT
 
 taskset -c "$server_cpus" "$server_bin" --listen 127.0.0.1:$server_port --db "$work/load.db" \
-  --threads 2 --log-level warning &
+  --threads 2 --account-rate 0 --log-level warning &
 server_pid=$!
 sleep 0.5
 

@@ -74,12 +74,7 @@ http::Response DbApi::HandlePath(const http::Request& request, const store::Sess
         if (request.Header("accept").find("text/event-stream") != std::string::npos) {
             if (!request.query.empty())
                 return DbError(400, "Streams take no query");
-            http::Response r;
-            r.contentType = "text/event-stream";
-            r.stream = [this, p = *path](std::shared_ptr<http::EventSink> sink) {
-                hub_.Subscribe(p, std::move(sink));
-            };
-            return r;
+            return OpenStream(request, caller, *path);
         }
         Query query;
         try {
@@ -128,6 +123,22 @@ http::Response DbApi::HandlePath(const http::Request& request, const store::Sess
     store_.WriteTree(*path, body);
     hub_.Changed(*path);
     return http::Response::Json(200, Dump(body));
+}
+
+// Each open stream holds a slot of its session and one of its address until it closes.
+http::Response DbApi::OpenStream(const http::Request& request, const store::Session& caller,
+                                 const std::string& path) {
+    auto bySession = sessionStreams_.Take(caller.playFabId);
+    auto byAddress = bySession ? addressStreams_.Take(request.remote) : nullptr;
+    if (!byAddress)
+        return DbError(429, "Too many open streams");
+    http::Response r;
+    r.contentType = "text/event-stream";
+    r.holds = {bySession, byAddress};
+    r.stream = [this, path](std::shared_ptr<http::EventSink> sink) {
+        hub_.Subscribe(path, std::move(sink));
+    };
+    return r;
 }
 
 http::Response DbApi::HandleFunction(const http::Request& request, const store::Session& caller) {

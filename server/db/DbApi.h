@@ -5,16 +5,28 @@
 #include "db/OrderedReads.h"
 #include "http/Authenticator.h"
 #include "http/Message.h"
+#include "http/Quota.h"
 #include "store/Store.h"
 
 namespace server::db {
 
 // "/db/<path>.json" reads, change streams and the player's own writes, and
 // "/functions/<Name>" calls; all bound to the caller's title login.
+struct StreamLimits {
+    std::size_t perSession = 16;  // one game opens a handful
+    std::size_t perAddress = 64;
+};
+
 class DbApi : public http::Handler {
   public:
-    DbApi(store::Store& store, http::Authenticator& auth, ChangeHub& hub, Functions& functions)
-        : store_(store), auth_(auth), hub_(hub), functions_(functions) {}
+    DbApi(store::Store& store, http::Authenticator& auth, ChangeHub& hub, Functions& functions,
+          StreamLimits limits = {})
+        : store_(store),
+          auth_(auth),
+          hub_(hub),
+          functions_(functions),
+          sessionStreams_(limits.perSession),
+          addressStreams_(limits.perAddress) {}
 
     // Ordered reads the reader can answer go to it (before Start, or with no calls running).
     void ServeOrderedReads(OrderedReads* reads) { reads_ = reads; }
@@ -24,6 +36,8 @@ class DbApi : public http::Handler {
 
   private:
     http::Response HandlePath(const http::Request& request, const store::Session& caller);
+    http::Response OpenStream(const http::Request& request, const store::Session& caller,
+                              const std::string& path);
     http::Response HandleFunction(const http::Request& request, const store::Session& caller);
 
     store::Store& store_;
@@ -31,6 +45,8 @@ class DbApi : public http::Handler {
     ChangeHub& hub_;
     Functions& functions_;
     OrderedReads* reads_ = nullptr;
+    http::Quota sessionStreams_;
+    http::Quota addressStreams_;
 };
 
 }  // namespace server::db

@@ -2,6 +2,8 @@
 
 #include "http/Security.h"
 
+#include <algorithm>
+
 namespace server::http {
 
 std::optional<store::Session> Authenticator::Check(const Request& request, bool acceptEntityToken) {
@@ -13,8 +15,9 @@ std::optional<store::Session> Authenticator::Check(const Request& request, bool 
     auto hash = HashToken(token);
     auto now = Now();
     auto session = store_.FindSession(hash, now);
-    if (session && session->expires - now < kSessionSeconds - 3600) {
-        session->expires = now + kSessionSeconds;
+    if (session && session->expires - now < kSessionSeconds - 3600 &&
+        session->expires < session->ends) {
+        session->expires = std::min(now + kSessionSeconds, session->ends);
         store_.ExtendSession(hash, session->expires);
     }
     return session;

@@ -39,6 +39,8 @@ struct Response {
     std::string body;
     // Set for a change stream: called once the stream's header went out.
     std::function<void(std::shared_ptr<EventSink>)> stream;
+    // Kept by the connection while its stream stays open (the stream's quota slots).
+    std::vector<std::shared_ptr<void>> holds;
 
     static Response Json(unsigned status, std::string body) {
         Response r;

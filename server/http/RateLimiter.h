@@ -12,7 +12,12 @@ class RateLimiter {
   public:
     RateLimiter(double perSecond, double burst) : rate_(perSecond), burst_(burst) {}
 
-    bool Allow(const std::string& key) {
+    bool Allow(const std::string& key) { return Use(key, true); }
+    // Whether Allow would let the key through now, without using a token.
+    bool Available(const std::string& key) { return Use(key, false); }
+
+  private:
+    bool Use(const std::string& key, bool take) {
         if (rate_ <= 0)
             return true;
         auto now = std::chrono::steady_clock::now();
@@ -28,11 +33,11 @@ class RateLimiter {
         }
         if (b.tokens < 1)
             return false;
-        b.tokens -= 1;
+        if (take)
+            b.tokens -= 1;
         return true;
     }
 
-  private:
     struct Bucket {
         double tokens;
         std::chrono::steady_clock::time_point last;

@@ -2,12 +2,15 @@
 
 #include "http/BeastRequest.h"
 
+#include <sys/resource.h>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+
 #include <deque>
+#include <filesystem>
 #include <optional>
 
 #include "engine/Log.h"
@@ -21,6 +24,10 @@ namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
 constexpr int kKeepAliveSeconds = 30;
+// Once three quarters of the connections are taken, a connection quiet this long is closed.
+constexpr auto kCrowdedIdle = std::chrono::seconds(5);
+constexpr auto kLogInterval = std::chrono::seconds(10);
+constexpr int kBehindGraceSeconds = 10;
 
 std::string Lower(std::string_view s) {
     std::string out(s);
@@ -38,18 +45,17 @@ std::string StatusText(unsigned status) {
 // io_context, so it needs no strand; other threads only post to it.
 class Connection : public std::enable_shared_from_this<Connection> {
   public:
-    Connection(tcp::socket socket, net::thread_pool& workers, Service& service,
-               const TransportLimits& limits)
+    // The slots of its quotas are held until the connection closes.
+    Connection(tcp::socket socket, std::string remote, const Transport::Shared& shared,
+               std::vector<std::shared_ptr<void>> slots)
         : socket_(std::move(socket)),
           timer_(socket_.get_executor()),
-          workers_(workers),
-          service_(service),
-          limits_(limits) {
-        beast::error_code ec;
-        auto endpoint = socket_.remote_endpoint(ec);
-        if (!ec)
-            remote_ = endpoint.address().to_string();
-    }
+          workers_(shared.workers),
+          service_(shared.service),
+          limits_(shared.limits),
+          all_(shared.all),
+          remote_(std::move(remote)),
+          holds_(std::move(slots)) {}
 
     void Start() {
         net::dispatch(socket_.get_executor(), [self = shared_from_this()] {
@@ -62,11 +68,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
     // Change-stream output, from any thread.
     void Push(std::string text) {
         net::post(socket_.get_executor(), [self = shared_from_this(), text = std::move(text)] {
-            if (!self->streaming_ || self->closed_)
+            if (!self->streaming_ || self->closed_ || self->behind_)
                 return;
-            self->outbox_.push_back(std::move(text));
-            if (self->outbox_.size() == 1)
-                self->WriteNext();
+            // What waits behind the event being written counts; one large event alone is fine.
+            if (!self->outbox_.empty() &&
+                self->queued_ - self->outbox_.front().size() + text.size() >
+                    self->limits_.maxStreamQueue)
+                return self->FallBehind();
+            self->Queue(std::move(text));
         });
     }
     bool IsOpen() const { return !closed_; }
@@ -90,19 +99,26 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
     void Touch() { lastActivity_ = std::chrono::steady_clock::now(); }
 
-    // One timer per connection, re-armed once per idle period rather than per request: a
-    // connection with no request for the whole period is closed.
+    // One timer per connection, re-armed every few seconds rather than per request: a
+    // connection with no request for the idle period is closed, and sooner once the connections
+    // near their cap.
     void WatchIdle(std::chrono::steady_clock::duration after) {
-        timer_.expires_after(after);
+        timer_.expires_after(std::min<std::chrono::steady_clock::duration>(after, kCrowdedIdle));
         timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
             if (ec || self->closed_ || self->streaming_)
                 return;
-            auto idle = std::chrono::seconds(self->limits_.idleSeconds);
+            auto idle = self->IdleLimit();
             auto quiet = std::chrono::steady_clock::now() - self->lastActivity_;
             if (!self->busy_ && quiet >= idle)
                 return self->Close();
             self->WatchIdle(self->busy_ ? idle : idle - quiet);
         });
+    }
+
+    std::chrono::steady_clock::duration IdleLimit() const {
+        std::chrono::steady_clock::duration idle = std::chrono::seconds(limits_.idleSeconds);
+        bool crowded = all_.Limit() > 0 && all_.Total() * 4 >= all_.Limit() * 3;
+        return crowded ? std::min(idle, std::chrono::steady_clock::duration(kCrowdedIdle)) : idle;
     }
 
     void Read() {
@@ -217,8 +233,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
                            StatusText(response.status) +
                            "\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n"
                            "Connection: close\r\n\r\n";
-        outbox_.push_back(std::move(head));
-        WriteNext();
+        for (auto& hold : response.holds)
+            holds_.push_back(std::move(hold));
+        Queue(std::move(head));
         // The hub holds sinks weakly; the connection keeps its own alive while it lives.
         sink_ = std::make_shared<Sink>(weak_from_this());
         response.stream(sink_);
@@ -226,15 +243,38 @@ class Connection : public std::enable_shared_from_this<Connection> {
         KeepAlive();
     }
 
+    void Queue(std::string text) {
+        queued_ += text.size();
+        outbox_.push_back(std::move(text));
+        if (outbox_.size() == 1)
+            WriteNext();
+    }
+
     void WriteNext() {
         net::async_write(socket_, net::buffer(outbox_.front()),
                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
                              if (ec)
                                  return self->Close();
+                             self->queued_ -= self->outbox_.front().size();
                              self->outbox_.pop_front();
                              if (!self->outbox_.empty())
                                  self->WriteNext();
+                             else if (self->behind_)
+                                 self->Close();
                          });
+    }
+
+    // The events not yet being written are dropped at once and the reader is told why; a
+    // reader that does not take even that within a while is cut off (the socket is all it
+    // still holds).
+    void FallBehind() {
+        behind_ = true;
+        for (auto it = std::next(outbox_.begin()); it != outbox_.end(); ++it)
+            queued_ -= it->size();
+        outbox_.erase(std::next(outbox_.begin()), outbox_.end());
+        Queue("event: cancel\ndata: \"The stream fell too far behind\"\n\n");
+        timer_.expires_after(std::chrono::seconds(kBehindGraceSeconds));
+        timer_.async_wait([self = shared_from_this()](beast::error_code) { self->Close(); });
     }
 
     // Reads and drops whatever the peer sends until it closes. On a stream the peer sends
@@ -251,7 +291,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     void KeepAlive() {
         timer_.expires_after(std::chrono::seconds(kKeepAliveSeconds));
         timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
-            if (ec || self->closed_)
+            if (ec || self->closed_ || self->behind_)
                 return;
             self->Push("event: keep-alive\ndata: null\n\n");
             self->KeepAlive();
@@ -273,6 +313,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
         if (closed_)
             return;
         closed_ = true;
+        holds_.clear();
         timer_.cancel();
         beast::error_code ec;
         socket_.shutdown(tcp::socket::shutdown_both, ec);
@@ -287,6 +328,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     net::thread_pool& workers_;
     Service& service_;
     TransportLimits limits_;
+    Quota all_;
     std::string remote_;
     std::chrono::steady_clock::time_point lastActivity_;
     bool busy_ = false;  // a request is being answered
@@ -295,6 +337,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
     bool streaming_ = false;
     bool closed_ = false;
     std::deque<std::string> outbox_;
+    std::size_t queued_ = 0;                    // bytes in outbox_
+    bool behind_ = false;                       // the stream overflowed and is closing
+    std::vector<std::shared_ptr<void>> holds_;  // quota slots, given back at close
     std::shared_ptr<EventSink> sink_;
     char peek_[64];
 };
@@ -382,11 +427,14 @@ bool ParseTarget(const std::string& target, std::string& path,
 Transport::Transport(std::vector<net::io_context*> contexts, net::thread_pool& workers,
                      Service& service, TransportLimits limits)
     : contexts_(std::move(contexts)),
-      workers_(workers),
-      service_(service),
-      limits_(limits),
+      shared_{workers, service, limits,
+              Quota(limits.maxConnections ? std::min(limits.maxConnections, DescriptorRoom())
+                                          : DescriptorRoom())},
       acceptor_(*contexts_.front()),
-      acceptPause_(*contexts_.front()) {}
+      acceptPause_(*contexts_.front()),
+      byAddress_(std::min(limits.maxConnectionsPerAddress, shared_.all.Limit())),
+      acceptErrors_(kLogInterval),
+      refusals_(kLogInterval) {}
 
 Transport::~Transport() {
     Close();
@@ -415,18 +463,58 @@ void Transport::Accept() {
         if (ec == net::error::operation_aborted || !acceptor_.is_open())
             return;
         if (!ec) {
-            beast::error_code ignored;
-            socket.set_option(tcp::no_delay(true), ignored);
-            std::make_shared<Connection>(std::move(socket), workers_, service_, limits_)->Start();
+            Admit(std::move(socket));
             return Accept();
         }
-        engine::Log::Warning("[Server] accept failed: " + ec.message());
+        AcceptFailed(ec);
         acceptPause_.expires_after(std::chrono::milliseconds(100));
         acceptPause_.async_wait([this](beast::error_code waited) {
             if (!waited && acceptor_.is_open())
                 Accept();
         });
     });
+}
+
+// A connection over a cap is closed at once: cheaper than leaving it in the backlog, and the
+// peer learns at once that it should come back later.
+void Transport::Admit(tcp::socket socket) {
+    beast::error_code ec;
+    auto endpoint = socket.remote_endpoint(ec);
+    std::string remote = ec ? std::string() : endpoint.address().to_string();
+    auto slot = shared_.all.Take("");
+    auto own = slot ? byAddress_.Take(remote) : nullptr;
+    if (!own) {
+        if (auto held = refusals_.Pass())
+            engine::Log::Warning("[Server] connection refused: too many connections" +
+                                 (*held ? " (" + std::to_string(*held) + " more since)" : ""));
+        socket.close(ec);
+        return;
+    }
+    socket.set_option(tcp::no_delay(true), ec);
+    std::make_shared<Connection>(std::move(socket), std::move(remote), shared_,
+                                 std::vector<std::shared_ptr<void>>{slot, own})
+        ->Start();
+}
+
+void Transport::AcceptFailed(const beast::error_code& ec) {
+    if (auto held = acceptErrors_.Pass())
+        engine::Log::Warning("[Server] accept failed: " + ec.message() +
+                             (*held ? " (" + std::to_string(*held) + " more since)" : ""));
+}
+
+std::size_t DescriptorRoom() {
+    constexpr std::size_t kMargin = 64;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 1 << 16;
+    std::error_code ec;
+    std::size_t open = 0;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+        ++open;
+    auto soft = static_cast<std::size_t>(limit.rlim_cur);
+    auto free = soft > open ? soft - open : 0;
+    return std::max<std::size_t>(1, free - std::min(kMargin, free / 2));
 }
 
 }  // namespace server::http

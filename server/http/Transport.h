@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "http/LogThrottle.h"
 #include "http/Message.h"
+#include "http/Quota.h"
 
 namespace server::http {
 
@@ -26,6 +28,13 @@ struct TransportLimits {
     std::size_t maxBody = 64 * 1024;
     std::size_t maxHeader = 8 * 1024;
     int idleSeconds = 120;
+    // A change stream whose unsent events pass this is closed with an error event: a reader
+    // that does not keep up must not grow the server's memory.
+    std::size_t maxStreamQueue = 1024 * 1024;
+    // Open connections, overall and per address; both stay below the descriptor limit, so the
+    // listener never runs out of descriptors. 0: as many as the descriptors allow.
+    std::size_t maxConnections = 0;
+    std::size_t maxConnectionsPerAddress = 1024;
 };
 
 // Accepts HTTP/1.1 connections and runs each one as a chain of asynchronous reads and writes,
@@ -41,19 +50,34 @@ class Transport {
     unsigned short Listen(const std::string& address, unsigned short port);
     void Close();
 
+    // What every connection works with.
+    struct Shared {
+        boost::asio::thread_pool& workers;
+        Service& service;
+        TransportLimits limits;
+        Quota all;
+    };
+
   private:
     void Accept();
+    void Admit(boost::asio::ip::tcp::socket socket);
+    void AcceptFailed(const boost::system::error_code& ec);
 
     std::vector<boost::asio::io_context*> contexts_;
     size_t next_ = 0;
-    boost::asio::thread_pool& workers_;
-    Service& service_;
-    TransportLimits limits_;
+    Shared shared_;
     boost::asio::ip::tcp::acceptor acceptor_;
     // After a failed accept (out of descriptors) the next one waits a moment instead of failing
     // again at once in a loop.
     boost::asio::steady_timer acceptPause_;
+    Quota byAddress_;
+    LogThrottle acceptErrors_;
+    LogThrottle refusals_;
 };
+
+// The connections the descriptors allow: the soft limit less those already open and a margin
+// for the database and files opened later.
+std::size_t DescriptorRoom();
 
 // Percent-decoding of a URL part ('+' is a space only in queries). False on a broken escape.
 bool DecodeUrl(const std::string& in, std::string& out, bool plusIsSpace);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "store/DeviceSeal.h"
 #include "store/FriendTable.h"
 #include "store/GroupCommit.h"
 #include "store/MatchTables.h"
@@ -61,13 +62,20 @@ const char* const kMigrations[] = {
     matches::kSchema,
     matches::kScoredSchema,
     friends::kSchema,
+    // Sessions get an end they cannot slide past, and the login that pairs ticket and token.
+    R"(ALTER TABLE sessions ADD COLUMN ends INTEGER NOT NULL DEFAULT 0;
+       ALTER TABLE sessions ADD COLUMN login TEXT;
+       UPDATE sessions SET ends = expires + 7 * 86400, login = token_hash;
+       CREATE INDEX sessions_player ON sessions(playfab_id);)",
+    // android_device_id holds the device id's keyed hash, device_sealed the id encrypted.
+    "ALTER TABLE accounts ADD COLUMN device_sealed TEXT;",
 };
 
 const char* kAccountColumns =
     "playfab_id, entity_id, created, last_login, display_name, username, email, password_hash, "
-    "android_device_id, device_model, device_os";
+    "android_device_id, device_model, device_os, device_sealed";
 
-Account ReadAccount(const Statement& s) {
+Account ReadAccount(const Statement& s, const DeviceSeal& seal) {
     Account a;
     a.playFabId = s.Text(0);
     a.entityId = s.Text(1);
@@ -78,7 +86,7 @@ Account ReadAccount(const Statement& s) {
     a.username = s.Text(5);
     a.email = s.Text(6);
     a.passwordHash = s.Text(7);
-    a.androidDeviceId = s.Text(8);
+    a.androidDeviceId = s.IsNull(11) ? s.Text(8) : seal.Open(s.Text(11)).value_or("");
     a.deviceModel = s.Text(9);
     a.deviceOs = s.Text(10);
     return a;
@@ -101,10 +109,13 @@ void Flatten(const std::string& path, const json& value,
 
 class SqliteStore final : public Store {
   public:
-    SqliteStore(const std::string& file, int connections) {
+    SqliteStore(const std::string& file, int connections, std::string deviceKey)
+        : seal_(std::move(deviceKey)) {
         {
             Connection first(file);
             Migrate(first);
+            if (seal_.Keyed())
+                SealDevices(first);
         }
         for (int i = 0; i < std::max(1, connections); ++i)
             pool_.push_back(std::make_unique<Connection>(file));
@@ -127,10 +138,10 @@ class SqliteStore final : public Store {
             return std::nullopt;
         Lease c(*this);
         auto s = c->Prepare(sql->c_str());
-        s.Bind(1, value);
+        s.Bind(1, key == AccountKey::Device ? seal_.Key(value) : value);
         if (!s.Step())
             return std::nullopt;
-        return ReadAccount(s);
+        return ReadAccount(s, seal_);
     }
 
     WriteResult CreateAccount(const Account& a) override {
@@ -138,12 +149,15 @@ class SqliteStore final : public Store {
         try {
             auto s = c->Prepare(
                 "INSERT INTO accounts (playfab_id, entity_id, created, display_name, username, "
-                "email, password_hash, android_device_id, device_model, device_os) "
-                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+                "email, password_hash, android_device_id, device_model, device_os, device_sealed) "
+                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
             s.Bind(1, a.playFabId).Bind(2, a.entityId).Bind(3, a.created);
             s.BindOrNull(4, a.displayName).BindOrNull(5, a.username).BindOrNull(6, a.email);
-            s.BindOrNull(7, a.passwordHash).BindOrNull(8, a.androidDeviceId);
+            s.BindOrNull(7, a.passwordHash);
+            s.BindOrNull(8, a.androidDeviceId.empty() ? "" : seal_.Key(a.androidDeviceId));
             s.BindOrNull(9, a.deviceModel).BindOrNull(10, a.deviceOs);
+            s.BindOrNull(
+                11, a.androidDeviceId.empty() ? "" : seal_.Seal(a.androidDeviceId).value_or(""));
             s.Run();
         } catch (const Statement::ConstraintError&) {
             return WriteResult::Conflict;
@@ -161,25 +175,27 @@ class SqliteStore final : public Store {
 
     WriteResult LinkDevice(const std::string& id, const std::string& deviceId,
                            const std::string& model, const std::string& os, bool force) override {
+        const std::string key = seal_.Key(deviceId);
         Lease c(*this);
         Transaction t(*c);
         {
             auto owner = c->Prepare("SELECT playfab_id FROM accounts WHERE android_device_id = ?1");
-            owner.Bind(1, deviceId);
+            owner.Bind(1, key);
             if (owner.Step() && owner.Text(0) != id) {
                 if (!force)
                     return WriteResult::Conflict;
                 c->Prepare(
                      "UPDATE accounts SET android_device_id = NULL, device_model = NULL, "
-                     "device_os = NULL WHERE android_device_id = ?1")
-                    .Bind(1, deviceId)
+                     "device_os = NULL, device_sealed = NULL WHERE android_device_id = ?1")
+                    .Bind(1, key)
                     .Run();
             }
         }
         auto s = c->Prepare(
-            "UPDATE accounts SET android_device_id = ?2, device_model = ?3, device_os = ?4 "
-            "WHERE playfab_id = ?1");
-        s.Bind(1, id).Bind(2, deviceId).BindOrNull(3, model).BindOrNull(4, os);
+            "UPDATE accounts SET android_device_id = ?2, device_model = ?3, device_os = ?4, "
+            "device_sealed = ?5 WHERE playfab_id = ?1");
+        s.Bind(1, id).Bind(2, key).BindOrNull(3, model).BindOrNull(4, os);
+        s.BindOrNull(5, seal_.Seal(deviceId).value_or(""));
         s.Run();
         bool changed = sqlite3_changes(c->Handle()) > 0;
         t.Commit();
@@ -190,7 +206,7 @@ class SqliteStore final : public Store {
         Lease c(*this);
         c->Prepare(
              "UPDATE accounts SET android_device_id = NULL, device_model = NULL, "
-             "device_os = NULL WHERE playfab_id = ?1")
+             "device_os = NULL, device_sealed = NULL WHERE playfab_id = ?1")
             .Bind(1, id)
             .Run();
     }
@@ -231,15 +247,18 @@ class SqliteStore final : public Store {
         return sqlite3_changes(c->Handle()) > 0 ? WriteResult::Ok : WriteResult::NotFound;
     }
 
-    void CreateSession(const std::string& ticketHash, const std::string& entityTokenHash,
-                       const std::string& id, UnixTime expires) override {
+    void CreateSession(const NewSession& session) override {
         Lease c(*this);
         Transaction t(*c);
-        for (auto* hash : {&ticketHash, &entityTokenHash}) {
-            c->Prepare("INSERT INTO sessions (token_hash, playfab_id, expires) VALUES (?1, ?2, ?3)")
+        for (auto* hash : {&session.ticketHash, &session.entityTokenHash}) {
+            c->Prepare(
+                 "INSERT INTO sessions (token_hash, playfab_id, expires, ends, login) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5)")
                 .Bind(1, *hash)
-                .Bind(2, id)
-                .Bind(3, expires)
+                .Bind(2, session.playFabId)
+                .Bind(3, session.expires)
+                .Bind(4, session.ends)
+                .Bind(5, session.ticketHash)
                 .Run();
         }
         t.Commit();
@@ -249,7 +268,7 @@ class SqliteStore final : public Store {
         {
             std::shared_lock lock(cacheMutex_);
             auto it = sessions_.find(hash);
-            if (it != sessions_.end() && it->second.expires > now)
+            if (it != sessions_.end() && it->second.expires > now && it->second.ends > now)
                 return it->second;
         }
         auto found = FindSessionInFile(hash, now);
@@ -261,13 +280,13 @@ class SqliteStore final : public Store {
     std::optional<Session> FindSessionInFile(const std::string& hash, UnixTime now) {
         Lease c(*this);
         auto s = c->Prepare(
-            "SELECT s.playfab_id, a.entity_id, s.expires FROM sessions s "
+            "SELECT s.playfab_id, a.entity_id, s.expires, s.ends, s.login FROM sessions s "
             "JOIN accounts a ON a.playfab_id = s.playfab_id "
-            "WHERE s.token_hash = ?1 AND s.expires > ?2");
+            "WHERE s.token_hash = ?1 AND s.expires > ?2 AND s.ends > ?2");
         s.Bind(1, hash).Bind(2, now);
         if (!s.Step())
             return std::nullopt;
-        return Session{s.Text(0), s.Text(1), s.Int(2)};
+        return Session{s.Text(0), s.Text(1), s.Int(2), s.Int(3), s.Text(4)};
     }
 
     void ExtendSession(const std::string& hash, UnixTime expires) override {
@@ -286,11 +305,36 @@ class SqliteStore final : public Store {
     void DeleteExpiredSessions(UnixTime now) override {
         {
             std::unique_lock lock(cacheMutex_);
-            std::erase_if(sessions_, [&](auto& entry) { return entry.second.expires <= now; });
+            std::erase_if(sessions_, [&](auto& entry) {
+                return entry.second.expires <= now || entry.second.ends <= now;
+            });
         }
         Lease c(*this);
-        c->Prepare("DELETE FROM sessions WHERE expires <= ?1").Bind(1, now).Run();
+        c->Prepare("DELETE FROM sessions WHERE expires <= ?1 OR ends <= ?1").Bind(1, now).Run();
         c->Prepare("DELETE FROM recovery_tokens WHERE expires <= ?1").Bind(1, now).Run();
+    }
+
+    void DeleteSessions(const std::string& id, const std::string& exceptLogin) override {
+        {
+            std::unique_lock lock(cacheMutex_);
+            std::erase_if(sessions_, [&](auto& entry) {
+                return entry.second.playFabId == id && entry.second.login != exceptLogin;
+            });
+        }
+        Lease c(*this);
+        c->Prepare("DELETE FROM sessions WHERE playfab_id = ?1 AND login IS NOT ?2")
+            .Bind(1, id)
+            .Bind(2, exceptLogin)
+            .Run();
+    }
+
+    void DeleteLogin(const std::string& login) override {
+        {
+            std::unique_lock lock(cacheMutex_);
+            std::erase_if(sessions_, [&](auto& entry) { return entry.second.login == login; });
+        }
+        Lease c(*this);
+        c->Prepare("DELETE FROM sessions WHERE login = ?1").Bind(1, login).Run();
     }
 
     void CreateRecoveryToken(const std::string& hash, const std::string& id,
@@ -633,6 +677,35 @@ class SqliteStore final : public Store {
         }
     }
 
+    // Device ids written before they were kept hashed get their hash and sealed copy, in one
+    // transaction.
+    void SealDevices(Connection& c) {
+        std::vector<std::pair<std::string, std::string>> clear;
+        {
+            auto s = c.Prepare(
+                "SELECT playfab_id, android_device_id FROM accounts "
+                "WHERE android_device_id IS NOT NULL AND device_sealed IS NULL");
+            while (s.Step())
+                if (!DeviceSeal::IsKey(s.Text(1)))
+                    clear.emplace_back(s.Text(0), s.Text(1));
+        }
+        if (clear.empty())
+            return;
+        // The clear ids must not linger in freed space or in the log.
+        c.Exec("PRAGMA secure_delete = ON");
+        Transaction t(c);
+        for (auto& [id, device] : clear)
+            c.Prepare(
+                 "UPDATE accounts SET android_device_id = ?2, device_sealed = ?3 "
+                 "WHERE playfab_id = ?1")
+                .Bind(1, id)
+                .Bind(2, seal_.Key(device))
+                .Bind(3, *seal_.Seal(device))
+                .Run();
+        t.Commit();
+        c.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+
     static void WriteLocked(Connection& c, const std::string& path, const json& value) {
         c.Prepare("DELETE FROM tree WHERE path = ?1").Bind(1, path).Run();
         c.Prepare("DELETE FROM tree WHERE path > ?1 AND path < ?2")
@@ -730,6 +803,7 @@ class SqliteStore final : public Store {
         matches::SaveMatches(*c, batch);
     }};
 
+    DeviceSeal seal_;
     std::vector<std::unique_ptr<Connection>> pool_;
     std::vector<Connection*> free_;
     std::mutex mutex_;
@@ -738,8 +812,9 @@ class SqliteStore final : public Store {
 
 }  // namespace
 
-std::unique_ptr<Store> OpenSqliteStore(const std::string& file, int connections) {
-    return std::make_unique<SqliteStore>(file, connections);
+std::unique_ptr<Store> OpenSqliteStore(const std::string& file, int connections,
+                                       std::string deviceKey) {
+    return std::make_unique<SqliteStore>(file, connections, std::move(deviceKey));
 }
 
 }  // namespace server::store

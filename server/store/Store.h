@@ -32,7 +32,18 @@ struct Account {
 struct Session {
     std::string playFabId;
     std::string entityId;
+    UnixTime expires = 0;  // slides forward while the session is used
+    UnixTime ends = 0;     // the session's end however much it is used
+    std::string login;     // names the login; its ticket and entity token share it
+};
+
+// A login's session: its ticket and its entity token, both kept hashed.
+struct NewSession {
+    std::string ticketHash;
+    std::string entityTokenHash;
+    std::string playFabId;
     UnixTime expires = 0;
+    UnixTime ends = 0;
 };
 
 struct EntityObject {
@@ -176,11 +187,14 @@ class Store {
     virtual WriteResult SetDisplayName(const std::string& playFabId, const std::string& name) = 0;
 
     // Sessions, keyed by the hash of their ticket or of their entity token.
-    virtual void CreateSession(const std::string& ticketHash, const std::string& entityTokenHash,
-                               const std::string& playFabId, UnixTime expires) = 0;
+    virtual void CreateSession(const NewSession& session) = 0;
     virtual std::optional<Session> FindSession(const std::string& tokenHash, UnixTime now) = 0;
     virtual void ExtendSession(const std::string& tokenHash, UnixTime expires) = 0;
     virtual void DeleteExpiredSessions(UnixTime now) = 0;
+    // Ends every session of the player except the login named (none kept when it is empty).
+    virtual void DeleteSessions(const std::string& playFabId, const std::string& exceptLogin) = 0;
+    // Ends one login: its ticket and its entity token.
+    virtual void DeleteLogin(const std::string& login) = 0;
 
     // One-time password recovery tokens, kept hashed.
     virtual void CreateRecoveryToken(const std::string& tokenHash, const std::string& playFabId,
@@ -239,6 +253,9 @@ class Store {
     virtual void DeleteRelation(const std::array<std::string, 2>& players) = 0;
 };
 
-std::unique_ptr<Store> OpenSqliteStore(const std::string& file, int connections);
+// deviceKey: the 32 bytes that key the device ids' hashes and seal them (see DeviceSeal); empty
+// keeps them as they are, for tools that never touch accounts.
+std::unique_ptr<Store> OpenSqliteStore(const std::string& file, int connections,
+                                       std::string deviceKey = {});
 
 }  // namespace server::store

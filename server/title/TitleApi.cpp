@@ -5,10 +5,22 @@
 #include <fstream>
 
 #include "engine/Log.h"
+#include "store/PrivateFiles.h"
 
 namespace server::title {
 
 using nlohmann::json;
+
+namespace {
+
+// Ten wrong passwords in a row lock an account's password logins; one more try is earned per
+// minute. An address gets three times the tries at ten times the pace.
+constexpr double kFailedLoginsPerSecond = 1.0 / 60;
+constexpr double kFailedLoginBurst = 10;
+// Every new account brings a fresh per-session rate, so look-ups are limited per address too.
+constexpr double kLookupsPerSecond = 10;
+
+}  // namespace
 
 void CheckOwnEntity(const json& entity, const store::Session& caller) {
     Params key(entity);
@@ -26,7 +38,12 @@ TitleApi::TitleApi(TitleServices services, TitleSettings settings)
       matches_(services.matches),
       friends_(services.friends),
       settings_(std::move(settings)),
-      passwordCalls_(settings_.passwordCallsPerSecond, settings_.passwordCallsPerSecond * 4) {
+      passwordCalls_(settings_.passwordCallsPerSecond, settings_.passwordCallsPerSecond * 4),
+      hashes_(settings_.concurrentHashes, settings_.queuedHashes, std::chrono::seconds(3)),
+      failedByAccount_(kFailedLoginsPerSecond, kFailedLoginBurst),
+      failedByAddress_(kFailedLoginsPerSecond * 10, kFailedLoginBurst * 3),
+      creations_(settings_.accountsPerHour / 3600, settings_.accountsPerHour),
+      lookups_(kLookupsPerSecond, kLookupsPerSecond * 4) {
     AddAccountOperations();
     AddObjectOperations();
     AddMatchOperations();
@@ -102,7 +119,7 @@ http::Response TitleApi::Handle(const http::Request& request) {
     }
 
     auto& entry = it->second;
-    Call call{Params(body), std::nullopt};
+    Call call{Params(body), std::nullopt, request.remote};
     if (entry.flags & NeedsLogin) {
         // The entity token is for the entity operations alone.
         call.session = auth_.Check(request, request.path.rfind("/Object/", 0) == 0);
@@ -116,6 +133,9 @@ http::Response TitleApi::Handle(const http::Request& request) {
     if ((entry.flags & PasswordWork) && !passwordCalls_.Allow(request.remote))
         return ErrorResponse(ErrorCode::APIClientRequestRateLimitExceeded,
                              "Too many attempts; try again later");
+    if ((entry.flags & Lookup) && !lookups_.Allow(request.remote))
+        return ErrorResponse(ErrorCode::APIClientRequestRateLimitExceeded,
+                             "Too many look-ups; try again later");
     try {
         if (entry.text)
             return SuccessResponseText((this->*entry.text)(call));
@@ -184,8 +204,8 @@ json TitleApi::LoginReply(store::Account account, bool created) {
     auto ticket = http::NewToken();
     auto entityToken = http::NewToken();
     auto expires = now + http::Authenticator::kSessionSeconds;
-    store_.CreateSession(http::HashToken(ticket), http::HashToken(entityToken), account.playFabId,
-                         expires);
+    store_.CreateSession({http::HashToken(ticket), http::HashToken(entityToken), account.playFabId,
+                          expires, now + http::Authenticator::kSessionLifetime});
     store_.SetLastLogin(account.playFabId, now);
     json entity = {{"Id", account.entityId}, {"Type", "title_player_account"}};
     json reply = {
@@ -216,6 +236,9 @@ json TitleApi::LoginWithDevice(Call& call) {
             return LoginReply(*account, false);
         if (!create)
             throw TitleError(ErrorCode::AccountNotFound, "No account is linked to this device");
+        if (attempt == 0 && !creations_.Allow(call.remote))
+            throw TitleError(ErrorCode::APIClientRequestRateLimitExceeded,
+                             "Too many new accounts from this address; try again later");
         store::Account fresh;
         fresh.playFabId = http::NewId(8);
         fresh.entityId = http::NewId(8);
@@ -241,9 +264,36 @@ json TitleApi::LoginWithPassword(Call& call, store::AccountKey key, const std::s
     auto account = store_.FindAccount(key, name);
     if (!account)
         throw TitleError(ErrorCode::AccountNotFound, "No account has this " + member);
-    if (!http::VerifyPassword(account->passwordHash, password))
+    if (!RightPassword(call, *account, password))
         throw TitleError(wrongPassword, "The " + member + " or the password is wrong");
     return LoginReply(*account, false);
+}
+
+// A wrong password counts against the account and the address; once either has used up its
+// tries, no password is checked for it until it earns more.
+bool TitleApi::RightPassword(const Call& call, const store::Account& account,
+                             const std::string& password) {
+    if (!failedByAccount_.Available(account.playFabId) || !failedByAddress_.Available(call.remote))
+        throw TitleError(ErrorCode::APIClientRequestRateLimitExceeded,
+                         "Too many wrong passwords; try again later");
+    bool right = false;
+    {
+        auto turn = HashTurn();
+        right = http::VerifyPassword(account.passwordHash, password);
+    }
+    if (!right) {
+        failedByAccount_.Allow(account.playFabId);
+        failedByAddress_.Allow(call.remote);
+    }
+    return right;
+}
+
+http::WorkGate::Pass TitleApi::HashTurn() {
+    auto turn = hashes_.Enter();
+    if (!turn)
+        throw TitleError(ErrorCode::APIClientRequestRateLimitExceeded,
+                         "The server is busy; try again in a moment");
+    return turn;
 }
 
 namespace {
@@ -313,8 +363,9 @@ void TitleApi::AddAccountOperations() {
     Add("/Client/UpdateUserTitleDisplayName", NeedsLogin | Blocks,
         &TitleApi::UpdateUserTitleDisplayName);
 
-    Add("/Client/GetAccountInfo", NeedsLogin, &TitleApi::GetAccountInfo);
-    Add("/Client/GetPlayerProfile", NeedsLogin, &TitleApi::GetPlayerProfile);
+    Add("/Client/Logout", NeedsLogin | Blocks, &TitleApi::Logout);
+    Add("/Client/GetAccountInfo", NeedsLogin | Lookup, &TitleApi::GetAccountInfo);
+    Add("/Client/GetPlayerProfile", NeedsLogin | Lookup, &TitleApi::GetPlayerProfile);
     AddText("/Client/GetFriendsList", NeedsLogin, &TitleApi::GetFriendsList);
 }
 
@@ -354,6 +405,9 @@ json TitleApi::UnlinkAndroidDeviceID(Call& call) {
     if (own.androidDeviceId.empty() || (device && *device != own.androidDeviceId))
         throw TitleError(ErrorCode::AccountNotLinked, "This device is not linked to the account");
     store_.UnlinkDevice(own.playFabId);
+    // The device was the account's only way in: no one else may still be in it.
+    if (own.passwordHash.empty())
+        store_.DeleteSessions(own.playFabId, call.Caller().login);
     return json::object();
 }
 
@@ -381,7 +435,9 @@ json TitleApi::AddUsernamePassword(Call& call) {
             throw TitleError(ErrorCode::EmailAddressNotAvailable, "The e-mail address is taken");
     };
     check();
+    auto turn = HashTurn();
     auto hash = http::HashPassword(password, settings_.hashStrength);
+    turn.reset();
     if (store_.SetCredentials(own.playFabId, username, email, hash) ==
         store::WriteResult::Conflict) {
         check();  // taken meanwhile
@@ -415,10 +471,19 @@ json TitleApi::SendAccountRecoveryEmail(Call& call) {
 json TitleApi::ResetPassword(Call& call) {
     auto token = call.params.String("Token", 1, 128);
     auto password = Password(call.params);
+    // The turn comes first: a busy server must not use up the one-time code.
+    auto turn = HashTurn();
     auto id = store_.ConsumeRecoveryToken(http::HashToken(token), http::Now());
     if (!id)
         throw TitleError(ErrorCode::ExpiredToken, "The code is unknown or has expired");
     store_.SetPasswordHash(*id, http::HashPassword(password, settings_.hashStrength));
+    // Whoever knew the old password is logged out.
+    store_.DeleteSessions(*id, "");
+    return json::object();
+}
+
+json TitleApi::Logout(Call& call) {
+    store_.DeleteLogin(call.Caller().login);
     return json::object();
 }
 
@@ -441,6 +506,15 @@ json TitleApi::UpdateUserTitleDisplayName(Call& call) {
     return json{{"DisplayName", name}};
 }
 
+// Players are found by id or display name, never by user name or address: another player's
+// mail stays unknown (his account is "not found" like no account).
+std::optional<store::Account> TitleApi::OwnOnly(const Call& call,
+                                                std::optional<store::Account> account) {
+    if (account && account->playFabId != call.Caller().playFabId)
+        account.reset();
+    return account;
+}
+
 json TitleApi::GetAccountInfo(Call& call) {
     auto& p = call.params;
     std::optional<store::Account> account;
@@ -449,13 +523,10 @@ json TitleApi::GetAccountInfo(Call& call) {
     else if (auto name = p.OptionalString("TitleDisplayName", 64))
         account = store_.FindAccount(store::AccountKey::DisplayName, *name);
     else if (auto user = p.OptionalString("Username", 64))
-        account = store_.FindAccount(store::AccountKey::Username, *user);
-    else if (auto email = p.OptionalString("Email", 254)) {
-        // Players are found by name, never by address: another player's mail stays unknown.
-        account = store_.FindAccount(store::AccountKey::Email, *email);
-        if (account && account->playFabId != call.Caller().playFabId)
-            account.reset();
-    } else
+        account = OwnOnly(call, store_.FindAccount(store::AccountKey::Username, *user));
+    else if (auto email = p.OptionalString("Email", 254))
+        account = OwnOnly(call, store_.FindAccount(store::AccountKey::Email, *email));
+    else
         account = store_.FindAccount(store::AccountKey::PlayFabId, call.Caller().playFabId);
     if (!account)
         throw TitleError(ErrorCode::AccountNotFound, "No such account");
@@ -475,6 +546,8 @@ void TitleApi::WriteOutbox(const json& mail) {
     std::lock_guard lock(outboxMutex_);
     std::error_code ec;
     std::filesystem::create_directories(settings_.dataDir, ec);
+    // The mails carry recovery codes.
+    store::MakePrivateFile(settings_.dataDir / "outbox.jsonl");
     std::ofstream out(settings_.dataDir / "outbox.jsonl", std::ios::app);
     out << mail.dump() << '\n';
     out.flush();

@@ -13,6 +13,7 @@
 #include "http/Message.h"
 #include "http/RateLimiter.h"
 #include "http/Security.h"
+#include "http/WorkGate.h"
 #include "match/Matches.h"
 #include "match/Matchmaker.h"
 #include "social/Friends.h"
@@ -28,6 +29,10 @@ struct TitleSettings {
     std::filesystem::path dataDir;  // where the mail outbox lives
     double passwordCallsPerSecond = 5;
     engine::ProfanityFilter profanity;  // words no display name may hold
+    // Password hashes running at once (each takes a core and 64 MiB), and waiting behind them.
+    std::size_t concurrentHashes = 4;
+    std::size_t queuedHashes = 32;
+    double accountsPerHour = 20;  // new accounts per address (a burst of as many); 0: no limit
 };
 
 // What the operations work with.
@@ -44,6 +49,7 @@ struct TitleServices {
 struct Call {
     Params params;
     std::optional<store::Session> session;
+    std::string remote;  // the caller's address
 
     const store::Session& Caller() const { return *session; }
 };
@@ -64,7 +70,7 @@ class TitleApi : public http::Handler {
     using Operation = nlohmann::json (TitleApi::*)(Call&);
     // An operation that writes its reply's data as JSON text itself.
     using TextOperation = std::string (TitleApi::*)(Call&);
-    enum Flags { Open = 0, NeedsLogin = 1, Blocks = 2, PasswordWork = 4 };
+    enum Flags { Open = 0, NeedsLogin = 1, Blocks = 2, PasswordWork = 4, Lookup = 8 };
     void Add(const std::string& path, int flags, Operation op);
     void AddUnavailable(const std::string& path, int flags);
     void AddText(const std::string& path, int flags, TextOperation op);
@@ -82,6 +88,7 @@ class TitleApi : public http::Handler {
     nlohmann::json AddUsernamePassword(Call& call);
     nlohmann::json SendAccountRecoveryEmail(Call& call);
     nlohmann::json ResetPassword(Call& call);
+    nlohmann::json Logout(Call& call);
     nlohmann::json UpdateUserTitleDisplayName(Call& call);
     nlohmann::json GetAccountInfo(Call& call);
     nlohmann::json GetPlayerProfile(Call& call);
@@ -101,6 +108,11 @@ class TitleApi : public http::Handler {
     nlohmann::json LoginWithPassword(Call& call, store::AccountKey key, const std::string& member,
                                      ErrorCode wrongPassword);
     store::Account Own(const Call& call);
+    static std::optional<store::Account> OwnOnly(const Call& call,
+                                                 std::optional<store::Account> account);
+    http::WorkGate::Pass HashTurn();
+    bool RightPassword(const Call& call, const store::Account& account,
+                       const std::string& password);
 
     nlohmann::json AccountInfo(const store::Account& a, bool own) const;
     nlohmann::json Profile(const store::Account& a) const;
@@ -121,6 +133,11 @@ class TitleApi : public http::Handler {
     social::Friends& friends_;
     TitleSettings settings_;
     http::RateLimiter passwordCalls_;
+    http::WorkGate hashes_;
+    http::RateLimiter failedByAccount_;
+    http::RateLimiter failedByAddress_;
+    http::RateLimiter creations_;  // new accounts per address
+    http::RateLimiter lookups_;    // other players' accounts looked up, per address
     std::mutex outboxMutex_;
 };
 

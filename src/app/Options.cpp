@@ -236,6 +236,17 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         } else if (flag == "--screenshot") {
             if (!needValue(v))
                 return std::nullopt;
+            // Only the file is made: a typo in the folder must not leave folders about.
+            std::error_code ec;
+            auto folder = std::filesystem::path(v).parent_path();
+            if (std::filesystem::is_directory(v, ec)) {
+                error = "--screenshot takes a file, not the folder \"" + v + "\"";
+                return std::nullopt;
+            }
+            if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+                error = "--screenshot: the folder \"" + folder.string() + "\" does not exist";
+                return std::nullopt;
+            }
             o.screenshot = v;
         } else if (flag == "--lang") {
             if (!needValue(v))

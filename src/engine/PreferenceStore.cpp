@@ -1,5 +1,7 @@
 #include "engine/PreferenceStore.h"
 
+#include "engine/JsonDepth.h"
+
 #include <nlohmann/json.hpp>
 
 #include "engine/AtomicFile.h"
@@ -37,6 +39,9 @@ void PreferenceStore::Load() {
     if (!text)
         return;  // first run
     try {
+        // Freeing a value nested far deeper than any real file would exhaust the stack.
+        if (!JsonDepthWithin(*text))
+            throw std::runtime_error("nested too deeply");
         auto doc = nlohmann::json::parse(*text);
         if (!doc.is_object() || doc.value("format", "") != kFormat || !doc["values"].is_object()) {
             throw std::runtime_error("not a preference file");

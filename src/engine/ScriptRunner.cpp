@@ -1,7 +1,6 @@
 #include "engine/ScriptRunner.h"
 
-#include "engine/widgets/InputField.h"
-
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <sstream>
@@ -31,12 +30,34 @@ std::string_view NextWord(std::string_view& s) {
     return word;
 }
 
+// Seconds are plain digits with an optional fraction, below a billion (about 31 years): far
+// more than any real wait, so "wait 1000000" still means "until the run ends", while 1e300,
+// inf or 1e999, which would hang the run or overflow, are refused.
+constexpr std::size_t kMaxSecondDigits = 9;
+
+bool PlainSeconds(std::string_view s) {
+    auto dot = s.find('.');
+    auto whole = s.substr(0, dot);
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    return !s.empty() && s != "." && whole.size() <= kMaxSecondDigits &&
+           std::all_of(whole.begin(), whole.end(), isDigit) &&
+           (dot == std::string_view::npos ||
+            std::all_of(s.begin() + static_cast<std::ptrdiff_t>(dot) + 1, s.end(), isDigit));
+}
+
 std::optional<double> Seconds(std::string_view s) {
     double v = 0;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v) || v < 0)
+    if (!PlainSeconds(s) || ec != std::errc() || p != s.data() + s.size())
         return std::nullopt;
     return v;
+}
+
+// A number, but not one a wait can take (an exponent, inf, a billion seconds or more).
+bool AbsurdSeconds(std::string_view s) {
+    double v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    return !s.empty() && p == s.data() + s.size() && !Seconds(s);
 }
 
 // A log text, optionally in double quotes; for wait-until-log a trailing number is the
@@ -135,10 +156,13 @@ std::optional<std::vector<ScriptCommand>> ScriptRunner::Parse(std::string_view t
                 why = "send needs one event name";
         } else if (c.verb == "wait") {
             auto s = Seconds(Trim(rest));
-            if (!s)
-                why = "wait needs a number of seconds";
-            else
+            if (s)
                 c.seconds = *s;
+            else if (AbsurdSeconds(Trim(rest)))
+                why = "wait takes plain digits below 1000000000 seconds, not " +
+                      std::string(Trim(rest));
+            else
+                why = "wait needs a number of seconds";
         } else if (c.verb == "wait-until-log" || c.verb == "expect-log") {
             ReadText(rest, c.verb == "wait-until-log", c, why);
         } else if (c.verb == "screenshot") {

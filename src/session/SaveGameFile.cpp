@@ -104,7 +104,13 @@ std::optional<SaveStore> DecodeSaveGame(const std::vector<std::uint8_t>& bytes,
         error = "nested too deeply";
         return std::nullopt;
     }
-    const Json record = Json::from_cbor(bytes, /*strict=*/true, /*allow_exceptions=*/false);
+    Json record;
+    try {
+        record = Json::from_cbor(bytes, /*strict=*/true, /*allow_exceptions=*/false);
+    } catch (const nlohmann::json::exception&) {
+        // Some refusals (a list longer than memory could hold) throw even so.
+        record = Json(Json::value_t::discarded);
+    }
     if (record.is_discarded()) {
         error = "not CBOR";
         return std::nullopt;

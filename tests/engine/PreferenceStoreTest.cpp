@@ -57,6 +57,17 @@ TEST_F(PreferenceStoreTest, DamagedFileIsKeptAsideAndStoreStartsEmpty) {
     EXPECT_EQ(*ReadWholeFile(aside), "{ not json");  // never overwritten
 }
 
+TEST_F(PreferenceStoreTest, DeeplyNestedFileIsKeptAsideLikeAnyDamagedOne) {
+    const std::string deep =
+        R"({"format":"x","values":)" + std::string(300000, '[') + std::string(300000, ']') + "}";
+    std::ofstream(File()) << deep;
+    PreferenceStore store(File());
+    EXPECT_FALSE(store.HasKey("Difficulty"));
+    auto aside = File();
+    aside += ".damaged-1";
+    EXPECT_EQ(ReadWholeFile(aside), deep);
+}
+
 TEST_F(PreferenceStoreTest, CrashBetweenWriteAndRenameKeepsTheOldFile) {
     {
         PreferenceStore store(File());

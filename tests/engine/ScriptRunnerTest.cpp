@@ -50,6 +50,15 @@ class ScriptRunnerTest : public EngineFixture {
     std::vector<std::string> shots_;
 };
 
+TEST_F(ScriptRunnerTest, LongWaitsThatMeanUntilTheEndStillParse) {
+    std::string error;
+    auto script = ScriptRunner::Parse("wait 1000000\nwait 999999999.5\nwait .25\n", error);
+    ASSERT_TRUE(script) << error;
+    EXPECT_EQ((*script)[0].seconds, 1000000);
+    EXPECT_EQ((*script)[1].seconds, 999999999.5);
+    EXPECT_EQ((*script)[2].seconds, 0.25);
+}
+
 TEST_F(ScriptRunnerTest, ParseErrorsNameTheLine) {
     struct Case {
         const char* script;
@@ -57,6 +66,13 @@ TEST_F(ScriptRunnerTest, ParseErrorsNameTheLine) {
     } cases[] = {
         {"wait 1\ntpa object X", "line 2: unknown command \"tpa\""},
         {"wait soon", "line 1: wait needs a number of seconds"},
+        {"wait 1e300", "line 1: wait takes plain digits below 1000000000 seconds, not 1e300"},
+        {"wait inf", "line 1: wait takes plain digits below 1000000000 seconds, not inf"},
+        {"wait 1e999", "line 1: wait takes plain digits below 1000000000 seconds, not 1e999"},
+        {"wait 1000000000",
+         "line 1: wait takes plain digits below 1000000000 seconds, not "
+         "1000000000"},
+        {"wait -1", "line 1: wait takes plain digits below 1000000000 seconds, not -1"},
         {"tap button X", "line 1: tap needs object, token or square"},
         {"tap token", "line 1: tap token needs a target"},
         {"expect-log \"open", "line 1: missing closing quote"},

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes through request parsing: the HTTP parser, target and query decoding,
-// path validation, database queries and the title and database APIs' body handling.
+// path validation, database queries and the title and database APIs' body handling, logged in
+// ("$TICKET", "$ID") on a database with data.
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cstdint>
@@ -12,15 +13,24 @@
 #include "http/BeastRequest.h"
 #include "match/Matches.h"
 #include "match/Matchmaker.h"
+#include "progress/Progress.h"
 #include "store/Store.h"
 #include "title/FriendFunctions.h"
 #include "title/MatchFunctions.h"
 #include "title/TitleApi.h"
 
+#include "Placeholders.h"
+
 namespace {
 
 namespace bhttp = boost::beast::http;
 using namespace server;
+
+const nlohmann::json& Tree() {
+    static const nlohmann::json tree = nlohmann::json::parse(
+        R"({"a":{"score":3,"name":"x"},"b":{"score":"7"},"10":{"score":null},"2":true,"c":{"score":{"d":1}}})");
+    return tree;
+}
 
 struct Harness {
     Harness() {
@@ -43,8 +53,28 @@ struct Harness {
         titleApi = std::make_unique<title::TitleApi>(
             title::TitleServices{*store, *auth, scripts, *matchmaker, *matches, *friends},
             settings);
+        progress = std::make_unique<progress::Progress>(*store, *hub, progress::ScoreRules{},
+                                                        match::SystemMs);
+        progress->Load();
+        progress->Register(functions);
         dbApi = std::make_unique<db::DbApi>(*store, *auth, *hub, functions);
+        LogIn();
     }
+
+    // A player with a login and some data of every kind.
+    void LogIn() {
+        http::Request login;
+        login.method = "POST";
+        login.path = "/Client/LoginWithAndroidDeviceID";
+        login.body = R"({"AndroidDeviceId":"fuzz-device","CreateAccount":true})";
+        auto reply = nlohmann::json::parse(titleApi->Handle(login).body);
+        ticket = reply["data"]["SessionTicket"];
+        id = reply["data"]["PlayFabId"];
+        store->SetDisplayName(id, "Fuzzer");
+        store->WriteTree("all_matches/" + id + "/m1", Tree());
+        store->WriteTree("player_statistics/" + id, {{"wins", 3}, {"games", 7}});
+    }
+    std::string ticket, id;
     std::filesystem::path dir;
     std::unique_ptr<store::Store> store;
     std::unique_ptr<http::Authenticator> auth;
@@ -55,14 +85,9 @@ struct Harness {
     std::unique_ptr<match::Matches> matches;
     std::unique_ptr<social::Friends> friends;
     std::unique_ptr<title::TitleApi> titleApi;
+    std::unique_ptr<progress::Progress> progress;
     std::unique_ptr<db::DbApi> dbApi;
 };
-
-const nlohmann::json& Tree() {
-    static const nlohmann::json tree = nlohmann::json::parse(
-        R"({"a":{"score":3,"name":"x"},"b":{"score":"7"},"10":{"score":null},"2":true,"c":{"score":{"d":1}}})");
-    return tree;
-}
 
 }  // namespace
 
@@ -72,7 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     parser.body_limit(64 * 1024);
     parser.header_limit(8 * 1024);
     boost::beast::error_code ec;
-    parser.put(boost::asio::buffer(data, size), ec);
+    auto text = WithLogin(std::string(reinterpret_cast<const char*>(data), size), harness.ticket,
+                          harness.id);
+    parser.put(boost::asio::buffer(text), ec);
     if (ec || !parser.is_done()) {
         parser.put_eof(ec);
         if (ec || !parser.is_done())
@@ -87,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         query.Apply(Tree());
     } catch (const db::QueryError&) {
     }
-    // Requests to the APIs; without a valid ticket only the logins reach the store.
+    // Requests to the APIs.
     if (request.path.rfind("/db/", 0) == 0 || request.path.rfind("/functions/", 0) == 0)
         harness.dbApi->Handle(request);
     else

@@ -146,6 +146,9 @@ TEST_F(HeadlessRunTest, BadCommandLinesAreRefusedWithExitCodeTwo) {
         {"--headless --server ftp://127.0.0.1:1", "--server takes http://HOST:PORT"},
         {"--headless --server", "--server needs a value"},
         {"--headless --script .", "--script takes a file, not the folder"},
+        {"--headless --screenshot nowhere/deep/end.png",
+         "--screenshot: the folder \"nowhere/deep\" does not exist"},
+        {"--headless --screenshot .", "--screenshot takes a file, not the folder"},
         {"--headless --online", "need --autoplay --online"},
         {"--headless --autoplay --friend-match A:B", "need --autoplay --online"},
         {"--headless --autoplay --online --friend-match AB", "two PlayFab ids joined by"},
@@ -163,6 +166,7 @@ TEST_F(HeadlessRunTest, BadCommandLinesAreRefusedWithExitCodeTwo) {
         EXPECT_EQ(r.exitCode, 2) << c.args;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
     }
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "nowhere"));
 }
 
 // The match lines of an autoplay run, in order.

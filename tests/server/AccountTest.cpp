@@ -234,6 +234,97 @@ TEST_F(AccountTest, DisplayNamesAreUniqueAndOthersSeeOnlyPublicData) {
     EXPECT_FALSE(info.contains("PrivateInfo"));
 }
 
+TEST_F(AccountTest, WrongPasswordsLockTheAccountsPasswordLoginsForAWhile) {
+    Registered("device-1", "ann@example.com", "ann");
+    Registered("device-2", "bob@example.com", "bob");
+    auto login = [&](const std::string& user, const std::string& password) {
+        return Error(Client().Post("/Client/LoginWithPlayFab",
+                                   {{"Username", user}, {"Password", password}}));
+    };
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(login("ann", "wrong-" + std::to_string(i)), "InvalidUsernameOrPassword") << i;
+    // Now even the right password waits; the other account is not touched.
+    EXPECT_EQ(login("ann", "secret12"), "APIClientRequestRateLimitExceeded");
+    EXPECT_EQ(login("bob", "secret12"), "");
+}
+
+class NewAccountLimitTest : public AccountTest {
+  protected:
+    server::ServerOptions Options() override {
+        auto o = AccountTest::Options();
+        o.accountsPerHour = 3;
+        return o;
+    }
+};
+
+TEST_F(NewAccountLimitTest, AnAddressCreatesFewAccountsButItsOldOnesStillLogIn) {
+    for (int i = 0; i < 3; ++i)
+        DeviceLogin("device-" + std::to_string(i));
+    auto refused = Client().Post("/Client/LoginWithAndroidDeviceID",
+                                 {{"AndroidDeviceId", "device-3"}, {"CreateAccount", true}});
+    EXPECT_EQ(Error(refused), "APIClientRequestRateLimitExceeded");
+    EXPECT_FALSE(DeviceLogin("device-1")["NewlyCreated"].get<bool>());
+}
+
+TEST_F(AccountTest, OthersAreLookedUpByIdOrDisplayNameNeverByEmailOrUserName) {
+    auto ann = Registered("device-1", "ann@example.com", "ann");
+    std::string ticket = DeviceLogin("device-2")["SessionTicket"];
+    for (auto& [member, value] : std::vector<std::pair<std::string, std::string>>{
+             {"Email", "ann@example.com"}, {"Username", "ann"}, {"Email", "nobody@example.com"}}) {
+        auto r = Client().Post("/Client/GetAccountInfo", {{member, value}}, ticket);
+        EXPECT_EQ(Error(r), "AccountNotFound") << member << " " << value;
+        EXPECT_EQ(r.body.find(ann["PlayFabId"].get<std::string>()), std::string::npos);
+    }
+    auto byId = Client().Post("/Client/GetAccountInfo", {{"PlayFabId", ann["PlayFabId"]}}, ticket);
+    EXPECT_EQ(byId.Json()["data"]["AccountInfo"]["PlayFabId"], ann["PlayFabId"]);
+}
+
+TEST_F(AccountTest, AResetPasswordEndsEverySessionOfTheAccount) {
+    std::string byDevice = Registered("device-1", "jo@example.com", "jojo")["SessionTicket"];
+    std::string byPassword =
+        Client()
+            .Post("/Client/LoginWithPlayFab", {{"Username", "jojo"}, {"Password", "secret12"}})
+            .Json()["data"]["SessionTicket"];
+    std::string other = DeviceLogin("device-2")["SessionTicket"];
+    ASSERT_EQ(
+        Client().Post("/Client/SendAccountRecoveryEmail", {{"Email", "jo@example.com"}}).status,
+        200u);
+    std::ifstream outbox(dir_ / "outbox.jsonl");
+    std::string line;
+    ASSERT_TRUE(std::getline(outbox, line));
+    auto token = json::parse(line)["Token"].get<std::string>();
+    ASSERT_EQ(
+        Client().Post("/Client/ResetPassword", {{"Token", token}, {"Password", "another1"}}).status,
+        200u);
+    for (auto& ticket : {byDevice, byPassword})
+        EXPECT_EQ(Error(Client().Post("/Client/GetAccountInfo", json::object(), ticket)),
+                  "NotAuthenticated");
+    EXPECT_EQ(Client().Post("/Client/GetAccountInfo", json::object(), other).status, 200u);
+}
+
+TEST_F(AccountTest, UnlinkingTheOnlyWayInEndsTheOtherSessionsAndLogoutEndsTheOwn) {
+    auto first = DeviceLogin("device-1");
+    std::string kept = first["SessionTicket"], entity = first["EntityToken"]["EntityToken"];
+    std::string second = DeviceLogin("device-1")["SessionTicket"];
+    std::string third = DeviceLogin("device-1")["SessionTicket"];
+    ASSERT_EQ(Client().Post("/Client/UnlinkAndroidDeviceID", json::object(), kept).status, 200u);
+    for (auto& ticket : {second, third})
+        EXPECT_EQ(Error(Client().Post("/Client/GetAccountInfo", json::object(), ticket)),
+                  "NotAuthenticated");
+    EXPECT_EQ(Client().Post("/Client/GetAccountInfo", json::object(), kept).status, 200u);
+
+    // Logout ends the ticket and the entity token of the login, nothing else.
+    std::string stays = DeviceLogin("device-2")["SessionTicket"];
+    ASSERT_EQ(Client().Post("/Client/Logout", json::object(), kept).status, 200u);
+    EXPECT_EQ(Error(Client().Post("/Client/GetAccountInfo", json::object(), kept)),
+              "NotAuthenticated");
+    auto objects = Client().Send("POST", "/Object/GetObjects",
+                                 json{{"Entity", first["EntityToken"]["Entity"]}}.dump(),
+                                 {{"Content-Type", "application/json"}, {"X-EntityToken", entity}});
+    EXPECT_EQ(Error(objects), "NotAuthenticated");
+    EXPECT_EQ(Client().Post("/Client/GetAccountInfo", json::object(), stays).status, 200u);
+}
+
 }  // namespace
 // The server's own word lists: a name holding a listed word is refused however the client
 // checked it, and the lists are read from the folder the server was given.

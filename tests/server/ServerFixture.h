@@ -35,6 +35,7 @@ class ServerTest : public ::testing::Test {
         o.fastPasswordHashes = true;
         o.testFaults = true;
         o.passwordCallsPerSecond = 1000;
+        o.accountsPerHour = 0;
         return o;
     }
 

@@ -16,6 +16,7 @@ using server::store::UnixTime;
 class SessionStoreTest : public ::testing::Test {
   protected:
     static constexpr UnixTime kExpires = 1'000'000;
+    static constexpr UnixTime kEnds = kExpires + 10'000;
 
     void SetUp() override {
         std::random_device random;
@@ -27,7 +28,7 @@ class SessionStoreTest : public ::testing::Test {
         account.playFabId = "P1";
         account.entityId = "E1";
         ASSERT_EQ(store_->CreateAccount(account), server::store::WriteResult::Ok);
-        store_->CreateSession("ticket-hash", "entity-hash", "P1", kExpires);
+        store_->CreateSession({"ticket-hash", "entity-hash", "P1", kExpires, kEnds});
     }
     void TearDown() override {
         store_.reset();
@@ -63,4 +64,25 @@ TEST_F(SessionStoreTest, ExtendedTicketLastsUntilItsNewExpiryAndNoLonger) {
 }
 
 }  // namespace
+TEST_F(SessionStoreTest, AnExtendedSessionStillEndsAtItsEnd) {
+    store_->ExtendSession("ticket-hash", kEnds + 1000);
+    EXPECT_TRUE(store_->FindSession("ticket-hash", kEnds - 1));
+    EXPECT_FALSE(store_->FindSession("ticket-hash", kEnds));
+    store_->DeleteExpiredSessions(kEnds);
+    EXPECT_FALSE(store_->FindSession("ticket-hash", kEnds - 1));
+}
+
+TEST_F(SessionStoreTest, DeletingAPlayersSessionsKeepsOnlyTheNamedLogin) {
+    store_->CreateSession({"second-ticket", "second-entity", "P1", kExpires, kEnds});
+    ASSERT_TRUE(store_->FindSession("second-ticket", 0));  // cached now
+    store_->DeleteSessions("P1", "ticket-hash");
+    for (const char* gone : {"second-ticket", "second-entity"})
+        EXPECT_FALSE(store_->FindSession(gone, 0)) << gone;
+    for (const char* kept : {"ticket-hash", "entity-hash"})
+        EXPECT_TRUE(store_->FindSession(kept, 0)) << kept;
+    store_->DeleteLogin("ticket-hash");
+    for (const char* gone : {"ticket-hash", "entity-hash"})
+        EXPECT_FALSE(store_->FindSession(gone, 0)) << gone;
+}
+
 }  // namespace servertest

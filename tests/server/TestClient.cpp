@@ -18,8 +18,6 @@ namespace beast = boost::beast;
 namespace bhttp = boost::beast::http;
 namespace net = boost::asio;
 
-namespace {
-
 int Connect(unsigned short port) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -32,6 +30,8 @@ int Connect(unsigned short port) {
     }
     return fd;
 }
+
+namespace {
 
 void WriteAll(int fd, const std::string& bytes) {
     size_t done = 0;
@@ -152,6 +152,14 @@ nlohmann::json EventStream::Next(std::chrono::milliseconds timeout) {
         if (!ReadSome(fd_, buffer_, std::chrono::milliseconds(50)))
             return nullptr;
     }
+}
+
+std::optional<std::string> EventStream::UntilClosed(std::chrono::milliseconds timeout) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end)
+        if (!ReadSome(fd_, buffer_, std::chrono::milliseconds(50)))
+            return std::move(buffer_);
+    return std::nullopt;
 }
 
 }  // namespace servertest

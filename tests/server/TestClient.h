@@ -3,6 +3,7 @@
 #include <chrono>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ struct Reply {
     std::map<std::string, std::string> headers;
     nlohmann::json Json() const { return nlohmann::json::parse(body, nullptr, false); }
 };
+
+// A socket connected to the loopback port; throws when the connection is refused.
+int Connect(unsigned short port);
 
 class TestClient {
   public:
@@ -45,6 +49,8 @@ class EventStream {
     // The JSON of the next "put" event, or null after the timeout.
     nlohmann::json Next(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
     unsigned Status() const { return status_; }
+    // Everything still to come, when the server closes the stream within the timeout.
+    std::optional<std::string> UntilClosed(std::chrono::milliseconds timeout);
 
   private:
     int fd_ = -1;

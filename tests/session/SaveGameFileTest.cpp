@@ -159,6 +159,8 @@ TEST_F(SaveGameFileTest, UnreadableOrForeignFilesAreKeptAsideAndReadAsNone) {
         {"two tokens on a square", Text(json::to_cbor(twice))},
         // Lists inside lists, far deeper than any stack holds when decoded by recursion.
         {"nested too deeply", std::string(150000, '\x81') + '\x00'},
+        // A list claiming more entries than memory could hold (found by fuzzing).
+        {"impossible list length", std::string("\x9b\x3d\x01\x5b\x87\x87\x87\x87\x87\x87\x87", 11)},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);

@@ -109,5 +109,13 @@ TEST(LocalizationData, KeysTheCodeAsksFor) {
     EXPECT_NE(english.at("txt_win_condition_draw").find("%d"), std::string::npos);
 }
 
+TEST(LocalizationParseTest, DamagedFilesAreRefusedNotFatal) {
+    engine::LogSinkScope quiet([](engine::LogLevel, std::string_view) {});
+    // Found by fuzzing: a number too large for any type, and nesting past any stack.
+    for (const std::string& text : {std::string(R"([{"key":"a","value":"b","n":222222E62222}])"),
+                                    std::string(200000, '[') + std::string(200000, ']')})
+        EXPECT_FALSE(LocalizationService::Parse(text, "damaged")) << text.substr(0, 40);
+}
+
 }  // namespace
 }  // namespace ui::test

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/JsonDepth.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/platform/Device.h"
@@ -82,10 +83,15 @@ std::optional<LocalizationService::DataArray> LocalizationService::Parse(std::st
     std::string wrapped = "{\"items\":";
     wrapped += WithoutByteOrderMark(text);
     wrapped += "}";
+    if (!engine::JsonDepthWithin(wrapped)) {
+        engine::Log::Error("Failed to read Loca: " + name + ": nested too deeply");
+        return std::nullopt;
+    }
     nlohmann::json root;
     try {
         root = nlohmann::json::parse(wrapped);
-    } catch (const nlohmann::json::parse_error& error) {
+    } catch (const nlohmann::json::exception& error) {
+        // Not only syntax: a number too large for any type is refused here too.
         engine::Log::Error("Failed to read Loca: " + name + ": " + error.what());
         return std::nullopt;
     }
