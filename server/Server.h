@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "oidc/SignInProviders.h"
 #include "progress/ScoreRules.h"
 #include "settings/Storage.h"
 
@@ -34,6 +35,10 @@ struct ServerOptions {
     // Turns in a row without capture or crowning that draw an online match.
     int emptyMoveLimit = settings::Storage::DEFAULT_EMPTY_MOVE_LIMIT;
     progress::ScoreRules scoring;  // what online results add to the score
+    oidc::SignInSettings signIn;   // the Google and Facebook providers
+    // Serves the development identity provider under /dev-idp/ for each provider without a
+    // client id. For development and tests only; off unless asked for.
+    bool devIdentityProvider = false;
 };
 
 // The game backend, embeddable: the game runs it in-process on 127.0.0.1 with an ephemeral

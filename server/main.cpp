@@ -35,6 +35,17 @@ constexpr const char* kHelp =
     "  --title-id ID        refuse logins that name another title\n"
     "  --turn-seconds S     a turn's length in online matches (default 37.5)\n"
     "  --turn-grace S       added before a time-out claim is accepted (default 3)\n"
+    "  --google-client-id ID, --facebook-client-id ID\n"
+    "                       switch Google / Facebook sign-in on with the app's client id\n"
+    "  --google-issuer URL, --facebook-issuer URL\n"
+    "                       the OpenID Connect issuer (defaults: the providers' own)\n"
+    "  --google-client-secret S, --facebook-client-secret S\n"
+    "                       the installed-app secret, when the provider issued one\n"
+    "  --google-scopes S, --facebook-scopes S\n"
+    "                       the scopes asked for, space-separated\n"
+    "  --dev-identity-provider\n"
+    "                       development only: serve a test identity provider under /dev-idp/\n"
+    "                       for each provider without a client id\n"
     "  --test-faults        test builds only: POST /test/fault and the Echo functions\n"
     "  --log-level LEVEL    info, warning or error\n"
     "  --help               this text\n"
@@ -81,6 +92,25 @@ double PositiveSeconds(const std::string& text) {
     if (used != text.size() || !(value >= 0) || value > 86400)
         throw std::invalid_argument("seconds");
     return value;
+}
+
+// The provider setting an option names ("--google-client-id", ...), or null.
+std::string* ProviderSetting(server::oidc::SignInSettings& signIn, const std::string& arg) {
+    for (auto [prefix, provider] :
+         {std::pair{"--google-", &signIn.google}, std::pair{"--facebook-", &signIn.facebook}}) {
+        if (arg.rfind(prefix, 0) != 0)
+            continue;
+        const std::string name = arg.substr(std::string(prefix).size());
+        if (name == "issuer")
+            return &provider->issuer;
+        if (name == "client-id")
+            return &provider->clientId;
+        if (name == "client-secret")
+            return &provider->clientSecret;
+        if (name == "scopes")
+            return &provider->scopes;
+    }
+    return nullptr;
 }
 
 // `checkers-server versions --db FILE --multiplayer X.Y.Z --available X.Y.Z`: the operator's way
@@ -151,7 +181,7 @@ std::optional<std::vector<std::string>> Arguments(int argc, char** argv, std::si
         }
         for (auto& setting : *settings) {
             if (setting.key == "config" || setting.key == "test-faults" || setting.key == "help" ||
-                setting.key == "version") {
+                setting.key == "version" || setting.key == "dev-identity-provider") {
                 Refuse(std::string(argv[i]) + " line " + std::to_string(setting.line) + ": " +
                        setting.key + " is for the command line only");
                 return std::nullopt;
@@ -217,6 +247,10 @@ int main(int argc, char** argv) {
                 options.turnSeconds = PositiveSeconds(next());
             } else if (arg == "--turn-grace") {
                 options.turnGraceSeconds = PositiveSeconds(next());
+            } else if (auto* provider = ProviderSetting(options.signIn, arg)) {
+                *provider = next();
+            } else if (arg == "--dev-identity-provider") {
+                options.devIdentityProvider = true;
             } else if (arg == "--test-faults") {
                 options.testFaults = true;
             } else if (arg == "--log-level") {

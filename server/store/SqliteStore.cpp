@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "store/GroupCommit.h"
+#include "store/IdentityTables.h"
 #include "store/MatchTables.h"
 #include "store/Sqlite.h"
 #include "store/Store.h"
@@ -59,6 +60,7 @@ const char* const kMigrations[] = {
          value TEXT NOT NULL) WITHOUT ROWID;)",
     matches::kSchema,
     matches::kScoredSchema,
+    identities::kSchema,
 };
 
 const char* kAccountColumns =
@@ -488,6 +490,24 @@ class SqliteStore final : public Store {
         for (auto& [rel, value] : children)
             WriteLocked(*c, path + "/" + rel, value);
         t.Commit();
+    }
+
+    std::optional<std::string> FindIdentityOwner(const Identity& identity) override {
+        Lease c(*this);
+        return identities::FindOwner(*c, identity);
+    }
+    std::vector<Identity> GetIdentities(const std::string& playFabId) override {
+        Lease c(*this);
+        return identities::ForAccount(*c, playFabId);
+    }
+    WriteResult LinkIdentity(const std::string& playFabId, const Identity& identity,
+                             bool force) override {
+        Lease c(*this);
+        return identities::Link(*c, playFabId, identity, force);
+    }
+    void UnlinkIdentity(const std::string& playFabId, const std::string& kind) override {
+        Lease c(*this);
+        identities::Unlink(*c, playFabId, kind);
     }
 
     Ticket CreateTicket(const Ticket& ticket, const MatchRecord& ifPaired) override {

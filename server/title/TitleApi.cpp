@@ -24,24 +24,20 @@ TitleApi::TitleApi(TitleServices services, TitleSettings settings)
       scripts_(services.scripts),
       matchmaker_(services.matchmaker),
       matches_(services.matches),
+      signIn_(services.signIn),
       settings_(std::move(settings)),
       passwordCalls_(settings_.passwordCallsPerSecond, settings_.passwordCallsPerSecond * 4) {
     AddAccountOperations();
     AddObjectOperations();
     AddMatchOperations();
+    AddThirdPartyOperations();
     Add("/CloudScript/ExecuteFunction", NeedsLogin | Blocks, &TitleApi::ExecuteFunction);
     Add("/Client/ExecuteCloudScript", NeedsLogin | Blocks, &TitleApi::ExecuteFunction);
-
-    for (auto* op : {"/Client/LoginWithGoogleAccount", "/Client/LoginWithFacebook"})
-        AddUnavailable(op, Open);
-    for (auto* op :
-         {"/Client/LinkGoogleAccount", "/Client/LinkFacebookAccount", "/Client/UnlinkGoogleAccount",
-          "/Client/UnlinkFacebookAccount", "/Client/GetFriendsList"})
-        AddUnavailable(op, NeedsLogin);
+    AddUnavailable("/Client/GetFriendsList", NeedsLogin);
 }
 
 void TitleApi::Add(const std::string& path, int flags, Operation op) {
-    operations_[path] = Entry{flags, op};
+    operations_[path] = Entry{flags, std::move(op)};
 }
 
 // Named so the client gets a clear "not available yet", not "unknown operation".
@@ -117,7 +113,7 @@ http::Response TitleApi::Handle(const http::Request& request) {
             throw TitleError(
                 ErrorCode::NotImplemented,
                 request.path.substr(request.path.rfind('/') + 1) + " is not available yet");
-        return SuccessResponse((this->*entry.op)(call));
+        return SuccessResponse(entry.op(*this, call));
     } catch (const TitleError& e) {
         return ErrorResponse(e.code, e.what(), e.details, e.httpStatus);
     } catch (const json::exception& e) {
@@ -162,6 +158,12 @@ json TitleApi::AccountInfo(const store::Account& a, bool own) const {
         if (!a.deviceOs.empty())
             device["AndroidOS"] = a.deviceOs;
         info["AndroidDeviceInfo"] = device;
+    }
+    for (const auto& identity : store_.GetIdentities(a.playFabId)) {
+        if (identity.kind == oidc::KindName(oidc::ProviderKind::Google))
+            info["GoogleInfo"] = {{"GoogleId", identity.subject}, {"GoogleName", identity.name}};
+        else if (identity.kind == oidc::KindName(oidc::ProviderKind::Facebook))
+            info["FacebookInfo"] = {{"FacebookId", identity.subject}, {"FullName", identity.name}};
     }
     return info;
 }

@@ -14,6 +14,7 @@
 #include "http/Security.h"
 #include "match/Matches.h"
 #include "match/Matchmaker.h"
+#include "oidc/SignInProviders.h"
 #include "store/Store.h"
 #include "title/CloudScript.h"
 #include "title/Params.h"
@@ -34,6 +35,7 @@ struct TitleServices {
     CloudScript& scripts;
     match::Matchmaker& matchmaker;
     match::Matches& matches;
+    oidc::SignInProviders* signIn = nullptr;  // none: Google and Facebook sign-in are off
 };
 
 // What an operation gets: its members, and the caller when the operation needs a login.
@@ -57,7 +59,7 @@ class TitleApi : public http::Handler {
     bool Blocking(const http::Request& request) const override;
 
   private:
-    using Operation = nlohmann::json (TitleApi::*)(Call&);
+    using Operation = std::function<nlohmann::json(TitleApi&, Call&)>;
     enum Flags { Open = 0, NeedsLogin = 1, Blocks = 2, PasswordWork = 4 };
     void Add(const std::string& path, int flags, Operation op);
     void AddUnavailable(const std::string& path, int flags);
@@ -65,6 +67,7 @@ class TitleApi : public http::Handler {
     void AddAccountOperations();
     void AddObjectOperations();
     void AddMatchOperations();
+    void AddThirdPartyOperations();
 
     // One member per operation.
     nlohmann::json LoginWithAndroidDeviceID(Call& call);
@@ -85,6 +88,15 @@ class TitleApi : public http::Handler {
     nlohmann::json GetMatchmakingTicket(Call& call);
     nlohmann::json CancelMatchmakingTicket(Call& call);
     nlohmann::json GetSharedGroupData(Call& call);
+
+    // Google and Facebook: the identity of a verified ID token.
+    store::Identity VerifiedIdentity(const Call& call, oidc::ProviderKind kind,
+                                     const std::string& tokenMember);
+    nlohmann::json LoginWithIdentity(Call& call, oidc::ProviderKind kind,
+                                     const std::string& tokenMember);
+    nlohmann::json LinkIdentity(Call& call, oidc::ProviderKind kind,
+                                const std::string& tokenMember);
+    nlohmann::json UnlinkIdentity(Call& call, oidc::ProviderKind kind);
 
     // Logins.
     nlohmann::json LoginReply(store::Account account, bool created);
@@ -109,6 +121,7 @@ class TitleApi : public http::Handler {
     CloudScript& scripts_;
     match::Matchmaker& matchmaker_;
     match::Matches& matches_;
+    oidc::SignInProviders* signIn_;
     TitleSettings settings_;
     http::RateLimiter passwordCalls_;
     std::mutex outboxMutex_;
