@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "engine/Log.h"
+#include "engine/platform/PlatformServices.h"
 #include "http/Security.h"
 #include "http/Transport.h"
 
@@ -73,21 +74,6 @@ bool ValidIdentity(const std::string& name) {
 bool LoopbackRedirect(const std::string& uri) {
     return uri.rfind("http://127.0.0.1:", 0) == 0 && uri.find('#') == std::string::npos &&
            uri.size() <= 256;
-}
-
-std::string PercentEncode(const std::string& text) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-    }
-    return out;
 }
 
 std::string LoginPage(const std::string& requestId) {
@@ -211,7 +197,7 @@ http::Response DevIdentityProvider::Choose(const http::Request& request) {
     http::Response response = Error(302, "redirect", "back to the application");
     response.headers.emplace_back("Location",
                                   redirect + (redirect.find('?') == std::string::npos ? "?" : "&") +
-                                      "code=" + code + "&state=" + PercentEncode(state));
+                                      "code=" + code + "&state=" + engine::PercentEncode(state));
     return response;
 }
 

@@ -5,16 +5,18 @@
 #include <string>
 #include <string_view>
 
-// The pieces of signed JSON web tokens the sign-in needs: base64url, RSA keys as JSON web keys
+#include "engine/net/WebEncoding.h"
+
+// The pieces of signed JSON web tokens the sign-in needs: RSA keys as JSON web keys
 // and PEM files, and RS256 signatures. The cryptography is OpenSSL's; nothing here is home-made
 // beyond the text encodings.
 typedef struct evp_pkey_st EVP_PKEY;
 
 namespace server::oidc {
 
-std::string Base64UrlEncode(std::string_view bytes);
-// Throws std::invalid_argument for a character outside the alphabet or a bad length.
-std::string Base64UrlDecode(std::string_view text);
+using engine::Base64UrlDecode;
+using engine::Base64UrlEncode;
+using engine::Sha256;
 
 struct KeyFree {
     void operator()(EVP_PKEY* key) const;
@@ -35,8 +37,6 @@ Key PrivateKeyFromPem(const std::string& pem);
 // RSASSA-PKCS1-v1_5 with SHA-256 over `data`.
 std::string SignRs256(EVP_PKEY* key, std::string_view data);
 bool VerifyRs256(EVP_PKEY* key, std::string_view data, std::string_view signature);
-
-std::string Sha256(std::string_view data);
 
 // A compact token "header.payload.signature" signed with RS256.
 std::string SignToken(EVP_PKEY* key, const std::string& kid, const nlohmann::json& claims);
