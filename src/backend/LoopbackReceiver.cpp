@@ -53,8 +53,8 @@ void Reply(int connection, const char* status, const std::string& body) {
                                  body;
     std::size_t sent = 0;
     while (sent < response.size()) {
-        const ssize_t n = ::send(connection, response.data() + sent, response.size() - sent,
-                                 MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(connection, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
         if (n <= 0)
             return;
         sent += static_cast<std::size_t>(n);
@@ -81,8 +81,7 @@ bool LoopbackReceiver::ParseQuery(const std::string& text, Query& out) {
 }
 
 LoopbackReceiver::LoopbackReceiver(engine::Dispatcher& dispatcher,
-                                   std::function<void(Query)> onRedirect,
-                                   std::chrono::seconds wait)
+                                   std::function<void(Query)> onRedirect, std::chrono::seconds wait)
     : dispatcher_(dispatcher), onRedirect_(std::move(onRedirect)) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -98,9 +97,8 @@ LoopbackReceiver::LoopbackReceiver(engine::Dispatcher& dispatcher,
         throw std::runtime_error("no loopback port for the sign-in");
     }
     port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this, deadline = std::chrono::steady_clock::now() + wait] {
-        Run(deadline);
-    });
+    thread_ =
+        std::thread([this, deadline = std::chrono::steady_clock::now() + wait] { Run(deadline); });
 }
 
 LoopbackReceiver::~LoopbackReceiver() {

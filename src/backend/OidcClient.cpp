@@ -102,8 +102,7 @@ void OidcClient::Discovered(const std::shared_ptr<Flow>& flow,
               {"scope", flow->provider.Scopes},
               {"state", flow->state},
               {"nonce", flow->nonce},
-              {"code_challenge",
-               engine::Base64UrlEncode(engine::Sha256(flow->verifier))},
+              {"code_challenge", engine::Base64UrlEncode(engine::Sha256(flow->verifier))},
               {"code_challenge_method", "S256"}});
     if (!browser_ || !browser_(url))
         Finish(flow, Failure("no browser could be opened"));

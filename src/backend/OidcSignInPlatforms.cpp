@@ -1,38 +1,13 @@
 #include "backend/OidcSignInPlatforms.h"
 
-#include <chrono>
 #include <nlohmann/json.hpp>
 #include <sstream>
-
-#include "engine/net/WebEncoding.h"
 
 namespace backend {
 
 using nlohmann::json;
 
 namespace {
-
-std::int64_t NowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-// The token's expiry as it says; the server checks it for real, this only avoids sending a
-// token that is about to run out.
-std::int64_t Expiry(const std::string& idToken) {
-    const auto first = idToken.find('.');
-    const auto second = idToken.find('.', first + 1);
-    if (first == std::string::npos || second == std::string::npos)
-        return 0;
-    try {
-        const json claims =
-            json::parse(engine::Base64UrlDecode(idToken.substr(first + 1, second - first - 1)));
-        return claims.value("exp", std::int64_t{0});
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
 
 // The provider's scopes with the asked permissions added.
 std::string WithPermissions(std::string scopes, const std::vector<std::string>& permissions) {
@@ -57,9 +32,9 @@ class OidcSignInPlatforms::Platform final : public GoogleSignIn, public Facebook
 
     std::optional<OidcProvider> provider;
 
-    bool IsAuthenticated() const override {
-        return !credential_.Token.empty() && NowSeconds() + 120 < expires_;
-    }
+    // An ID token serves the one sign-in whose nonce it carries, so every sign-in goes through
+    // the provider again (its session in the browser makes a repeat quick).
+    bool IsAuthenticated() const override { return false; }
     void Authenticate(std::function<void(bool)> done) override {
         Run({}, [done](const OidcResult& r) { done(r.Error.empty() && !r.Cancelled); });
     }
@@ -85,17 +60,14 @@ class OidcSignInPlatforms::Platform final : public GoogleSignIn, public Facebook
         OidcProvider asked = *provider;
         asked.Scopes = WithPermissions(asked.Scopes, permissions);
         client_.SignIn(asked, [this, done](OidcResult result) {
-            if (result.Error.empty() && !result.Cancelled) {
+            if (result.Error.empty() && !result.Cancelled)
                 credential_ = {result.IdToken, result.Nonce};
-                expires_ = Expiry(result.IdToken);
-            }
             done(result);
         });
     }
 
     OidcClient& client_;
     ThirdPartyCredential credential_;
-    std::int64_t expires_ = 0;
 };
 
 OidcSignInPlatforms::OidcSignInPlatforms(std::string serverUrl, engine::HttpClient& http,
@@ -118,26 +90,26 @@ FacebookSdk& OidcSignInPlatforms::Facebook() {
 void OidcSignInPlatforms::Load(std::function<void()> done) {
     engine::HttpRequest request;
     request.url = serverUrl_ + "/signin/providers";
-    http_.Send(request, [this, alive = std::weak_ptr<bool>(alive_),
-                         done](engine::HttpResponse response) {
-        if (alive.expired())
-            return;
-        const json providers = json::parse(response.body, nullptr, false);
-        const std::pair<const char*, Platform*> both[] = {{"Google", google_.get()},
-                                                          {"Facebook", facebook_.get()}};
-        for (auto [name, platform] : both) {
-            if (response.status != 200 || !providers.is_object() || !providers.contains(name) ||
-                !providers[name].is_object())
-                continue;
-            const json& p = providers[name];
-            platform->provider =
-                OidcProvider{p.value("Issuer", ""), p.value("ClientId", ""),
-                             p.value("ClientSecret", ""), p.value("Scopes", "openid")};
-        }
-        loaded_ = true;
-        if (done)
-            done();
-    });
+    http_.Send(request,
+               [this, alive = std::weak_ptr<bool>(alive_), done](engine::HttpResponse response) {
+                   if (alive.expired())
+                       return;
+                   const json providers = json::parse(response.body, nullptr, false);
+                   const std::pair<const char*, Platform*> both[] = {{"Google", google_.get()},
+                                                                     {"Facebook", facebook_.get()}};
+                   for (auto [name, platform] : both) {
+                       if (response.status != 200 || !providers.is_object() ||
+                           !providers.contains(name) || !providers[name].is_object())
+                           continue;
+                       const json& p = providers[name];
+                       platform->provider =
+                           OidcProvider{p.value("Issuer", ""), p.value("ClientId", ""),
+                                        p.value("ClientSecret", ""), p.value("Scopes", "openid")};
+                   }
+                   loaded_ = true;
+                   if (done)
+                       done();
+               });
 }
 
 }  // namespace backend
