@@ -21,13 +21,15 @@ EmbeddedServer::~EmbeddedServer() {
     Stop();
 }
 
-std::optional<std::string> EmbeddedServer::Start(const std::filesystem::path& dataDir) {
+std::optional<std::string> EmbeddedServer::Start(const std::filesystem::path& dataDir,
+                                                 bool devIdentityProvider) {
     server::ServerOptions options;
     options.address = "127.0.0.1";
     options.port = 0;
     options.database = dataDir / "server.db";
     options.dataDir = dataDir;
     options.threads = kServerThreads;
+    options.devIdentityProvider = devIdentityProvider;
     // The referee times turns and counts draws with the values the game itself plays by.
     const auto& storage = settings::Storage::Instance();
     options.turnSeconds = storage.TimerLength;

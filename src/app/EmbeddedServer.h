@@ -23,7 +23,9 @@ class EmbeddedServer {
 
     // Starts it; its address ("http://127.0.0.1:PORT"), or none (with the reason logged) when it
     // cannot run.
-    std::optional<std::string> Start(const std::filesystem::path& dataDir);
+    // With `devIdentityProvider` it also serves the test identity provider.
+    std::optional<std::string> Start(const std::filesystem::path& dataDir,
+                                     bool devIdentityProvider = false);
     void Stop();
 
   private:

@@ -1,15 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
-#include <regex>
 
 #include "EmbeddedServer.h"
 #include "FakeTitleService.h"
 #include "backend/AccountService.h"
-#include "backend/LoopbackReceiver.h"
+#include "backend/DevProviderBrowser.h"
 #include "backend/OidcSignInPlatforms.h"
 #include "backend/PlayFabExceptions.h"
-#include "engine/platform/PlatformServices.h"
 
 namespace backend::testing {
 namespace {
@@ -17,8 +15,8 @@ namespace {
 using Events = std::vector<std::string>;
 
 // Google and Facebook sign-in of the game's client stack against a real server with its
-// development identity provider. The "browser" is driven by the test: it opens the login page,
-// picks the identity the test named (or cancels) and so sends the redirect to the game.
+// development identity provider. The "browser" picks the identity the test named on the
+// provider's page (or cancels), which sends the redirect to the game.
 class ThirdPartySignIn : public ::testing::Test {
   protected:
     struct Game {
@@ -28,8 +26,9 @@ class ThirdPartySignIn : public ::testing::Test {
               queue(api, owner.timers),
               device({deviceId, "Test", "Linux"}),
               accounts(queue, device, dialogs),
-              platforms(owner.server->Url(), *owner.http,
-                        [&owner](const std::string& url) { return owner.Browse(url); }) {
+              platforms(owner.server->Url(), *owner.http, [&owner](const std::string& url) {
+                  return DevProviderBrowser(owner.identity)(url);
+              }) {
             accounts.SetSignInPlatforms(&platforms.Google(), &platforms.Facebook());
             accounts.SetAnalyticsReporter([this](const std::string& e) { analytics.push_back(e); });
         }
@@ -72,26 +71,6 @@ class ThirdPartySignIn : public ::testing::Test {
         EXPECT_EQ(game.events, Events{"OnLogin:true"});
         game.events.clear();
         return game;
-    }
-
-    // The player's part in the browser: choose `identity`, or cancel when it is empty.
-    bool Browse(const std::string& url) {
-        auto page = engine::HttpClient::SendBlocking({"GET", url, {}, "", std::chrono::seconds(5)});
-        LoopbackReceiver::Query query;
-        LoopbackReceiver::ParseQuery(url.substr(url.find('?') + 1), query);
-        std::smatch request;
-        if (page.status != 200 ||
-            !std::regex_search(page.body, request, std::regex("request=([0-9a-f]{64})")))
-            return false;
-        const std::string next =
-            identity.empty()
-                ? query["redirect_uri"] +
-                      "?error=access_denied&state=" + engine::PercentEncode(query["state"])
-                : server->Url() + "/dev-idp/choose?request=" + request[1].str() +
-                      "&identity=" + identity;
-        auto answer =
-            engine::HttpClient::SendBlocking({"GET", next, {}, "", std::chrono::seconds(5)});
-        return answer.status == 200;
     }
 
     // Signs in with Google as `who`; waits until the flow ends or asks a question.
