@@ -37,11 +37,11 @@ void TitleApi::AddThirdPartyOperations() {
 
 store::Identity TitleApi::VerifiedIdentity(const Call& call, ProviderKind kind,
                                            const std::string& tokenMember) {
-    const auto token = call.params.String(tokenMember, 1, kLongestToken);
-    const auto nonce = call.params.String("Nonce", 1, 128);
     if (!signIn_ || !signIn_->Available(kind))
         throw TitleError(ErrorCode::NotImplemented,
                          std::string(oidc::KindName(kind)) + " sign-in is not set up here");
+    const auto token = call.params.String(tokenMember, 1, kLongestToken);
+    const auto nonce = call.params.String("Nonce", 1, 128);
     try {
         const auto identity = signIn_->Verify(kind, token, nonce);
         return {oidc::KindName(kind), signIn_->Issuer(kind), identity.subject, identity.name};

@@ -32,8 +32,7 @@ const char* const kUsage =
     "  --cancel-search-after S  tests, online: the first search stops after S seconds\n"
     "  --lang CODE         interface language (default from LANG)\n"
     "  --server URL        the backend, as http://HOST:PORT (default: one started in the game)\n"
-    "  --dev-sign-in NAME  development: Google and Facebook sign-in use the server's test\n"
-    "                      identity provider and sign in as NAME without a browser\n"
+    "  --dev-sign-in NAME  development: Google/Facebook sign-in as NAME at the test provider\n"
     "  --log-level LEVEL   info, warning or error (default info)\n"
     "  --help              this text\n"
     "  --version           the program's version\n";
