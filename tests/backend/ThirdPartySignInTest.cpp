@@ -242,6 +242,7 @@ TEST_F(ThirdPartySignIn, FacebookLinksCancelsAndNeverLogsTheRawResult) {
     ASSERT_TRUE(Pump([&] { return !a.events.empty(); }));
     EXPECT_EQ(a.events, Events{"OnFacebookLogin:false"});
     EXPECT_TRUE(log.Has(engine::LogLevel::Error, "third party login failed"));
+    EXPECT_FALSE(log.Has("added: LoginWithThirdParty"));  // no command was sent
     EXPECT_FALSE(a.accounts.HasActiveRequest());
 
     a.events.clear();
