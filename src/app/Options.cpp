@@ -19,6 +19,7 @@ const char* const kUsage =
     "  --headless          no window; a simulated clock of 60 frames a second, run flat out\n"
     "  --script FILE       scripted input (see README.md)\n"
     "  --screenshot FILE   write a PNG of the last frame when the game ends\n"
+    "  --open FILE         a PDN game file, shown move by move from the main menu\n"
     "  --autoplay          the computer plays the local side too, through whole matches\n"
     "  --games N           matches to play with --autoplay (default 1)\n"
     "  --rules RULES       brazilian or english (default: they alternate)\n"
@@ -230,6 +231,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             o.script = v;
+        } else if (flag == "--open") {
+            if (!needValue(v))
+                return std::nullopt;
+            o.open = v;
         } else if (flag == "--screenshot") {
             if (!needValue(v))
                 return std::nullopt;

@@ -18,6 +18,8 @@ struct Options {
     bool headless = false;
     std::optional<std::filesystem::path> script;
     std::optional<std::filesystem::path> screenshot;
+    // A PDN file shown in the replay screen once the main menu is reached.
+    std::optional<std::filesystem::path> open;
     std::string lang;                   // empty: from the environment
     std::optional<std::string> server;  // the backend's address; none: an embedded one
     // Development: Google and Facebook sign-in go to the server's test identity provider (the

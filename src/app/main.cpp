@@ -20,6 +20,7 @@
 #include "engine/platform/Device.h"
 #include "engine/platform/Lifecycle.h"
 #include "engine/sdl/SdlWindowBackend.h"
+#include "ui/screens/MenuControllerReplay.h"
 
 namespace {
 
@@ -112,6 +113,8 @@ int main(int argc, char** argv) {
         std::signal(SIGINT, OnSignal);
         std::signal(SIGTERM, OnSignal);
 
+        if (options->open)
+            ui::MenuControllerReplay::Request(ui::ReadReplayFile(*options->open));
         engine::RegisterBuiltinComponents();
         app::StartGame(runtime, *options, backendServices);
 

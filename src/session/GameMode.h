@@ -21,6 +21,7 @@
 #include "session/ComputerTurn.h"
 #include "session/GameController.h"
 #include "session/MatchEnd.h"
+#include "session/MatchRecorder.h"
 #include "session/MatchTally.h"
 #include "session/SaveSlot.h"
 #include "session/ScreenViews.h"
@@ -151,6 +152,14 @@ class GameMode : public engine::Singleton<GameMode> {
     // The end of a match.
     void ProcessEndGame();
     void FinalGameEnd();
+    // Writes the finished match into the records folder.
+    void RecordMatch();
+    // Against the offline computer, on the player's turn: the board goes back to before the
+    // player's last turn (and the computer's reply), as often as there are turns.
+    void ActionTakeBack();
+    // Against the offline computer, on the player's turn: searches at the hardest level for the
+    // player and marks the token and the square of the move it finds.
+    void ActionHint();
     void UpdatePlayerTokenCount();
     void FillResultScreen(ResultScreenView& screen);
     void TriggerScore(const GameEndScore& score) { GameScore.Raise(score); }
@@ -264,6 +273,15 @@ class GameMode : public engine::Singleton<GameMode> {
 
     SessionServices services_;
     std::filesystem::path persistentDataPath_;
+    // The running match's turns, written to the records folder when it ends.
+    MatchRecorder recorder_;
+    // The match restarts from a taken-back position: it is saved again once it stands.
+    bool takenBack_ = false;
+    // The hint's search; replaced (and so cancelled) by the next one.
+    engine::BackgroundTask hint_;
+    // Take-back and hint: only against the offline computer, on the player's turn.
+    bool CanHelpPlayer() const;
+    void ShowHint(const rules::Board& asked, const ai::AIMove& move);
     std::vector<engine::Subscription> menuSubscriptions_;
     std::vector<engine::Subscription> gameSubscriptions_;
     std::vector<engine::Subscription> resultSubscriptions_;

@@ -365,4 +365,41 @@ engine::Routine GameMode::StartDelayedOnlineBotGame() {
     ActionStartNewGame();
 }
 
+void GameMode::ActionHint() {
+    if (!CanHelpPlayer())
+        return;
+    const settings::Storage& storage = settings::Storage::Instance();
+    const int32_t depth = storage.DifficultyHard();
+    // The root takes the profile it searches with from the shared one, on this thread.
+    const settings::AIConfig playing = ai::AIController::ActiveConfig;
+    ai::AIController::ActiveConfig = ai::AIController::ProfileForDifficulty(depth, storage);
+    auto controller = std::make_unique<ai::AIController>();
+    controller->PrepareRoot(TurnedMatch(*GameInstance));
+    ai::AIController::ActiveConfig = playing;
+    const rules::Board asked = GameInstance->GetBoard();
+    hint_ = engine::BackgroundTask::Start(
+        [controller = std::move(controller), depth](std::stop_token stop) {
+            controller->Calculate(depth, stop);
+            return controller->ChooseBestMove();
+        },
+        [this, asked](engine::TaskId, std::optional<ai::AIMove> move) {
+            if (move)
+                ShowHint(asked, ai::AIMove{Turned(move->origin), Turned(move->target)});
+        });
+}
+
+void GameMode::ShowHint(const rules::Board& asked, const ai::AIMove& move) {
+    // A hint for a board the player has moved on from would mislead.
+    if (!CanHelpPlayer() || !(GameInstance->GetBoard().Masks() == asked.Masks()))
+        return;
+    Token* token = TryToGetTokenComponentOnPosition(move.origin.X, move.origin.Y);
+    TokenSlot* slot = TryToGetTokenSlotComponentOnPosition(move.target.X, move.target.Y);
+    if (!token || !slot)
+        return;
+    services_.board->UnHighlightNextPossibleMovesTargets();
+    services_.board->HighlightSelectedToken(&token->Object());
+    services_.board->HighlightNextPossibleMovesTarget(&slot->Object(), false);
+    engine::Log::Info("[GameMode] Hint: " + move.origin.Name() + " -> " + move.target.Name());
+}
+
 }  // namespace session

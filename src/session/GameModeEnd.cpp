@@ -142,7 +142,24 @@ void GameMode::FinalGameEnd() {
             for (int32_t y = 1; y <= 8; ++y)
                 result.Board[x - 1][y - 1] =
                     GameInstance->GetBoard().At(x, y).value_or(rules::TokenData(x, y));
+    RecordMatch();
     GameEnd.Raise(result, IsSinglePlayer());
+}
+
+void GameMode::RecordMatch() {
+    if (!GameInstance || persistentDataPath_.empty())
+        return;
+    recorder_.TurnPlayed(GameInstance->GetBoard(), GameInstance->GetActivePlayer());
+    const bool online = IsMultiplayer || IsTimeoutBot;
+    const RecordNames names{
+        .event = IsFriendMatch ? "Friend match"
+                 : online      ? "Online match"
+                               : "Computer",
+        .local = GetLocalPlayerName(),
+        .opponent = IsMultiplayer ? GetOpponentName() : GetNameForAiDifficulty()};
+    if (const auto path =
+            recorder_.Save(persistentDataPath_ / "records", names, matchEnd.persistentWinner))
+        engine::Log::Info("[GameMode] Match recorded: " + path->filename().string());
 }
 
 void GameMode::UpdatePlayerTokenCount() {

@@ -1,5 +1,6 @@
 // Starting, creating, running and leaving a match on the game screen.
 #include <chrono>
+#include <utility>
 
 #include "engine/Log.h"
 #include "engine/PreferenceStore.h"
@@ -105,7 +106,9 @@ void GameMode::RegisterGameListeners() {
     subs.push_back(Token::clickedToken.Subscribe([this](Token& t) { HandleInput(t.Object()); }));
     subs.push_back(
         TokenSlot::clickedTokenSlot.Subscribe([this](TokenSlot& s) { HandleInput(s.Object()); }));
-    subs.push_back(rules::Checkers::OnPlayerSwitch.Subscribe([this](Players) {
+    subs.push_back(rules::Checkers::OnPlayerSwitch.Subscribe([this](Players toMove) {
+        if (GameInstance)
+            recorder_.TurnPlayed(GameInstance->GetBoard(), toMove);
         Token* last = HighlightTemp.Get();
         services_.board->UnHighlightSelectedTokens(last ? &last->Object() : nullptr);
     }));
@@ -120,6 +123,8 @@ void GameMode::RegisterGameListeners() {
     }));
     subs.push_back(
         GameScreenActions::actionAudioToggle.Subscribe([this](bool on) { ActionAudioToggle(on); }));
+    subs.push_back(GameScreenActions::actionTakeBack.Subscribe([this] { ActionTakeBack(); }));
+    subs.push_back(GameScreenActions::actionHint.Subscribe([this] { ActionHint(); }));
 }
 
 void GameMode::EnterGameScreen() {
@@ -290,6 +295,13 @@ void GameMode::InitiateNewGameInstance() {
         saved.LastGame.reset();
         DeleteSaveGame(saved.path);
     }
+    if (std::exchange(takenBack_, false))
+        SaveGameState();
+    if (GameScreenView* screen = GameScreen())
+        screen->ShowCoordinates(GetColorSelection() == ColorSelectionTypes::White);
+    recorder_.Start(GameInstance->GetBoard(), GameInstance->GetActivePlayer(),
+                    rules::RulesData::Instance().activeRuleSet,
+                    GetColorSelection() == ColorSelectionTypes::White);
     engine::Log::Info(std::string("[GameMode] Match started, ") +
                       rules::PlayerName(GameInstance->GetActivePlayer()) + " to move");
 }

@@ -35,6 +35,36 @@ void GameMode::SaveGameState() {
         engine::Log::Info("[GameMode] Game saved.");
 }
 
+bool GameMode::CanHelpPlayer() const {
+    return IsSinglePlayer() && GameInstance && winner == rules::GameEnd::Running &&
+           !matchEnd.gameEnded && !computer.RunningAIAction &&
+           GameInstance->GetActivePlayer() == Players::Player2;
+}
+
+void GameMode::ActionTakeBack() {
+    if (!CanHelpPlayer())
+        return;
+    const auto position = recorder_.TakeBack(Players::Player2, GameInstance->GetBoard());
+    if (!position)
+        return;
+    // The match comes back as a continued saved game of that position.
+    SaveStore store;
+    store.ActivePlayer = position->toMove;
+    store.Color = GetColorSelection();
+    store.ActiveMode = GameModeSetting;
+    store.Difficulty = AIDifficulty;
+    for (int32_t x = 1; x <= 8; ++x)
+        for (int32_t y = 1; y <= 8; ++y)
+            if (const auto token = position->board.At(x, y))
+                store.TokenList.push_back(*token);
+    saved.LastGame = store;
+    saved.gameLoaded = true;
+    takenBack_ = true;
+    engine::Log::Info("[GameMode] Turn taken back");
+    if (GameControl)
+        GameControl->LoadState(States::Game);
+}
+
 void GameMode::LoadGameFromFile() {
     // An unreadable file is reported and kept aside by the reader; the game starts without it.
     saved.LastGame = ReadSaveGame(saved.path);

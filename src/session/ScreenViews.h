@@ -35,6 +35,10 @@ class MainMenuView {
 // The game screen's action lists. The screen raises them; the match controller listens.
 struct GameScreenActions {
     static inline engine::Event<> actionRestart;
+    // Against the offline computer only: the last own turn and the reply go back.
+    static inline engine::Event<> actionTakeBack;
+    // Against the offline computer only: the move the hardest level would play is marked.
+    static inline engine::Event<> actionHint;
     static inline engine::Event<> actionHome;
     static inline engine::Event<bool> actionAudioToggle;
     // Test hook for scripts until matches are played: ends the match as a draw.
@@ -48,6 +52,9 @@ class GameScreenView {
     virtual ~GameScreenView() = default;
     // Online matches and online bots: the home button becomes the surrender button.
     virtual void SetMultiplayer() = 0;
+    // The square names at the board's edges when the player chose them; the board shows the
+    // local player at the bottom, so a local Black reads them from h8.
+    virtual void ShowCoordinates(bool localIsWhite) { (void)localIsWhite; }
     virtual void SetNamePlayer1(const std::string& name) = 0;
     virtual void SetNamePlayer2(const std::string& name) = 0;
     // Avatar selection ids ("0".."11"); an empty or unknown id shows the default avatar.

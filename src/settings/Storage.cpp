@@ -95,6 +95,7 @@ void ReadAll(const json& root, Storage& s, const std::string& where) {
     Read(root, "AboutScene", s.AboutScene, where);
     Read(root, "RulesScene", s.RulesScene, where);
     Read(root, "LeaderboardScene", s.LeaderboardScene, where);
+    Read(root, "ReplayScene", s.ReplayScene, where);
     Read(root, "AvatarSelectionScene", s.AvatarSelectionScene, where);
     Read(root, "BadgeSelectionScene", s.BadgeSelectionScene, where);
     Read(root, "TransitionScene", s.TransitionScene, where);

@@ -84,6 +84,7 @@ class Storage {
     std::string AboutScene;
     std::string RulesScene;
     std::string LeaderboardScene;
+    std::string ReplayScene;
     std::string AvatarSelectionScene;
     std::string BadgeSelectionScene;
     std::string TransitionScene;

@@ -14,6 +14,7 @@
 #include "ui/screens/MenuControllerGame.h"
 #include "ui/screens/MenuControllerLeaderboard.h"
 #include "ui/screens/MenuControllerMain.h"
+#include "ui/screens/MenuControllerReplay.h"
 #include "ui/screens/MenuControllerResult.h"
 #include "ui/screens/MenuControllerRules.h"
 #include "ui/screens/ProfileLoaders.h"
@@ -45,6 +46,7 @@ void RegisterUiComponents() {
     registry.Register<MenuControllerRules>("MenuControllerRules");
     registry.Register<MenuControllerAbout>("MenuControllerAbout");
     registry.Register<MenuControllerLeaderboard>("MenuControllerLeaderboard");
+    registry.Register<MenuControllerReplay>("MenuControllerReplay");
     registry.Register<AvatarLoader>("AvatarLoader");
     registry.Register<MenuControllerAvatarSelection>("MenuControllerAvatarSelection");
     registry.Register<MenuControllerBadgeSelection>("MenuControllerBadgeSelection");

@@ -1,10 +1,13 @@
 #include "ProgramRun.h"
 
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "ImageSample.h"
+#include "records/Record.h"
+#include "records/Replay.h"
 #include "session/SaveGameFile.h"
 
 namespace {
@@ -240,6 +243,47 @@ TEST_F(HeadlessRunTest, AWholeMatchWonByTapsReachesTheResultAndDeletesTheSavedGa
     EXPECT_FALSE(fs::exists(dir_ / "data/gamesave.save"));
     int w = 0, h = 0;
     EXPECT_GT(DistinctColours(dir_ / "result.png", w, h), 20u);
+    // The match is recorded, and its record plays through to the same end.
+    std::vector<fs::path> records;
+    for (const auto& entry : fs::directory_iterator(dir_ / "data/records"))
+        records.push_back(entry.path());
+    ASSERT_EQ(records.size(), 1u);
+    std::ifstream file(records[0]);
+    const std::string text((std::istreambuf_iterator<char>(file)), {});
+    const auto games = records::ParsePdn(text);
+    ASSERT_TRUE(std::holds_alternative<std::vector<records::PdnGame>>(games)) << text;
+    const auto& game = std::get<std::vector<records::PdnGame>>(games).at(0);
+    EXPECT_EQ(game.Tag("GameType"), "26");
+    EXPECT_EQ(game.Tag("Event"), "Computer");
+    const auto replay = records::Replay(game);
+    ASSERT_TRUE(std::holds_alternative<records::ReplayGame>(replay)) << text;
+    EXPECT_NE(std::get<records::ReplayGame>(replay).end, rules::GameEnd::Running) << text;
+    EXPECT_EQ(game.result, records::ResultToken(rules::RuleSet::Brazilian,
+                                                std::get<records::ReplayGame>(replay).end));
+}
+
+TEST_F(HeadlessRunTest, TakeBackAndHintAgainstTheComputer) {
+    RunResult r = Checkers(std::string("--headless --data-dir data --seed 1 --script '") +
+                           TAKE_BACK_SCRIPT + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
+    std::size_t at = 0;
+    for (const char* line : {"(Player2) Action: G3 -> H4", "[GameMode] Turn taken back",
+                             "[GameMode] Game saved.", "(Player2) Action: C3 -> D4",
+                             "[GameMode] Turn taken back", "State changed: Game -> MainMenu",
+                             "[GameMode] Game loaded.", "(Player2) Action: G3 -> H4"}) {
+        at = r.output.find(line, at);
+        ASSERT_NE(at, std::string::npos) << "missing in order: " << line << "\n" << r.output;
+    }
+    // The second take-back had nothing left to take: two take-backs in all.
+    std::size_t count = 0;
+    for (std::size_t p = r.output.find("Turn taken back"); p != std::string::npos;
+         p = r.output.find("Turn taken back", p + 1))
+        ++count;
+    EXPECT_EQ(count, 2u);
+    int w = 0, h = 0;
+    EXPECT_GT(DistinctColours(dir_ / "taken-back.png", w, h), 20u);
+    EXPECT_GT(DistinctColours(dir_ / "hint.png", w, h), 20u);
 }
 
 TEST_F(HeadlessRunTest, LeavingThroughHomeContinuesTheMatchAndTheRestartStartsAfresh) {
@@ -302,6 +346,28 @@ TEST_F(HeadlessRunTest, FailedExpectationsEndTheRunWithTheReason) {
         EXPECT_EQ(r.exitCode, 1) << c.script;
         EXPECT_NE(r.output.find(c.reason), std::string::npos) << r.output;
     }
+}
+
+TEST_F(HeadlessRunTest, OpenShowsAGameFileMoveByMoveAndABadFileWithWhereItFails) {
+    Write("two.pdn",
+          "[Event \"One\"]\n[GameType \"21\"]\n1. 11-15 23-19 2. 8-11 22-17 *\n\n"
+          "[Event \"Two\"]\n[GameType \"26\"]\n1. c3-d4 f6-e5 2. d4xf6 g7xe5 *\n");
+    RunResult r = Checkers(std::string("--headless --data-dir data --open two.pdn --script '") +
+                           REPLAY_SCRIPT + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const char* line : {"[Replay] Game 1 of 2, 4 moves", "[Replay] Game 2 of 2, 4 moves"})
+        EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+    int w = 0, h = 0;
+    for (const char* shot : {"replay.png", "replay-second.png"})
+        EXPECT_GT(DistinctColours(dir_ / shot, w, h), 20u) << shot;
+
+    Write("bad.pdn", "[Event \"Bad\"]\n1. 11-15 23-19\n2. 15-22 *\n");
+    Write("shot.txt", "wait-until-log \"Scene loaded: Replay\" 10\nquit\n");
+    r = Checkers("--headless --data-dir data --open bad.pdn --script shot.txt");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("[Replay] game 1, line 3, column 4: the rules do not allow"),
+              std::string::npos)
+        << r.output;
 }
 
 }  // namespace

@@ -48,6 +48,10 @@ TEST(PositionText, RoundTrip) {
     ASSERT_TRUE(std::holds_alternative<perft::Position>(parsed));
     EXPECT_EQ(std::get<perft::Position>(parsed).board, Board::Initial());
     EXPECT_EQ(perft::FormatPosition(std::get<perft::Position>(parsed)), text);
+    // The same position as draughts programs write it.
+    const auto fen = perft::ParsePosition("W:W21-32:B1-12");
+    ASSERT_TRUE(std::holds_alternative<perft::Position>(fen));
+    EXPECT_EQ(perft::FormatPosition(std::get<perft::Position>(fen)), text);
 }
 
 struct ToolRun {
@@ -92,6 +96,7 @@ TEST(PerftTool, RefusesBadInputWithAClearMessage) {
          "......../......../......../m....... 3'",
          "side to move must be 1 or 2"},
         {"--rules brazilian --depth 2 --position 'm.......'", "side to move"},
+        {"--rules english --depth 2 --position 'W:W21-32:B1-33'", "FEN, column 11: bad range"},
         {"--rules chinese --depth 2", "unknown rule set"},
         {"--rules english --depth 0", "depth must be"},
         {"--rules english --depth two", "depth must be"},

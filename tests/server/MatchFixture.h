@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "LegalTurns.h"
+#include "match/Referee.h"
 #include "ServerFixture.h"
 #include "match/Referee.h"
 
@@ -140,7 +140,7 @@ class MatchTest : public ServerTest {
             starter == a_.id ? rules::Players::Player2 : rules::Players::Player1, 0};
         Played played;
         while (played.end == rules::GameEnd::Running && played.turns < 400) {
-            const auto legal = loadgen::LegalTurns(position, rules::RuleSet::Brazilian);
+            const auto legal = rules::LegalTurns(position, rules::RuleSet::Brazilian);
             EXPECT_FALSE(legal.empty());
             if (legal.empty())
                 break;

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "Connection.h"
-#include "LegalTurns.h"
+#include "match/Referee.h"
 #include "rules/MoveText.h"
 
 namespace loadgen {
@@ -217,7 +217,7 @@ class Player : public std::enable_shared_from_this<Player> {
     }
 
     void Play() {
-        auto turns = LegalTurns(position_, rules::RuleSet::Brazilian);
+        auto turns = rules::LegalTurns(position_, rules::RuleSet::Brazilian);
         if (turns.empty())
             return EndMatch(true);
         auto& turn = turns[std::uniform_int_distribution<size_t>(0, turns.size() - 1)(random_)];

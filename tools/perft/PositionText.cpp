@@ -2,13 +2,30 @@
 
 #include <vector>
 
+#include "records/Fen.h"
+
 namespace perft {
 
 using rules::Players;
 using rules::Promotions;
 using rules::Specials;
 
+namespace {
+
+// The FEN text draughts programs exchange ("W:W21-32:B1-12"): White is Player2.
+std::variant<Position, std::string> FromFen(std::string_view text) {
+    auto parsed = records::ParseFen(text);
+    if (const auto* error = std::get_if<records::FenError>(&parsed))
+        return "FEN, column " + std::to_string(error->column) + ": " + error->message;
+    const auto& position = std::get<rules::TurnPosition>(parsed);
+    return Position{position.board, position.toMove};
+}
+
+}  // namespace
+
 std::variant<Position, std::string> ParsePosition(std::string_view text) {
+    if (text.find(':') != std::string_view::npos)
+        return FromFen(text);
     const auto space = text.find(' ');
     if (space == std::string_view::npos) {
         return std::string("position needs the rows, a space and the side to move (1 or 2)");

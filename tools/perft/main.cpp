@@ -20,7 +20,8 @@ constexpr const char* kUsage =
     "usage: checkers-perft --rules brazilian|english --depth N [--position TEXT] [--divide]\n"
     "  --rules RULES     brazilian or english\n"
     "  --depth N         complete turns to count, 1 to 30\n"
-    "  --position TEXT   8 rows from row 8 down, '/' between them, then the side to move (1 or 2)\n"
+    "  --position TEXT   8 rows from row 8 down, '/' between them, then the side to move\n"
+    "  --position FEN    or a FEN text such as B:W21-32:B1-12\n"
     "  --divide          the count below each first turn too\n"
     "  --help            this text\n"
     "  --version         the program's version\n";

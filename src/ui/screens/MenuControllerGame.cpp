@@ -4,12 +4,17 @@
 #include <cmath>
 #include <cstdio>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/PreferenceStore.h"
 #include "engine/Routine.h"
 #include "engine/Runtime.h"
+#include "engine/scene/SceneManager.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Toggle.h"
 #include "session/GameMode.h"
+#include "settings/PlayerPrefKeys.h"
 #include "settings/Storage.h"
 #include "ui/screens/ScreenParts.h"
 
@@ -36,6 +41,10 @@ void MenuControllerGame::Start() {
     subscriptions_.push_back(
         OnClick(screen, "Button_Home", [] { GameScreenActions::actionHome.Raise(); }));
     subscriptions_.push_back(OnClick(screen, "Button_Restart", [this] { OnRestart(); }));
+    subscriptions_.push_back(OnClick(screen, "PlayerCard2/Button_TakeBack",
+                                     [] { GameScreenActions::actionTakeBack.Raise(); }));
+    subscriptions_.push_back(
+        OnClick(screen, "PlayerCard2/Button_Hint", [] { GameScreenActions::actionHint.Raise(); }));
     subscriptions_.push_back(
         OnClick(screen, "Button_DebugDraw", [] { GameScreenActions::actionDebugDraw.Raise(); }));
     if (auto* audio = Part<engine::Toggle>(screen, "Toggle_Audio")) {
@@ -64,6 +73,9 @@ void MenuControllerGame::OnDestroy() {
 void MenuControllerGame::SetMultiplayer() {
     SetTextKey(Object(), "Button_Home/Label", MultiplayerHomeLabel_Key);
     SetSprite(Object(), "Button_Home/Icon", "Textures/ICO_Flag");
+    // Taking a turn back against a person would be cheating.
+    SetActive(Object(), "PlayerCard2/Button_TakeBack", false);
+    SetActive(Object(), "PlayerCard2/Button_Hint", false);
 }
 
 void MenuControllerGame::SetNamePlayer1(const std::string& name) {
@@ -150,6 +162,42 @@ void MenuControllerGame::OnRestart() {
         self->timer = -1.0f;
         GameScreenActions::actionRestart.Raise();
     }(this));
+}
+
+void MenuControllerGame::ShowCoordinates(bool localIsWhite) {
+    engine::SceneObject& screen = Object();
+    const bool shown =
+        engine::PreferenceStore::Get().GetInt(settings::SessionPrefKeys::SHOW_COORDINATES, 0) == 1;
+    // The scene is loaded afresh for every match, so labels once made fit its colours.
+    if (engine::SceneObject* made = screen.FindChild("Coordinates"))
+        return made->SetActive(shown);
+    if (!shown || !engine::Runtime::Exists())
+        return;
+    // The board: 1040 units at (20, 440), a 32-unit frame around squares of 122.
+    constexpr int kLeft = 20, kTop = 440, kFrame = 32, kSquare = 122;
+    nlohmann::json labels = nlohmann::json::array();
+    const auto label = [&](std::string text, int x, int y, int w, int h) {
+        labels.push_back(
+            {{"name", text},
+             {"rect",
+              {{"anchor", "topLeft"}, {"pivot", {0, 0}}, {"pos", {x, y}}, {"size", {w, h}}}},
+             {"components",
+              {{{"type", "Text"},
+                {"size", 24},
+                {"color", "#F6E9CF"},
+                {"bold", true},
+                {"text", text}}}}});
+    };
+    for (int i = 0; i < 8; ++i) {
+        const char column = static_cast<char>(localIsWhite ? 'a' + i : 'h' - i);
+        const char row = static_cast<char>(localIsWhite ? '8' - i : '1' + i);
+        label(std::string(1, column), kLeft + kFrame + i * kSquare, kTop + 1040 - kFrame, kSquare,
+              kFrame);
+        label(std::string(1, row), kLeft, kTop + kFrame + i * kSquare, kFrame, kSquare);
+    }
+    engine::Scenes().Instantiate(
+        nlohmann::json{{"name", "Coordinates"}, {"sortingOrder", 5}, {"children", labels}}, &screen,
+        "Game");
 }
 
 }  // namespace ui

@@ -26,6 +26,7 @@ class MenuControllerGame : public engine::Component, public session::GameScreenV
 
     // GameScreenView
     void SetMultiplayer() override;
+    void ShowCoordinates(bool localIsWhite) override;
     void SetNamePlayer1(const std::string& name) override;
     void SetNamePlayer2(const std::string& name) override;
     void SetAvatarPlayer1(const std::string& avatarSelection) override;

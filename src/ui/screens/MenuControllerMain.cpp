@@ -1,5 +1,7 @@
 #include "ui/screens/MenuControllerMain.h"
 
+#include "ui/screens/MenuControllerReplay.h"
+
 #include <array>
 
 #include "engine/Log.h"
@@ -104,6 +106,9 @@ void MenuControllerMain::Start() {
 
     ConnectOnline();
     ConnectStanding();
+    // A game file named on the command line opens over the menu.
+    if (MenuControllerReplay::HasRequest())
+        OpenOverlay(settings::Storage::Instance().ReplayScene);
     CheckBadgeNotice();
     RefreshForTile();
 }
@@ -180,6 +185,14 @@ void MenuControllerMain::ConnectSettings() {
         subscriptions_.push_back(animation->onValueChanged.Subscribe(
             [](bool on) { MainMenuActions::actionAnimationToggle.Raise(on); }));
     }
+    if (auto* coordinates = Part<engine::Toggle>(screen, "SettingsPanel/Toggle_Coordinates")) {
+        coordinates->SetIsOn(CoordinatesOn(), false);
+        subscriptions_.push_back(coordinates->onValueChanged.Subscribe([this](bool on) {
+            engine::PreferenceStore::Get().SetInt(settings::SessionPrefKeys::SHOW_COORDINATES,
+                                                  on ? 1 : 0);
+            SetCoordinatesSetting();
+        }));
+    }
     const auto color = settings::Storage::GetColorSelectionCurrent();
     auto connectColor = [this](engine::Toggle* toggle, settings::ColorSelectionTypes which,
                                bool on) {
@@ -204,6 +217,7 @@ void MenuControllerMain::ConnectSettings() {
         session::GameMode::animationSettingChange.Subscribe([this] { SetAnimationSetting(); }));
     SetSoundSetting();
     SetAnimationSetting();
+    SetCoordinatesSetting();
 }
 
 void MenuControllerMain::OnDestroy() {
@@ -296,6 +310,16 @@ void MenuControllerMain::SetAnimationSetting() {
     const bool on =
         engine::PreferenceStore::Get().GetInt(settings::SessionPrefKeys::ANIMATION_ACTIVE, 1) == 1;
     SetTextKey(Object(), "SettingsPanel/Text_Animation", on ? "audio_on" : "audio_off");
+}
+
+bool MenuControllerMain::CoordinatesOn() {
+    return engine::PreferenceStore::Get().GetInt(settings::SessionPrefKeys::SHOW_COORDINATES, 0) ==
+           1;
+}
+
+void MenuControllerMain::SetCoordinatesSetting() {
+    SetTextKey(Object(), "SettingsPanel/Text_Coordinates",
+               CoordinatesOn() ? "audio_on" : "audio_off");
 }
 
 void MenuControllerMain::ShowSettings(bool shown) {

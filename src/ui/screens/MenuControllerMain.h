@@ -37,6 +37,8 @@ class MenuControllerMain : public engine::Component, public session::MainMenuVie
     void OnShowView();
     void SetSoundSetting();
     void SetAnimationSetting();
+    void SetCoordinatesSetting();
+    static bool CoordinatesOn();
     void CheckMultiplayerValidation();
     void EnableMultiplayer(bool success);
     void DisableMultiplayer();
