@@ -1,6 +1,7 @@
 #include "ui/UiComponents.h"
 
 #include "engine/scene/ComponentRegistry.h"
+#include "ui/account/SignInButtons.h"
 #include "ui/board/BoardView.h"
 #include "ui/localization/LocalizationService.h"
 #include "ui/localization/LocalizedText.h"
@@ -53,6 +54,8 @@ void RegisterUiComponents() {
     registry.Register<BadgesLoader>("BadgesLoader");
     registry.Register<ActiveRuleSet>("ActiveRuleSet");
     registry.Register<RuleSetSelector>("RuleSetSelector");
+    registry.Register<GoogleLogin>("GoogleLogin");
+    registry.Register<FacebookLogin>("FacebookLogin");
 }
 
 }  // namespace ui
