@@ -63,7 +63,6 @@ class SignInProviders : public http::Handler {
                             const std::string& nonce);
 
     http::Response Handle(const http::Request& request) override;
-    bool Blocking(const http::Request&) const override { return false; }
 
   private:
     struct Provider {
