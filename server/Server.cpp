@@ -22,7 +22,9 @@
 #include "match/Matches.h"
 #include "match/Matchmaker.h"
 #include "progress/Progress.h"
+#include "social/Friends.h"
 #include "store/Store.h"
+#include "title/FriendFunctions.h"
 #include "title/MatchFunctions.h"
 #include "title/TitleApi.h"
 #include "title/TitleError.h"
@@ -172,6 +174,19 @@ struct Server::Impl : http::Service {
         });
     }
 
+    // Relations and presence, the functions that change them and the gate of friend matches.
+    void StartFriends() {
+        match::Clock clock = options.clock ? match::Clock(options.clock) : match::SystemMs;
+        friends = std::make_unique<social::Friends>(*store, clock, options.titleId);
+        friends->Load();
+        title::RegisterFriendFunctions(scripts, *friends);
+        title::RegisterMatchFunctions(scripts, *matches, friends->Signs(), clock);
+        auto* f = friends.get();
+        matches->SetFriendGate(
+            {[f](const std::string& a, const std::string& b) { return f->MatchPermit(a, b); },
+             [f](const std::string& a, const std::string& b) { f->MatchCreated(a, b); }});
+    }
+
     ServerOptions options;
     title::CloudScript scripts;
     db::Functions functions;
@@ -185,6 +200,7 @@ struct Server::Impl : http::Service {
     std::unique_ptr<match::Matches> matches;
     std::unique_ptr<oidc::DevIdentityProvider> devIdentityProvider;
     std::unique_ptr<oidc::SignInProviders> signIn;
+    std::unique_ptr<social::Friends> friends;
     std::unique_ptr<title::TitleApi> titleApi;
     std::unique_ptr<db::DbApi> dbApi;
     std::unique_ptr<http::StaticFiles> assets;
@@ -249,10 +265,10 @@ unsigned short Server::Start() {
     matchSettings.turnGraceSeconds = m.options.turnGraceSeconds;
     matchSettings.emptyTurnLimit = m.options.emptyMoveLimit;
     m.matches = std::make_unique<match::Matches>(*m.store, matchSettings, match::SystemMs);
-    title::RegisterMatchFunctions(m.scripts, *m.matches);
+    m.StartFriends();
     m.StartSignIn();
     m.titleApi = std::make_unique<title::TitleApi>(
-        title::TitleServices{*m.store, *m.auth, m.scripts, *m.matchmaker, *m.matches,
+        title::TitleServices{*m.store, *m.auth, m.scripts, *m.matchmaker, *m.matches, *m.friends,
                              m.signIn.get()},
         settings);
     m.dbApi = std::make_unique<db::DbApi>(*m.store, *m.auth, *m.hub, m.functions);
@@ -333,7 +349,9 @@ void Server::Stop() {
     m.devIdentityProvider.reset();
     for (auto* name : kMatchFunctions)
         m.scripts.Register(name, nullptr);
+    title::UnregisterFriendFunctions(m.scripts);
     m.matches.reset();
+    m.friends.reset();
     m.matchmaker.reset();
     progress::Progress::Unregister(m.functions);
     m.progress.reset();

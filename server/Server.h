@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,7 +37,9 @@ struct ServerOptions {
     // Turns in a row without capture or crowning that draw an online match.
     int emptyMoveLimit = settings::Storage::DEFAULT_EMPTY_MOVE_LIMIT;
     progress::ScoreRules scoring;  // what online results add to the score
-    oidc::SignInSettings signIn;   // the Google and Facebook providers
+    // Milliseconds since the epoch for invitations and presence; empty: the system clock.
+    std::function<std::int64_t()> clock;
+    oidc::SignInSettings signIn;  // the Google and Facebook providers
     // Serves the development identity provider under /dev-idp/ for each provider without a
     // client id. For development and tests only; off unless asked for.
     bool devIdentityProvider = false;

@@ -111,16 +111,25 @@ void Matches::End(store::MatchUpdate& update, std::optional<int> winner, const c
                                     reason, m.turns,   m.ended};
 }
 
-Matches::PrepareResult Matches::Prepare(const std::string& caller, const std::string& matchId,
-                                        std::optional<rules::RuleSet> ruleSet) {
+// A fresh friend match when the caller is one of its two players and the gate allows it now.
+std::optional<store::MatchRecord> Matches::CreateFriendMatch(const std::string& caller,
+                                                             const std::string& matchId) {
+    auto friends = FriendMembers(matchId);
+    if (!friends || std::find(friends->begin(), friends->end(), caller) == friends->end() ||
+        !gate_.permit)
+        return std::nullopt;
+    auto ruleSet = gate_.permit((*friends)[0], (*friends)[1]);
+    if (!ruleSet)
+        return std::nullopt;
+    return NewMatch(matchId, *ruleSet, *friends, clock_());
+}
+
+Matches::PrepareResult Matches::Prepare(const std::string& caller, const std::string& matchId) {
     std::lock_guard lock(LockFor(matchId));
     store::MatchUpdate update;
-    auto friends = FriendMembers(matchId);
     auto found = store_.FindMatch(matchId);
-    if (friends && (!found || found->phase == MatchPhase::Ended)) {
-        if (std::find(friends->begin(), friends->end(), caller) == friends->end())
-            return PrepareResult::NotMember;
-        found = NewMatch(matchId, ruleSet.value_or(rules::RuleSet::Brazilian), *friends, clock_());
+    if (FriendMembers(matchId) && (!found || found->phase == MatchPhase::Ended)) {
+        found = CreateFriendMatch(caller, matchId);
         update.fresh = true;
     }
     if (!found)
@@ -146,6 +155,8 @@ Matches::PrepareResult Matches::Prepare(const std::string& caller, const std::st
                          {"Target", "0/0", at, caller}};
     }
     store_.SaveMatch(update);
+    if (update.fresh && gate_.created)
+        gate_.created(m.members[0], m.members[1]);
     return PrepareResult::Ok;
 }
 
@@ -226,7 +237,8 @@ std::optional<Matches::Group> Matches::Read(const std::string& caller, const std
     auto found = store_.FindMatch(matchId);
     if (!found || MemberIndex(*found, caller) < 0)
         return std::nullopt;
-    return Group{store_.GetSharedData(matchId), found->members};
+    return Group{store_.GetSharedData(matchId), found->members,
+                 found->phase == MatchPhase::Running};
 }
 
 }  // namespace server::match

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,6 +25,15 @@ struct MatchSettings {
 store::MatchRecord NewMatch(const std::string& id, rules::RuleSet ruleSet,
                             std::array<std::string, 2> members, store::UnixMs now);
 
+// Who may create a friend match "A:B" (A invited B): the rule set of the invitation that allows
+// it now, or none; and the note that its match was created.
+struct FriendMatchGate {
+    std::function<std::optional<rules::RuleSet>(const std::string& inviter,
+                                                const std::string& invitee)>
+        permit;
+    std::function<void(const std::string& inviter, const std::string& invitee)> created;
+};
+
 // The matches the server referees: it keeps every match's board, checks each turn, decides
 // time-outs on its own clock and records the outcome. Calls for one match run one at a time.
 class Matches {
@@ -31,10 +41,13 @@ class Matches {
     Matches(store::Store& store, MatchSettings settings, Clock clock)
         : store_(store), settings_(settings), clock_(std::move(clock)) {}
 
+    // Without a gate no friend match is ever created.
+    void SetFriendGate(FriendMatchGate gate) { gate_ = std::move(gate); }
+
     enum class PrepareResult { Ok, NotMember };
-    // A friend match id "A:B" is created by its first prepare; ruleSet applies then.
-    PrepareResult Prepare(const std::string& caller, const std::string& matchId,
-                          std::optional<rules::RuleSet> ruleSet);
+    // A friend match id "A:B" is created by a prepare of A or B that the gate allows, under the
+    // invitation's rule set; the match then runs as any other.
+    PrepareResult Prepare(const std::string& caller, const std::string& matchId);
     // The caller's turn in the sender's own orientation; false when refused (nothing changes).
     bool Action(const std::string& caller, const std::string& matchId, const std::string& source,
                 const std::string& target);
@@ -46,6 +59,7 @@ class Matches {
     struct Group {
         std::vector<store::SharedRecord> records;
         std::array<std::string, 2> members;
+        bool running = false;
     };
     // The shared data for a member of the match; none for anybody else.
     std::optional<Group> Read(const std::string& caller, const std::string& matchId);
@@ -55,9 +69,13 @@ class Matches {
     store::UnixMs Stamp(store::MatchRecord& match) const;
     void End(store::MatchUpdate& update, std::optional<int> winner, const char* reason) const;
 
+    std::optional<store::MatchRecord> CreateFriendMatch(const std::string& caller,
+                                                        const std::string& matchId);
+
     store::Store& store_;
     MatchSettings settings_;
     Clock clock_;
+    FriendMatchGate gate_;
     std::array<std::mutex, 4096> locks_;  // by a hash of the match id
 };
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "store/FriendTable.h"
 #include "store/GroupCommit.h"
 #include "store/IdentityTables.h"
 #include "store/MatchTables.h"
@@ -57,10 +58,8 @@ const char* const kMigrations[] = {
          version INTEGER NOT NULL) WITHOUT ROWID;
        CREATE TABLE tree (
          path TEXT PRIMARY KEY,
-         value TEXT NOT NULL) WITHOUT ROWID;)",
-    matches::kSchema,
-    matches::kScoredSchema,
-    identities::kSchema,
+         value TEXT NOT NULL) WITHOUT ROWID;)", matches::kSchema,    matches::kScoredSchema,
+    friends::kSchema,           identities::kSchema,
 };
 
 const char* kAccountColumns =
@@ -588,6 +587,19 @@ class SqliteStore final : public Store {
         }
         t.Commit();
         return CommitResult::Ok;
+    }
+
+    std::vector<FriendRelation> LoadRelations(std::size_t& skipped) override {
+        Lease c(*this);
+        return friends::Load(*c, skipped);
+    }
+    void SaveRelation(const FriendRelation& relation) override {
+        Lease c(*this);
+        friends::Save(*c, relation);
+    }
+    void DeleteRelation(const std::array<std::string, 2>& players) override {
+        Lease c(*this);
+        friends::Delete(*c, players);
     }
 
   private:

@@ -136,6 +136,27 @@ struct TreeCommit {
 
 enum class CommitResult { Ok, AlreadyScored, Stale };
 
+// How two players stand to each other.
+enum class FriendLink { Requested, Friends, Declined };
+enum class InviteState { None, Pending, Accepted, Declined };
+
+// The relation of one pair of players with its last match invitation; players[0] < players[1],
+// the indexes name one of the two.
+struct FriendRelation {
+    std::array<std::string, 2> players;
+    FriendLink link = FriendLink::Requested;
+    int requester = 0;             // who asked to be friends
+    bool requestAccepted = false;  // the requester sees the acceptance until the next invitation
+    InviteState invite = InviteState::None;
+    int inviter = 0;
+    std::string ruleSet;  // of the invitation
+    UnixMs inviteSent = 0;
+    UnixMs inviteAnswered = 0;
+    bool matchCreated = false;  // the accepted invitation's match was created
+
+    bool operator==(const FriendRelation&) const = default;
+};
+
 // Which account column a look-up goes by.
 enum class AccountKey { PlayFabId, Device, Email, Username, DisplayName };
 
@@ -227,6 +248,12 @@ class Store {
                                                        UnixMs now) = 0;
     // All the commits in one transaction, or none of them (then the first refusal is answered).
     virtual CommitResult CommitTrees(const std::vector<TreeCommit>& commits) = 0;
+
+    // Friend relations: all of them (read once at start; damaged rows are left out and
+    // counted), and one pair's write or removal.
+    virtual std::vector<FriendRelation> LoadRelations(std::size_t& skipped) = 0;
+    virtual void SaveRelation(const FriendRelation& relation) = 0;
+    virtual void DeleteRelation(const std::array<std::string, 2>& players) = 0;
 };
 
 std::unique_ptr<Store> OpenSqliteStore(const std::string& file, int connections);

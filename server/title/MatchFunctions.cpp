@@ -33,14 +33,10 @@ json PrepareMatchSafe(match::Matches& matches, const ScriptContext& context,
                       const json& parameter) {
     Params p(Members(parameter));
     auto id = p.String("MatchID", 1, kMaxMatchId);
-    std::optional<rules::RuleSet> ruleSet;
-    if (auto name = p.OptionalString("RuleSet", 32)) {
-        ruleSet = rules::ParseRuleSet(*name);
-        if (!ruleSet)
-            throw BadParam("RuleSet", "must be Brazilian or English");
-    }
-    if (matches.Prepare(context.caller.playFabId, id, ruleSet) ==
-        match::Matches::PrepareResult::NotMember)
+    // Still checked for older clients; a friend match takes its invitation's rule set.
+    if (auto name = p.OptionalString("RuleSet", 32); name && !rules::ParseRuleSet(*name))
+        throw BadParam("RuleSet", "must be Brazilian or English");
+    if (matches.Prepare(context.caller.playFabId, id) == match::Matches::PrepareResult::NotMember)
         throw TitleError(ErrorCode::NotAuthorized, "Only a member can prepare the match");
     return Result(true);
 }
@@ -68,7 +64,16 @@ json MatchLeave(match::Matches& matches, const ScriptContext& context, const jso
 
 }  // namespace
 
-void RegisterMatchFunctions(CloudScript& scripts, match::Matches& matches) {
+void NoteMatchPresence(social::Presence& presence, const std::string& caller,
+                       const match::Matches::Group& group, store::UnixMs now) {
+    if (group.running)
+        presence.InMatch(caller, now);
+    else
+        presence.LeftMatch(caller);
+}
+
+void RegisterMatchFunctions(CloudScript& scripts, match::Matches& matches,
+                            social::Presence& presence, match::Clock clock) {
     using Handler = json (*)(match::Matches&, const ScriptContext&, const json&);
     const std::pair<const char*, Handler> functions[] = {{"PrepareMatchSafe", &PrepareMatchSafe},
                                                          {"MatchAction", &MatchAction},
@@ -77,10 +82,14 @@ void RegisterMatchFunctions(CloudScript& scripts, match::Matches& matches) {
     for (const auto& function : functions) {
         // Captured by value: clang does not capture structured bindings.
         const Handler handler = function.second;
-        scripts.Register(function.first,
-                         [&matches, handler](const ScriptContext& context, const json& parameter) {
-                             return handler(matches, context, parameter);
-                         });
+        scripts.Register(function.first, [&matches, &presence, clock, handler](
+                                             const ScriptContext& context, const json& parameter) {
+            auto result = handler(matches, context, parameter);
+            const auto& caller = context.caller.playFabId;
+            if (auto group = matches.Read(caller, parameter.value("MatchID", "")))
+                NoteMatchPresence(presence, caller, *group, clock());
+            return result;
+        });
     }
 }
 

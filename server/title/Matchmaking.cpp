@@ -1,4 +1,5 @@
 // Quick-match tickets and the shared data of a match.
+#include "title/MatchFunctions.h"
 #include "title/TitleApi.h"
 
 namespace server::title {
@@ -103,6 +104,7 @@ json TitleApi::GetSharedGroupData(Call& call) {
     auto group = matches_.Read(call.Caller().playFabId, id);
     if (!group)
         throw TitleError(ErrorCode::NotAuthorized, "Only a member of the group can read it");
+    NoteMatchPresence(friends_.Signs(), call.Caller().playFabId, *group, friends_.Now());
     json data = json::object();
     for (auto& r : group->records) {
         data[r.key] = {{"Value", r.value},

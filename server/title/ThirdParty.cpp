@@ -17,22 +17,31 @@ constexpr std::size_t kLongestToken = 16 * 1024;
 }  // namespace
 
 void TitleApi::AddThirdPartyOperations() {
-    Add("/Client/LoginWithGoogleAccount", Blocks, [](TitleApi& api, Call& call) {
-        return api.LoginWithIdentity(call, ProviderKind::Google, "ServerAuthCode");
-    });
-    Add("/Client/LoginWithFacebook", Blocks, [](TitleApi& api, Call& call) {
-        return api.LoginWithIdentity(call, ProviderKind::Facebook, "AccessToken");
-    });
-    Add("/Client/LinkGoogleAccount", NeedsLogin | Blocks, [](TitleApi& api, Call& call) {
-        return api.LinkIdentity(call, ProviderKind::Google, "ServerAuthCode");
-    });
-    Add("/Client/LinkFacebookAccount", NeedsLogin | Blocks, [](TitleApi& api, Call& call) {
-        return api.LinkIdentity(call, ProviderKind::Facebook, "AccessToken");
-    });
-    Add("/Client/UnlinkGoogleAccount", NeedsLogin | Blocks,
-        [](TitleApi& api, Call& call) { return api.UnlinkIdentity(call, ProviderKind::Google); });
-    Add("/Client/UnlinkFacebookAccount", NeedsLogin | Blocks,
-        [](TitleApi& api, Call& call) { return api.UnlinkIdentity(call, ProviderKind::Facebook); });
+    Add("/Client/LoginWithGoogleAccount", Blocks, &TitleApi::LoginWithGoogleAccount);
+    Add("/Client/LoginWithFacebook", Blocks, &TitleApi::LoginWithFacebook);
+    Add("/Client/LinkGoogleAccount", NeedsLogin | Blocks, &TitleApi::LinkGoogleAccount);
+    Add("/Client/LinkFacebookAccount", NeedsLogin | Blocks, &TitleApi::LinkFacebookAccount);
+    Add("/Client/UnlinkGoogleAccount", NeedsLogin | Blocks, &TitleApi::UnlinkGoogleAccount);
+    Add("/Client/UnlinkFacebookAccount", NeedsLogin | Blocks, &TitleApi::UnlinkFacebookAccount);
+}
+
+json TitleApi::LoginWithGoogleAccount(Call& call) {
+    return LoginWithIdentity(call, ProviderKind::Google, "ServerAuthCode");
+}
+json TitleApi::LoginWithFacebook(Call& call) {
+    return LoginWithIdentity(call, ProviderKind::Facebook, "AccessToken");
+}
+json TitleApi::LinkGoogleAccount(Call& call) {
+    return LinkIdentity(call, ProviderKind::Google, "ServerAuthCode");
+}
+json TitleApi::LinkFacebookAccount(Call& call) {
+    return LinkIdentity(call, ProviderKind::Facebook, "AccessToken");
+}
+json TitleApi::UnlinkGoogleAccount(Call& call) {
+    return UnlinkIdentity(call, ProviderKind::Google);
+}
+json TitleApi::UnlinkFacebookAccount(Call& call) {
+    return UnlinkIdentity(call, ProviderKind::Facebook);
 }
 
 store::Identity TitleApi::VerifiedIdentity(const Call& call, ProviderKind kind,

@@ -24,6 +24,7 @@ TitleApi::TitleApi(TitleServices services, TitleSettings settings)
       scripts_(services.scripts),
       matchmaker_(services.matchmaker),
       matches_(services.matches),
+      friends_(services.friends),
       signIn_(services.signIn),
       settings_(std::move(settings)),
       passwordCalls_(settings_.passwordCallsPerSecond, settings_.passwordCallsPerSecond * 4) {
@@ -33,16 +34,19 @@ TitleApi::TitleApi(TitleServices services, TitleSettings settings)
     AddThirdPartyOperations();
     Add("/CloudScript/ExecuteFunction", NeedsLogin | Blocks, &TitleApi::ExecuteFunction);
     Add("/Client/ExecuteCloudScript", NeedsLogin | Blocks, &TitleApi::ExecuteFunction);
-    AddUnavailable("/Client/GetFriendsList", NeedsLogin);
 }
 
 void TitleApi::Add(const std::string& path, int flags, Operation op) {
-    operations_[path] = Entry{flags, std::move(op)};
+    operations_[path] = Entry{flags, op};
 }
 
 // Named so the client gets a clear "not available yet", not "unknown operation".
 void TitleApi::AddUnavailable(const std::string& path, int flags) {
     operations_[path] = Entry{flags, nullptr};
+}
+
+void TitleApi::AddText(const std::string& path, int flags, TextOperation op) {
+    operations_[path] = Entry{flags, nullptr, op};
 }
 
 json TitleApi::ExecuteFunction(Call& call) {
@@ -109,11 +113,13 @@ http::Response TitleApi::Handle(const http::Request& request) {
         return ErrorResponse(ErrorCode::APIClientRequestRateLimitExceeded,
                              "Too many attempts; try again later");
     try {
+        if (entry.text)
+            return SuccessResponseText((this->*entry.text)(call));
         if (!entry.op)
             throw TitleError(
                 ErrorCode::NotImplemented,
                 request.path.substr(request.path.rfind('/') + 1) + " is not available yet");
-        return SuccessResponse(entry.op(*this, call));
+        return SuccessResponse((this->*entry.op)(call));
     } catch (const TitleError& e) {
         return ErrorResponse(e.code, e.what(), e.details, e.httpStatus);
     } catch (const json::exception& e) {
@@ -311,6 +317,7 @@ void TitleApi::AddAccountOperations() {
 
     Add("/Client/GetAccountInfo", NeedsLogin, &TitleApi::GetAccountInfo);
     Add("/Client/GetPlayerProfile", NeedsLogin, &TitleApi::GetPlayerProfile);
+    AddText("/Client/GetFriendsList", NeedsLogin, &TitleApi::GetFriendsList);
 }
 
 json TitleApi::LoginWithAndroidDeviceID(Call& call) {
@@ -430,6 +437,7 @@ json TitleApi::UpdateUserTitleDisplayName(Call& call) {
         throw TitleError(ErrorCode::NameNotAvailable, "The display name is taken");
     if (result == store::WriteResult::NotFound)
         throw TitleError(ErrorCode::AccountNotFound, "The account no longer exists");
+    friends_.NameChanged(call.Caller().playFabId, name);
     return json{{"DisplayName", name}};
 }
 
@@ -442,9 +450,12 @@ json TitleApi::GetAccountInfo(Call& call) {
         account = store_.FindAccount(store::AccountKey::DisplayName, *name);
     else if (auto user = p.OptionalString("Username", 64))
         account = store_.FindAccount(store::AccountKey::Username, *user);
-    else if (auto email = p.OptionalString("Email", 254))
+    else if (auto email = p.OptionalString("Email", 254)) {
+        // Players are found by name, never by address: another player's mail stays unknown.
         account = store_.FindAccount(store::AccountKey::Email, *email);
-    else
+        if (account && account->playFabId != call.Caller().playFabId)
+            account.reset();
+    } else
         account = store_.FindAccount(store::AccountKey::PlayFabId, call.Caller().playFabId);
     if (!account)
         throw TitleError(ErrorCode::AccountNotFound, "No such account");

@@ -15,6 +15,7 @@
 #include "match/Matches.h"
 #include "match/Matchmaker.h"
 #include "oidc/SignInProviders.h"
+#include "social/Friends.h"
 #include "store/Store.h"
 #include "title/CloudScript.h"
 #include "title/Params.h"
@@ -35,6 +36,7 @@ struct TitleServices {
     CloudScript& scripts;
     match::Matchmaker& matchmaker;
     match::Matches& matches;
+    social::Friends& friends;
     oidc::SignInProviders* signIn = nullptr;  // none: Google and Facebook sign-in are off
 };
 
@@ -59,10 +61,13 @@ class TitleApi : public http::Handler {
     bool Blocking(const http::Request& request) const override;
 
   private:
-    using Operation = std::function<nlohmann::json(TitleApi&, Call&)>;
+    using Operation = nlohmann::json (TitleApi::*)(Call&);
+    // An operation that writes its reply's data as JSON text itself.
+    using TextOperation = std::string (TitleApi::*)(Call&);
     enum Flags { Open = 0, NeedsLogin = 1, Blocks = 2, PasswordWork = 4 };
     void Add(const std::string& path, int flags, Operation op);
     void AddUnavailable(const std::string& path, int flags);
+    void AddText(const std::string& path, int flags, TextOperation op);
 
     void AddAccountOperations();
     void AddObjectOperations();
@@ -88,6 +93,14 @@ class TitleApi : public http::Handler {
     nlohmann::json GetMatchmakingTicket(Call& call);
     nlohmann::json CancelMatchmakingTicket(Call& call);
     nlohmann::json GetSharedGroupData(Call& call);
+    std::string GetFriendsList(Call& call);
+
+    nlohmann::json LoginWithGoogleAccount(Call& call);
+    nlohmann::json LoginWithFacebook(Call& call);
+    nlohmann::json LinkGoogleAccount(Call& call);
+    nlohmann::json LinkFacebookAccount(Call& call);
+    nlohmann::json UnlinkGoogleAccount(Call& call);
+    nlohmann::json UnlinkFacebookAccount(Call& call);
 
     // Google and Facebook: the identity of a verified ID token.
     store::Identity VerifiedIdentity(const Call& call, oidc::ProviderKind kind,
@@ -114,6 +127,7 @@ class TitleApi : public http::Handler {
     struct Entry {
         int flags;
         Operation op;
+        TextOperation text = nullptr;
     };
     std::map<std::string, Entry> operations_;
     store::Store& store_;
@@ -121,6 +135,7 @@ class TitleApi : public http::Handler {
     CloudScript& scripts_;
     match::Matchmaker& matchmaker_;
     match::Matches& matches_;
+    social::Friends& friends_;
     oidc::SignInProviders* signIn_;
     TitleSettings settings_;
     http::RateLimiter passwordCalls_;

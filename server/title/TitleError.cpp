@@ -151,4 +151,8 @@ http::Response SuccessResponse(const nlohmann::json& data) {
         200, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
+http::Response SuccessResponseText(const std::string& data) {
+    return http::Response::Json(200, R"({"code":200,"status":"OK","data":)" + data + "}");
+}
+
 }  // namespace server::title

@@ -59,5 +59,7 @@ TitleError BadParam(const std::string& member, const std::string& text,
 http::Response ErrorResponse(ErrorCode code, const std::string& message,
                              const nlohmann::json& details = nullptr, unsigned status = 0);
 http::Response SuccessResponse(const nlohmann::json& data);
+// The same envelope around data already written as JSON text.
+http::Response SuccessResponseText(const std::string& data);
 
 }  // namespace server::title

@@ -250,7 +250,7 @@ TEST_F(LiveServer, QueueRetriesThroughServerFaultsAndMovesOn) {
 
 TEST_F(LiveServer, OperationsNotProvidedYetFailCleanly) {
     Game& game = LoggedIn("device-A");
-    EXPECT_EQ(Run(game, std::make_shared<GetFriendList>()), PlayFabErrorCode::NotImplemented);
+    EXPECT_EQ(Run(game, std::make_shared<GetFriendList>()), PlayFabErrorCode::Success);
     for (auto type : {ThirdPartyTypes::Google, ThirdPartyTypes::Facebook}) {
         auto signIn = std::make_shared<LoginWithThirdParty>();
         signIn->Type = type;
@@ -261,10 +261,9 @@ TEST_F(LiveServer, OperationsNotProvidedYetFailCleanly) {
     ticket->EntityId = game.accounts.GetData()->GetEntityID();
     ticket->EntityType = game.accounts.GetData()->GetEntityType();
     EXPECT_EQ(Run(game, ticket), PlayFabErrorCode::Success);
-    auto invite = std::make_shared<CloudScript>();
-    invite->MethodName = CloudFunctions::FRIEND_INVITE;
-    invite->MethodParameter = {{"targetPlayerId", "M-1"}, {"ruleSet", "Brazilian"}};
-    EXPECT_EQ(Run(game, invite), PlayFabErrorCode::NotImplemented);
+    auto timing = std::make_shared<CloudScript>();
+    timing->MethodName = "SetInAppTimeStatistic";
+    EXPECT_EQ(Run(game, timing), PlayFabErrorCode::NotImplemented);
     auto echo = std::make_shared<CloudScript>();
     echo->MethodName = "Echo";
     echo->MethodParameter = {{"result", true}, {"count", 7}};

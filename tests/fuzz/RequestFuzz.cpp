@@ -13,6 +13,7 @@
 #include "match/Matches.h"
 #include "match/Matchmaker.h"
 #include "store/Store.h"
+#include "title/FriendFunctions.h"
 #include "title/MatchFunctions.h"
 #include "title/TitleApi.h"
 
@@ -36,9 +37,12 @@ struct Harness {
         settings.passwordCallsPerSecond = 0;
         matchmaker = std::make_unique<match::Matchmaker>(*store, match::SystemMs);
         matches = std::make_unique<match::Matches>(*store, match::MatchSettings{}, match::SystemMs);
-        title::RegisterMatchFunctions(scripts, *matches);
+        friends = std::make_unique<social::Friends>(*store, match::SystemMs, "");
+        title::RegisterMatchFunctions(scripts, *matches, friends->Signs(), match::SystemMs);
+        title::RegisterFriendFunctions(scripts, *friends);
         titleApi = std::make_unique<title::TitleApi>(
-            title::TitleServices{*store, *auth, scripts, *matchmaker, *matches}, settings);
+            title::TitleServices{*store, *auth, scripts, *matchmaker, *matches, *friends},
+            settings);
         dbApi = std::make_unique<db::DbApi>(*store, *auth, *hub, functions);
     }
     std::filesystem::path dir;
@@ -49,6 +53,7 @@ struct Harness {
     db::Functions functions;
     std::unique_ptr<match::Matchmaker> matchmaker;
     std::unique_ptr<match::Matches> matches;
+    std::unique_ptr<social::Friends> friends;
     std::unique_ptr<title::TitleApi> titleApi;
     std::unique_ptr<db::DbApi> dbApi;
 };

@@ -1,9 +1,11 @@
 // Online play as two players have it: checkers-server on a loopback port and two headless games
 // that search, find each other and play whole matches through it (--autoplay --online).
+#include <fstream>
 #include <optional>
 #include <regex>
 
 #include "ProgramRun.h"
+#include "TestClient.h"
 
 namespace {
 
@@ -169,8 +171,30 @@ TEST_F(OnlineRunTest, APlayerWhoStopsPlayingTimesOut) {
     EXPECT_EQ(Count(b->Log(), "Timeout -> game end"), 1);
 }
 
-// Two players who know each other's ids meet under the friend match id "A:B".
-TEST_F(OnlineRunTest, AFriendMatchStartsFromItsKnownId) {
+// The server's port in its address.
+unsigned short PortOf(const std::string& url) {
+    return static_cast<unsigned short>(std::stoi(url.substr(url.rfind(':') + 1)));
+}
+
+// The game of that data folder signed in through the API: its session ticket.
+std::string TicketOf(const servertest::TestClient& api, const fs::path& dataDir) {
+    std::ifstream file(dataDir / "device_id");
+    std::string device;
+    std::getline(file, device);
+    auto reply = api.Post("/Client/LoginWithAndroidDeviceID", {{"AndroidDeviceId", device}});
+    return reply.Json()["data"].value("SessionTicket", "");
+}
+
+// A friend function's "result" towards the target, or null.
+nlohmann::json FriendCall(const servertest::TestClient& api, const std::string& ticket,
+                          const std::string& function, nlohmann::json parameter) {
+    auto reply = api.Post("/CloudScript/ExecuteFunction",
+                          {{"FunctionName", function}, {"FunctionParameter", parameter}}, ticket);
+    return reply.Json()["data"]["FunctionResult"]["result"];
+}
+
+// Two friends meet under the friend match id "A:B" once B accepted A's invitation.
+TEST_F(OnlineRunTest, AFriendMatchStartsFromAnAcceptedInvitation) {
     const std::string url = StartServer();
     std::string ids[2];
     for (int i = 0; i < 2; ++i) {
@@ -182,6 +206,14 @@ TEST_F(OnlineRunTest, AFriendMatchStartsFromItsKnownId) {
         ids[i] = PlayFabId(login.Log());
         ASSERT_FALSE(ids[i].empty()) << login.Log();
     }
+    const servertest::TestClient api(PortOf(url));
+    const std::string tickets[] = {TicketOf(api, dir_ / "a"), TicketOf(api, dir_ / "b")};
+    ASSERT_EQ(FriendCall(api, tickets[0], "AddFriend", {{"targetPlayerId", ids[1]}}), true);
+    ASSERT_EQ(FriendCall(api, tickets[1], "AcceptFriend", {{"targetPlayerId", ids[0]}}), true);
+    ASSERT_EQ(FriendCall(api, tickets[0], "InviteFriend",
+                         {{"targetPlayerId", ids[1]}, {"ruleSet", "Brazilian"}}),
+              1);
+    ASSERT_EQ(FriendCall(api, tickets[1], "AcceptInvite", {{"targetPlayerId", ids[0]}}), true);
     const std::string match = ids[0] + ":" + ids[1];
     auto a = StartClient("a", url, {"--time-scale", "10", "--friend-match", match});
     auto b = StartClient("b", url,

@@ -5,7 +5,6 @@
 #include <thread>
 #include <vector>
 
-#include "match/Referee.h"
 #include "ServerFixture.h"
 #include "match/Referee.h"
 
@@ -95,6 +94,25 @@ class MatchTest : public ServerTest {
                 const std::string& target) {
         return Result(p, "MatchAction",
                       {{"MatchID", match}, {"Source", source}, {"Target", target}}) == true;
+    }
+
+    // A friend function towards the target; its "result", or null when the call failed.
+    nlohmann::json Friend(const Player& p, const std::string& name, const Player& target,
+                          const std::string& ruleSet = "") {
+        nlohmann::json parameter = {{"targetPlayerId", target.id}};
+        if (!ruleSet.empty())
+            parameter["ruleSet"] = ruleSet;
+        return Result(p, name, parameter);
+    }
+    // The two become friends (when they are not yet), the inviter invites and the invitee
+    // accepts: answers the friend match id "inviter:invitee" that may now be created.
+    std::string Invited(const Player& inviter, const Player& invitee,
+                        const std::string& ruleSet = "Brazilian") {
+        if (Friend(inviter, "AddFriend", invitee) == true)
+            EXPECT_EQ(Friend(invitee, "AcceptFriend", inviter), true);
+        EXPECT_EQ(Friend(inviter, "InviteFriend", invitee, ruleSet), 1);
+        EXPECT_EQ(Friend(invitee, "AcceptInvite", inviter), true);
+        return inviter.id + ":" + invitee.id;
     }
 
     // Two players matched through the Brazilian queue, the older ticket first.

@@ -158,12 +158,15 @@ TEST_F(MatchPlayTest, LeavingWhileRunningLosesAndAfterTheEndWritesNothing) {
     EXPECT_EQ(outcomes[0].reason, "leave");
 }
 
-TEST_F(MatchPlayTest, AFriendMatchStartsAfreshOnceTheLastOneEnded) {
-    auto id = a_.id + ":" + b_.id;
+TEST_F(MatchPlayTest, AFriendMatchStartsAfreshAfterTheNextAcceptedInvitation) {
+    auto id = Invited(a_, b_);
     ASSERT_TRUE(Prepare(a_, id));
     ASSERT_TRUE(Prepare(b_, id));
     ASSERT_EQ(Result(a_, "MatchLeave", {{"MatchID", id}, {"Ended", "0"}}), true);
     EXPECT_TRUE(Group(a_, id)["Data"].contains("Leaver"));
+    EXPECT_FALSE(Prepare(b_, id));  // that invitation has had its match
+    EXPECT_TRUE(Group(a_, id)["Data"].contains("Leaver"));
+    ASSERT_EQ(Invited(a_, b_), id);
     ASSERT_TRUE(Prepare(b_, id));
     EXPECT_EQ(Group(a_, id)["Data"], json::object());  // waiting for the partner again
     ASSERT_TRUE(Prepare(a_, id));

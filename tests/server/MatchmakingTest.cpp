@@ -2,6 +2,7 @@
 #include <regex>
 
 #include "MatchFixture.h"
+#include "store/Store.h"
 
 namespace servertest {
 namespace {
@@ -162,15 +163,19 @@ TEST_F(MatchmakingTest, TheMatchIsReadyOnlyOnceBothPrepared) {
 }
 
 TEST_F(MatchmakingTest, AFriendMatchIsCreatedByEitherOfItsTwoPlayersOnly) {
-    auto id = a_.id + ":" + b_.id;
+    auto id = Invited(a_, b_, "English");
     auto stranger = Function(c_, "PrepareMatchSafe", {{"MatchID", id}});
     EXPECT_EQ(Error(stranger), "NotAuthorized");
     EXPECT_EQ(Error(GroupReply(a_, id)), "NotAuthorized");  // nothing was created
 
-    EXPECT_EQ(Result(b_, "PrepareMatchSafe", {{"MatchID", id}, {"RuleSet", "English"}}), true);
+    // The invitation decides the rule set, not the prepare.
+    EXPECT_EQ(Result(b_, "PrepareMatchSafe", {{"MatchID", id}, {"RuleSet", "Brazilian"}}), true);
     EXPECT_EQ(Group(a_, id)["Members"], json::array({a_.id, b_.id}));
     EXPECT_TRUE(Prepare(a_, id));
     EXPECT_GT(Group(a_, id)["Data"].size(), 3u);
+    auto stored = server::store::OpenSqliteStore((dir_ / "server.db").string(), 1)->FindMatch(id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->ruleSet, "English");
 
     auto badRules = Function(a_, "PrepareMatchSafe", {{"MatchID", id}, {"RuleSet", "Checkers"}});
     EXPECT_EQ(Error(badRules), "InvalidParams");

@@ -218,7 +218,7 @@ TEST_F(ProgressTest, AWholeMatchScoresEachPlayerOnceByItsOutcome) {
 }
 
 TEST_F(ProgressTest, AFriendMatchIsNeverScored) {
-    auto id = a_.id + ":" + b_.id;
+    auto id = Invited(a_, b_);
     ASSERT_TRUE(Prepare(a_, id));
     ASSERT_TRUE(Prepare(b_, id));
     ASSERT_EQ(Result(b_, "MatchLeave", {{"MatchID", id}, {"Ended", "0"}}), true);

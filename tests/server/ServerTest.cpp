@@ -78,7 +78,8 @@ TEST_F(ServerTest, BadRequestsGetTheirErrorAndChangeNothing) {
         {"/Client/NoSuchOperation", "{}", 404, "InvalidRequest"},
         {"/CloudScript/ExecuteFunction", R"({"FunctionName":"NoSuchFunction"})", 400,
          "InvalidParams"},
-        {"/CloudScript/ExecuteFunction", R"({"FunctionName":"AddFriend"})", 501, "NotImplemented"},
+        {"/CloudScript/ExecuteFunction", R"({"FunctionName":"SetInAppTimeStatistic"})", 501,
+         "NotImplemented"},
         {"/Client/LoginWithGoogleAccount", "{}", 501, "NotImplemented"},
     };
     for (auto& c : cases) {

@@ -23,7 +23,7 @@ using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 struct Shared {
-    std::string request;  // the serialized request, sent as it is every time
+    std::vector<std::string> requests;  // serialized, sent in turn
     tcp::endpoint endpoint;
     Clock::time_point measureFrom, stopAt;
     Clock::duration interval{0};  // per connection; zero in the closed loop
@@ -33,8 +33,14 @@ struct Shared {
 class Client : public std::enable_shared_from_this<Client> {
   public:
     Client(net::io_context& io, Shared& shared, std::vector<std::uint32_t>& latencies,
-           Clock::time_point firstSend)
-        : socket_(io), timer_(io), shared_(shared), latencies_(latencies), planned_(firstSend) {}
+           Clock::time_point firstSend, std::size_t first, std::size_t step)
+        : socket_(io),
+          timer_(io),
+          shared_(shared),
+          latencies_(latencies),
+          planned_(firstSend),
+          next_(first),
+          step_(step) {}
 
     void Start() {
         socket_.async_connect(shared_.endpoint, [self = shared_from_this()](beast::error_code ec) {
@@ -68,7 +74,9 @@ class Client : public std::enable_shared_from_this<Client> {
             return Stop();
         sent_ = planned_;
         planned_ += shared_.interval;
-        net::async_write(socket_, net::buffer(shared_.request),
+        const auto& request = shared_.requests[next_ % shared_.requests.size()];
+        next_ += step_;
+        net::async_write(socket_, net::buffer(request),
                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
                              if (ec)
                                  return self->Broken();
@@ -118,20 +126,29 @@ class Client : public std::enable_shared_from_this<Client> {
     std::optional<bhttp::response_parser<bhttp::string_body>> parser_;
     Clock::time_point sent_;     // when the request was due
     Clock::time_point planned_;  // when the next one is due
+    std::size_t next_, step_;    // which of the requests goes next, and the stride
 };
+
+std::vector<std::string> Requests(const LoadOptions& options) {
+    std::string head =
+        options.method + " " + options.target + " HTTP/1.1\r\nHost: " + options.host + "\r\n";
+    for (auto& h : options.headers)
+        head += h + "\r\n";
+    if (!options.body.empty() || options.method == "POST" || options.method == "PUT")
+        head += "Content-Length: " + std::to_string(options.body.size()) + "\r\n";
+    if (options.authorizations.empty())
+        return {head + "\r\n" + options.body};
+    std::vector<std::string> requests;
+    for (auto& a : options.authorizations)
+        requests.push_back(head + "X-Authorization: " + a + "\r\n\r\n" + options.body);
+    return requests;
+}
 
 }  // namespace
 
 LoadResult RunLoad(const LoadOptions& options) {
     Shared shared;
-    std::string request =
-        options.method + " " + options.target + " HTTP/1.1\r\nHost: " + options.host + "\r\n";
-    for (auto& h : options.headers)
-        request += h + "\r\n";
-    if (!options.body.empty() || options.method == "POST" || options.method == "PUT")
-        request += "Content-Length: " + std::to_string(options.body.size()) + "\r\n";
-    request += "\r\n" + options.body;
-    shared.request = request;
+    shared.requests = Requests(options);
     shared.endpoint = tcp::endpoint(net::ip::make_address(options.host), options.port);
 
     int threads = std::max(1, options.threads);
@@ -150,7 +167,9 @@ LoadResult RunLoad(const LoadOptions& options) {
         auto t = static_cast<size_t>(c % threads);
         // Spread over one interval so the connections do not send in step.
         auto first = start + shared.interval * c / std::max(1, options.connections);
-        std::make_shared<Client>(*ios[t], shared, latencies[t], first)->Start();
+        std::make_shared<Client>(*ios[t], shared, latencies[t], first, static_cast<size_t>(c),
+                                 static_cast<size_t>(options.connections))
+            ->Start();
     }
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t)

@@ -14,6 +14,8 @@ struct LoadOptions {
     std::string target = "/";
     std::vector<std::string> headers;  // "Name: value"
     std::string body;
+    // X-Authorization values taken in turn, one per request (each its own player); empty: none.
+    std::vector<std::string> authorizations;
     int connections = 100;
     int threads = 1;
     std::chrono::seconds duration{10};

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "FriendSeed.h"
 #include "LoadGenerator.h"
 #include "MatchLoad.h"
 
@@ -15,6 +16,8 @@ namespace {
 constexpr const char* kHelp =
     "usage: checkers-loadgen --url http://HOST:PORT/PATH [options]\n"
     "       checkers-loadgen --url http://HOST:PORT --matches N [options]\n"
+    "       checkers-loadgen --seed-friends DB --tickets FILE [--players N] [--friends-each N]\n"
+    "       checkers-loadgen --url http://HOST:PORT --friend-lists FILE [options]\n"
     "  --url URL             the target (http only)\n"
     "  --connections N       keep-alive connections (default 100)\n"
     "  --duration SECONDS    how long to measure (default 10)\n"
@@ -30,6 +33,11 @@ constexpr const char* kHelp =
     "  --think SECONDS       pause before each turn\n"
     "  --poll SECONDS        pause between polls of the match state\n"
     "  --players-per-connection N  players of --matches sharing one connection\n"
+    "  --seed-friends DB     write players who each have friends into a new database\n"
+    "  --tickets FILE        where --seed-friends writes the players' session tickets\n"
+    "  --players N           players of --seed-friends (default 10000)\n"
+    "  --friends-each N      friends of each player, even (default 50)\n"
+    "  --friend-lists FILE   friend list refreshes, each of the next player of that ticket list\n"
     "  --help                this text\n"
     "  --version             the program's version\n";
 
@@ -88,9 +96,30 @@ int RunMatches(const loadgen::LoadOptions& o, loadgen::MatchLoadOptions m) {
     return r.actions.count > 0 ? 0 : 1;
 }
 
+// The players' tickets, one a line; false when there are none.
+bool ReadTickets(const std::string& file, std::vector<std::string>& tickets) {
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            tickets.push_back(line);
+    return !tickets.empty();
+}
+
+// Each refresh is the game's own request, for the next player in the list.
+void FriendListRequests(loadgen::LoadOptions& o, std::vector<std::string> tickets) {
+    o.method = "POST";
+    o.target = "/Client/GetFriendsList";
+    o.headers.push_back("Content-Type: application/json");
+    o.body = R"({"IncludeFacebookFriends":false,"IncludeSteamFriends":false,)"
+             R"("ProfileConstraints":{"ShowDisplayName":true,"ShowTags":true}})";
+    o.authorizations = std::move(tickets);
+}
+
 int main(int argc, char** argv) {
     loadgen::LoadOptions o;
     loadgen::MatchLoadOptions matches;
+    loadgen::FriendSeedOptions seed;
+    std::string friendLists;
     bool matchMode = false;
     bool haveUrl = false;
     std::string arg;
@@ -131,6 +160,16 @@ int main(int argc, char** argv) {
                 matches.playersPerConnection = std::stoi(next());
             } else if (arg == "--poll") {
                 matches.pollSeconds = std::stod(next());
+            } else if (arg == "--seed-friends") {
+                seed.database = next();
+            } else if (arg == "--tickets") {
+                seed.ticketsFile = next();
+            } else if (arg == "--players") {
+                seed.players = std::stoi(next());
+            } else if (arg == "--friends-each") {
+                seed.friendsEach = std::stoi(next());
+            } else if (arg == "--friend-lists") {
+                friendLists = next();
             } else if (arg == "--method") {
                 o.method = next();
             } else if (arg == "--header") {
@@ -149,8 +188,21 @@ int main(int argc, char** argv) {
     } catch (const std::exception&) {
         return Refuse("bad or missing value for " + arg);
     }
+    if (!seed.database.empty()) {
+        if (seed.ticketsFile.empty() || seed.players < 2 || seed.friendsEach < 2 ||
+            seed.friendsEach % 2 || seed.friendsEach >= seed.players)
+            return Refuse(
+                "--seed-friends needs --tickets, and an even --friends-each below --players");
+        return loadgen::SeedFriends(seed) ? 0 : 1;
+    }
     if (!haveUrl)
         return Refuse("--url http://HOST:PORT/PATH is required");
+    if (!friendLists.empty()) {
+        std::vector<std::string> tickets;
+        if (!ReadTickets(friendLists, tickets))
+            return Refuse("no tickets in " + friendLists);
+        FriendListRequests(o, std::move(tickets));
+    }
     RaiseFileLimit();
     if (matchMode)
         return RunMatches(o, matches);
