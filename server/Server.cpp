@@ -259,6 +259,11 @@ unsigned short Server::Start() {
                                                          : http::HashStrength::Interactive;
     settings.dataDir = m.options.dataDir;
     settings.passwordCallsPerSecond = m.options.passwordCallsPerSecond;
+    if (!m.options.wordLists.empty()) {
+        settings.profanity = engine::ProfanityFilter::LoadFolder(m.options.wordLists);
+        engine::Log::Info("[Server] " + std::to_string(settings.profanity.Size()) +
+                          " words no display name may hold, from " + m.options.wordLists.string());
+    }
     m.matchmaker = std::make_unique<match::Matchmaker>(*m.store, match::SystemMs);
     match::MatchSettings matchSettings;
     matchSettings.turnSeconds = m.options.turnSeconds;

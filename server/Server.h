@@ -25,7 +25,9 @@ struct ServerOptions {
     std::filesystem::path database;  // SQLite file, created when missing
     std::filesystem::path assets;    // served under /assets/; empty: none
     std::filesystem::path dataDir;   // mail outbox; empty: the database's folder
-    int threads = 0;                 // network threads; 0: one per core
+    // Word lists no display name may hold ("<CODE>.txt" files); empty: none.
+    std::filesystem::path wordLists;
+    int threads = 0;  // network threads; 0: one per core
     std::size_t maxBody = 64 * 1024;
     double callsPerSecond = 100;        // per session; 0: no limit
     double passwordCallsPerSecond = 5;  // per remote address

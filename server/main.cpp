@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "db/Versions.h"
 #include "engine/Log.h"
 #include "progress/Season.h"
+#include "settings/AssetsDir.h"
 #include "store/Store.h"
 
 namespace {
@@ -29,6 +31,7 @@ constexpr const char* kHelp =
     "  --db FILE            the SQLite database, created when missing\n"
     "  --assets DIR         files served under /assets/\n"
     "  --data-dir DIR       where outbox.jsonl is written (default: the database's folder)\n"
+    "  --word-lists DIR     words no display name may hold (default: the installed lists)\n"
     "  --threads N          network threads (default: one per core)\n"
     "  --rate-limit N       calls per second per login (default 100; 0: off)\n"
     "  --max-body BYTES     largest request body (default 65536)\n"
@@ -163,6 +166,17 @@ int StartSeason(int argc, char** argv) {
 
 // The arguments with the settings of `--config FILE` in front as `--key value`, so that the
 // command line wins; `fromFile` counts them. None when the file is refused.
+// The word lists installed with this program (the source tree's for one in the build tree).
+std::filesystem::path DefaultWordLists() {
+    std::error_code ec;
+    auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        program.clear();
+    return settings::AssetsDirFor({program, CHECKERS_BUILD_DIR,
+                                   std::filesystem::path(CHECKERS_ASSETS_DIR) / "Profanity",
+                                   CHECKERS_SERVER_WORD_LISTS});
+}
+
 std::optional<std::vector<std::string>> Arguments(int argc, char** argv, std::size_t& fromFile) {
     std::vector<std::string> file, given;
     for (int i = 1; i < argc; ++i) {
@@ -205,6 +219,7 @@ int main(int argc, char** argv) {
     if (!args)
         return 2;
     server::ServerOptions options;
+    options.wordLists = DefaultWordLists();
     bool listenGiven = false;
     for (std::size_t i = 0; i < args->size(); ++i) {
         const std::string& arg = (*args)[i];
@@ -233,6 +248,12 @@ int main(int argc, char** argv) {
                 options.assets = next();
             } else if (arg == "--data-dir") {
                 options.dataDir = next();
+            } else if (arg == "--word-lists") {
+                options.wordLists = next();
+                // A mistyped folder would quietly let every name through.
+                if (!std::filesystem::is_directory(options.wordLists))
+                    return Refuse(where +
+                                  "--word-lists names no folder: " + options.wordLists.string());
             } else if (arg == "--threads") {
                 options.threads = std::stoi(next());
             } else if (arg == "--rate-limit") {

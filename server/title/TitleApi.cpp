@@ -432,6 +432,8 @@ json TitleApi::UpdateUserTitleDisplayName(Call& call) {
         throw BadParam("DisplayName", "must be 3 to 25 characters");
     if (!ValidDisplayName(name))
         throw BadParam("DisplayName", "holds characters that are not allowed");
+    if (settings_.profanity.Contains(name))
+        throw TitleError(ErrorCode::ProfaneDisplayName, "The display name is not allowed");
     auto result = store_.SetDisplayName(call.Caller().playFabId, name);
     if (result == store::WriteResult::Conflict)
         throw TitleError(ErrorCode::NameNotAvailable, "The display name is taken");

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/ProfanityFilter.h"
 #include "http/Authenticator.h"
 #include "http/Message.h"
 #include "http/RateLimiter.h"
@@ -27,6 +28,7 @@ struct TitleSettings {
     http::HashStrength hashStrength = http::HashStrength::Interactive;
     std::filesystem::path dataDir;  // where the mail outbox lives
     double passwordCallsPerSecond = 5;
+    engine::ProfanityFilter profanity;  // words no display name may hold
 };
 
 // What the operations work with.

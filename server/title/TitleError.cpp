@@ -112,6 +112,8 @@ const char* ErrorName(ErrorCode code) {
             return "InvalidContentType";
         case ErrorCode::APIClientRequestRateLimitExceeded:
             return "APIClientRequestRateLimitExceeded";
+        case ErrorCode::ProfaneDisplayName:
+            return "ProfaneDisplayName";
         case ErrorCode::ProfileDoesNotExist:
             return "ProfileDoesNotExist";
         case ErrorCode::NotImplemented:

@@ -33,6 +33,7 @@ enum class ErrorCode {
     InvalidEmailOrPassword = 1142,
     InvalidContentType = 1144,
     APIClientRequestRateLimitExceeded = 1199,
+    ProfaneDisplayName = 1267,
     ProfileDoesNotExist = 1298,
     NotImplemented = 1500,
     ExpiredToken = 1501,

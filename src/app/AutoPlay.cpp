@@ -124,7 +124,7 @@ bool AutoPlayer::ReadyInMenu(double now) {
     if (!settings_.online)
         return true;
     session::SessionServices& services = session::GameMode::Instance()->Services();
-    if (services.match->HasActiveRequest())
+    if (services.match->HasActiveRequest() || (AwaitsInvitation() && matchRequested_))
         lastProgress_ = now;
     CancelSearchIfDue(now);
     return services.account->IsLoggedIn() && !services.match->HasActiveRequest();
@@ -227,6 +227,8 @@ void AutoPlayer::StartOnlineMatch() {
     // Only the run's first search is stopped.
     if (played_ == 0 && searchStartedAt_ == kNotSearched)
         searchStartedAt_ = engine::Runtime::Current().Time();
+    if (AwaitsInvitation())
+        return;  // the friend screens start it; the menu waits meanwhile
     if (settings_.friendMatch)
         mode->Services().match->StartFriendMatch(*settings_.friendMatch);
     else

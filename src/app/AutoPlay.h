@@ -12,6 +12,9 @@
 
 namespace app {
 
+// `--friend-match` for the match that an accepted invitation starts from the friend screens.
+inline constexpr const char* kInvitedFriendMatch = "invited";
+
 // What `--autoplay` asks for.
 struct AutoPlaySettings {
     bool enabled = false;
@@ -54,6 +57,7 @@ class AutoPlayer : public engine::Component {
 
   private:
     void StartMatch();
+    bool AwaitsInvitation() const { return settings_.friendMatch == kInvitedFriendMatch; }
     void StartOnlineMatch();
     void SubscribeOnline();
     // The menu waits for the login; an online search in progress is progress.

@@ -20,6 +20,8 @@
 #include "progression/HttpFirebaseDatabase.h"
 #include "rules/Checkers.h"
 #include "session/SessionServices.h"
+#include "social/FriendService.h"
+#include "ui/account/PopupAccountDialogs.h"
 #include "ui/screens/ScreenParts.h"
 
 namespace app {
@@ -28,7 +30,8 @@ BackendServices::BackendServices(const Options& options) {
     if (options.server) {
         serverUrl_ = *options.server;
         engine::Log::Info("Backend server " + serverUrl_);
-    } else if (auto url = embedded_.Start(options.dataDir, options.devSignIn.has_value())) {
+    } else if (auto url = embedded_.Start(options.dataDir, options.assetsDir,
+                                          options.devSignIn.has_value())) {
         serverUrl_ = *url;
     } else {
         return;
@@ -41,7 +44,7 @@ BackendServices::BackendServices(const Options& options) {
     api_ = std::make_unique<backend::HttpPlayFabApi>(
         settings, backend::SendThrough(engine::HttpClient::Shared()));
     device_ = std::make_unique<backend::EngineDevice>();
-    dialogs_ = std::make_unique<backend::LoggingAccountDialogs>();
+    dialogs_ = std::make_unique<ui::PopupAccountDialogs>();
     backend::PlayFabService::Install(std::make_unique<backend::PlayFabService>(*api_, *timers_));
     backend::AccountService::Install(std::make_unique<backend::AccountService>(
         backend::PlayFabService::Instance(), *device_, *dialogs_));
@@ -65,6 +68,9 @@ BackendServices::BackendServices(const Options& options) {
         [timers = timers_.get()](double seconds, std::function<void()> work) {
             timers->After(seconds, std::move(work));
         });
+    friends_ = std::make_unique<FriendServices>(backend::PlayFabService::Instance(),
+                                                backend::AccountService::Instance(),
+                                                progression_->Scores());
 }
 
 // Google and Facebook through the providers the server announces, in the system browser.
@@ -90,6 +96,7 @@ BackendServices::~BackendServices() {
         rules::Checkers::SetMatchLink(nullptr);
         online::PlayNetService::Install(nullptr);
         databaseAfterLogin_.Reset();
+        friends_.reset();
         progression_.reset();
         progression::FirebaseConnector::Instance().Init(nullptr);
         backend::AccountService::Install(nullptr);
@@ -104,7 +111,10 @@ bool BackendServices::OnlineBusy() const {
     if (!Connected())
         return false;
     const online::PlayNetService& net = online::PlayNetService::Instance();
-    return net.HasActiveRequest() || net.IsMatchActive();
+    // The friend list's presence and invitations age on the server's clock too.
+    const bool friends =
+        social::FriendService::HasInstance() && social::FriendService::Instance().IsUpdating();
+    return net.HasActiveRequest() || net.IsMatchActive() || friends;
 }
 
 void BackendServices::Plug(engine::SceneObject& object, session::SessionServices& services) {
@@ -113,6 +123,7 @@ void BackendServices::Plug(engine::SceneObject& object, session::SessionServices
     object.AddComponent<backend::FrameTimersDriver>(*timers_);
     services.account = std::make_unique<SessionAccount>(backend::AccountService::Instance());
     progression_->Plug(object, services);
+    friends_->Plug(services);
     online::PlayNetService& net = online::PlayNetService::Instance();
     auto& exchange = object.AddComponent<online::CasualNetService>(net);
     services.match = std::make_unique<SessionMatch>(net, exchange);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/EmbeddedServer.h"
+#include "app/FriendAdapters.h"
 #include "app/Options.h"
 #include "app/ProgressionServices.h"
 #include "engine/Event.h"
@@ -40,7 +41,7 @@ class BackendServices {
     bool Connected() const { return api_ != nullptr; }
     // The backend's address; empty when offline.
     const std::string& ServerUrl() const { return serverUrl_; }
-    // A matchmaking search or an online match is in progress.
+    // A matchmaking search, an online match or the friend list refresh is in progress.
     bool OnlineBusy() const;
 
     // Drives the command queue's clock from `object`'s frames (an object that lives for the
@@ -58,6 +59,7 @@ class BackendServices {
     std::unique_ptr<backend::AccountDialogs> dialogs_;
     std::unique_ptr<backend::OidcSignInPlatforms> signIn_;
     std::unique_ptr<ProgressionServices> progression_;
+    std::unique_ptr<FriendServices> friends_;
     std::unique_ptr<rules::MatchLink> matchLink_;
     // The database signs in with the title session: it is ready after the first login.
     engine::Subscription databaseAfterLogin_;

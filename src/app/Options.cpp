@@ -26,7 +26,7 @@ const char* const kUsage =
     "  --difficulty D      1, 2 or 3 (default 2)\n"
     "  --seed N            repeatable choices of the computer\n"
     "  --online            with --autoplay: quick matches through the server (or a bot)\n"
-    "  --friend-match ID   with --online: the friend match under ID (PLAYFABID:PLAYFABID)\n"
+    "  --friend-match ID   with --online: the friend match ID (A:B), or invited: the screens' one\n"
     "  --time-scale N      headless, online: at most N game seconds a real second (default 1)\n"
     "  --stop-after N      tests, online: the local side stops playing after N of its turns\n"
     "  --leave-after N     tests, online: the local side leaves on its turn after N turns\n"
@@ -199,7 +199,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         } else if (flag == "--friend-match") {
             if (!needValue(v))
                 return std::nullopt;
-            if (!IsMatchId(v)) {
+            if (v != kInvitedFriendMatch && !IsMatchId(v)) {
                 error = "--friend-match takes two PlayFab ids joined by \":\", not \"" + v + "\"";
                 return std::nullopt;
             }

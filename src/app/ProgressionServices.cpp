@@ -1,11 +1,11 @@
 #include "app/ProgressionServices.h"
 
 #include "backend/AccountService.h"
-#include "engine/Log.h"
 #include "engine/scene/SceneObject.h"
 #include "progression/AvatarService.h"
 #include "progression/BadgesService.h"
 #include "progression/FirebaseConnector.h"
+#include "progression/MatchHistoryService.h"
 #include "progression/PlayerAccount.h"
 #include "progression/ScoreService.h"
 #include "progression/ScoreTable.h"
@@ -32,19 +32,19 @@ class BackendPlayer final : public progression::PlayerAccount {
     backend::AccountService& account_;
 };
 
-// The match end's score reports and the avatars and badges of bots; the match history comes
-// later.
+// The match end's score reports, its match history record and the avatars and badges of bots.
 class SessionScore final : public session::ScoreService {
   public:
-    SessionScore(progression::ScoreService& score, progression::AvatarService& avatars,
-                 progression::BadgesService& badges)
-        : score_(score), avatars_(avatars), badges_(badges) {}
+    SessionScore(progression::ScoreService& score, progression::MatchHistoryService& history,
+                 progression::AvatarService& avatars, progression::BadgesService& badges)
+        : score_(score), history_(history), avatars_(avatars), badges_(badges) {}
     void SetScoreWin() override { score_.SetScoreWin(); }
     void SetScoreDraw() override { score_.SetScoreDraw(); }
     void SetScoreLose() override { score_.SetScoreLose(); }
-    void SubmitMatch(const std::string& id, const std::string&, rules::GameEnd,
-                     settings::ColorSelectionTypes) override {
-        engine::Log::Info("[Session] MatchHistoryService::SubmitMatch " + id + " (not connected)");
+    void SubmitMatch(const std::string& id, const std::string& name, rules::GameEnd result,
+                     settings::ColorSelectionTypes colour) override {
+        // The match end comes before the next match can change the rule set.
+        history_.SubmitMatch(id, name, result, colour, rules::RulesData::Instance().activeRuleSet);
     }
     void DirectAvatarUpdate(const std::string& id, const std::string& avatar) override {
         avatars_.DirectAvatarUpdate(id, avatar);
@@ -55,6 +55,7 @@ class SessionScore final : public session::ScoreService {
 
   private:
     progression::ScoreService& score_;
+    progression::MatchHistoryService& history_;
     progression::AvatarService& avatars_;
     progression::BadgesService& badges_;
 };
@@ -101,6 +102,8 @@ ProgressionServices::ProgressionServices(backend::AccountService& account,
                                                          *score_)),
       stats_(std::make_unique<progression::StatsService>(progression::FirebaseConnector::Instance(),
                                                          *player_, SdkAnalytics())),
+      history_(std::make_unique<progression::MatchHistoryService>(
+          progression::FirebaseConnector::Instance(), *player_)),
       avatars_(std::make_unique<progression::AvatarService>(
           progression::FirebaseConnector::Instance(), *player_, progression::LoadPlayerAvatars())),
       // Badges beyond the first tier wait for the achievements.
@@ -116,11 +119,12 @@ ProgressionServices::~ProgressionServices() {
     ui::ScreenFeeds::Instance().SetProgress(nullptr);
     ui::ScreenFeeds::Instance().SetLeaderboard({});
     ui::ScreenFeeds::Instance().SetProfiles({});
+    ui::ScreenFeeds::Instance().SetHistory({});
     account_.SetNameReporter({});
 }
 
 void ProgressionServices::Plug(engine::SceneObject& object, session::SessionServices& services) {
-    services.score = std::make_unique<SessionScore>(*score_, *avatars_, *badges_);
+    services.score = std::make_unique<SessionScore>(*score_, *history_, *avatars_, *badges_);
     services.stats = std::make_unique<SessionStats>(*stats_);
     auto& minutes = object.AddComponent<progression::TimeTrackingService>();
     minutes.Connect(account_.OnLogin);
@@ -132,6 +136,7 @@ void ProgressionServices::Plug(engine::SceneObject& object, session::SessionServ
         std::make_unique<ui::LiveProgressFeed>(*score_, avatars_.get()));
     ui::ScreenFeeds::Instance().SetProfiles(
         {avatars_.get(), badges_.get(), [player = player_.get()] { return player->PlayerId(); }});
+    ui::ScreenFeeds::Instance().SetHistory({history_.get(), stats_.get(), score_.get()});
     ui::ScreenFeeds::Instance().SetLeaderboard({score_.get(), table_.get(), season_.get()});
 }
 

@@ -16,6 +16,7 @@ namespace progression {
 class PlayerAccount;
 class AvatarService;
 class BadgesService;
+class MatchHistoryService;
 class ScoreService;
 class ScoreTable;
 class SeasonClock;
@@ -40,6 +41,7 @@ class ProgressionServices {
 
     // The match end's reports and the screens' data; the minute counter lives on `object`.
     void Plug(engine::SceneObject& object, session::SessionServices& services);
+    progression::ScoreService& Scores() const { return *score_; }
 
   private:
     backend::AccountService& account_;
@@ -48,6 +50,7 @@ class ProgressionServices {
     std::unique_ptr<progression::ScoreTable> table_;
     std::unique_ptr<progression::SeasonClock> season_;
     std::unique_ptr<progression::StatsService> stats_;
+    std::unique_ptr<progression::MatchHistoryService> history_;
     std::unique_ptr<progression::AvatarService> avatars_;
     std::unique_ptr<progression::BadgesService> badges_;
     std::vector<engine::Subscription> subscriptions_;

@@ -22,17 +22,4 @@ class AccountDialogs {
     virtual void SendInterfaceEvent(const std::string& name) = 0;
 };
 
-// Until the presentation layer is there: logs what would be shown and answers every question
-// with its second button, which leaves everything as it was.
-class LoggingAccountDialogs final : public AccountDialogs {
-  public:
-    void ShowMessage(const std::string& titleKey, const std::string& messageKey,
-                     const std::string& buttonKey, const std::string& templateName) override;
-    void AskQuestion(const std::string& titleKey, const std::string& messageKey,
-                     const std::string& yesKey, const std::string& noKey,
-                     const std::string& templateName, std::function<void()> onConfirm,
-                     std::function<void()> onCancel) override;
-    void SendInterfaceEvent(const std::string& name) override;
-};
-
 }  // namespace backend

@@ -71,6 +71,10 @@ std::string_view ErrorCodeName(PlayFabErrorCode code) {
             return "AccountNotLinked";
         case NameNotAvailable:
             return "NameNotAvailable";
+        case InvalidPartnerResponse:
+            return "InvalidPartnerResponse";
+        case ProfaneDisplayName:
+            return "ProfaneDisplayName";
         case InvalidEmailOrPassword:
             return "InvalidEmailOrPassword";
         case NotImplemented:

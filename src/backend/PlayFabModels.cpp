@@ -34,6 +34,17 @@ void FromJson(const json& j, EntityKey& k) {
 void FromJson(const json& j, PlayerProfileModel& p) {
     Read(j, "PlayerId", p.PlayerId);
     Read(j, "DisplayName", p.DisplayName);
+    // A tag that is no object or has no text value is left out: the list stays readable.
+    const json& tags = Member(j, "Tags");
+    if (!tags.is_array())
+        return;
+    for (const json& tag : tags) {
+        if (!tag.is_object())
+            continue;
+        auto value = tag.find("TagValue");
+        if (value != tag.end() && value->is_string())
+            p.Tags.push_back(value->get<std::string>());
+    }
 }
 
 void FromJson(const json& j, UserPrivateAccountInfo& v);

@@ -31,6 +31,8 @@ struct EntityTokenResponse {
 struct PlayerProfileModel {
     std::string PlayerId;
     std::string DisplayName;
+    // The profile's tag values ("title.<id>.<name>"), as the backend lists them.
+    std::vector<std::string> Tags;
 };
 
 struct UserPrivateAccountInfo {

@@ -1,10 +1,13 @@
 #include "engine/ScriptRunner.h"
 
+#include "engine/widgets/InputField.h"
+
 #include <charconv>
 #include <cmath>
 #include <sstream>
 
 #include "engine/Runtime.h"
+#include "engine/widgets/InputField.h"
 
 namespace engine {
 namespace {
@@ -97,6 +100,12 @@ std::optional<std::vector<ScriptCommand>> ScriptRunner::Parse(std::string_view t
                 why = "tap needs object, token or square";
             else if (c.text.empty())
                 why = "tap " + c.kind + " needs a target";
+        } else if (c.verb == "type") {
+            c.kind = std::string(NextWord(rest));
+            if (c.kind.empty())
+                why = "type needs a path and a text";
+            else
+                ReadText(rest, false, c, why);
         } else if (c.verb == "wait") {
             auto s = Seconds(Trim(rest));
             if (!s)
@@ -167,6 +176,25 @@ void ScriptRunner::Tick() {
     }
 }
 
+// Focuses the field and types into it as a player would (limits apply); the text is not
+// logged, it may be a password.
+bool ScriptRunner::Type(const ScriptCommand& c) {
+    SceneObject* target = runtime_.Scenes().Find(c.kind);
+    InputField* field = target ? target->GetComponent<InputField>() : nullptr;
+    if (!field) {
+        Fail(c, "no input field at " + c.kind);
+        return true;
+    }
+    Log::Info("[Script] type into " + c.kind);
+    if (!runtime_.GetInput().Tap(*target) || !field->Focused()) {
+        Fail(c, c.kind + " is inactive or takes no input");
+        return true;
+    }
+    field->Insert(c.text);
+    runtime_.GetInput().SetFocus(nullptr);
+    return true;
+}
+
 bool ScriptRunner::Run(const ScriptCommand& c) {
     if (c.verb == "tap") {
         SceneObject* target = nullptr;
@@ -193,6 +221,8 @@ bool ScriptRunner::Run(const ScriptCommand& c) {
             Fail(c, c.kind + " " + c.text + " is inactive or takes no taps");
         return true;
     }
+    if (c.verb == "type")
+        return Type(c);
     if (c.verb == "wait") {
         if (!deadline_)
             deadline_ = runtime_.Time() + c.seconds;

@@ -36,14 +36,15 @@ class ScriptTargets : public CSingleton<ScriptTargets> {
 
 struct ScriptCommand {
     int line = 0;
-    std::string verb;  // "tap", "wait", "wait-until-log", "screenshot", "expect-log", "quit"
-    std::string kind;  // tap: "object", "token", "square"
+    std::string
+        verb;  // "tap", "type", "wait", "wait-until-log", "screenshot", "expect-log", "quit"
+    std::string kind;  // tap: "object", "token", "square"; type: the text entry's path
     std::string text;  // path, square, log text or file
     double seconds = 0.0;
 };
 
 // Scripted input for whole-program tests, run inside the frame loop against the frame clock.
-// Lines: tap object PATH | tap token XY | tap square XY | wait SECONDS |
+// Lines: tap object PATH | tap token XY | tap square XY | type PATH TEXT | wait SECONDS |
 // wait-until-log TEXT [TIMEOUT] | screenshot FILE | expect-log TEXT | quit.
 // Log expectations look at the lines logged after the line matched last.
 class ScriptRunner {
@@ -66,6 +67,7 @@ class ScriptRunner {
 
   private:
     bool Run(const ScriptCommand& c);  // true: done, go on
+    bool Type(const ScriptCommand& c);
     void Fail(const ScriptCommand& c, const std::string& reason);
     bool SeekLog(const std::string& text);
 

@@ -264,6 +264,11 @@ int64_t ScoreService::GetEnemyScore(const std::string& playFabId, rules::RuleSet
     return found == enemyScores_.end() ? -1 : found->second.Score(ruleSet);
 }
 
+const PlayerScore* ScoreService::GetEnemyRecord(const std::string& playFabId) const {
+    auto found = enemyScores_.find(playFabId);
+    return found == enemyScores_.end() ? nullptr : &found->second;
+}
+
 void ScoreService::UpdateMeta() {
     if (metaReadsRunning_ > 0)
         return;

@@ -62,6 +62,8 @@ class ScoreService {
     // -1 without a record or score.
     int64_t GetPlayerScore(rules::RuleSet ruleSet) const;
     int64_t GetEnemyScore(const std::string& playFabId, rules::RuleSet ruleSet) const;
+    // Another player's record as last read; null before it arrived.
+    const PlayerScore* GetEnemyRecord(const std::string& playFabId) const;
     const std::optional<PlayerScore>& GetPlayerUserScore() const { return playerScore_; }
     bool HasPendingPoints() const { return !pending_.empty(); }
 

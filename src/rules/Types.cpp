@@ -16,6 +16,20 @@ const char* PlayerName(Players player) {
     return "Undefined";
 }
 
+const char* GameEndName(GameEnd result) {
+    switch (result) {
+        case GameEnd::Running:
+            return "Running";
+        case GameEnd::Player1Wins:
+            return "Player1Wins";
+        case GameEnd::Player2Wins:
+            return "Player2Wins";
+        case GameEnd::Draw:
+            return "Draw";
+    }
+    return "Running";
+}
+
 std::string Coords::Name() const {
     std::string name(1, static_cast<char>(64 + X));
     name += std::to_string(Y);

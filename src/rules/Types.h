@@ -12,6 +12,8 @@ enum class GameEnd : int32_t { Running = 0, Player1Wins = 1, Player2Wins = 2, Dr
 
 // "Player1", "Player2", "None" or "Undefined".
 const char* PlayerName(Players player);
+// "Running", "Player1Wins", "Player2Wins" or "Draw".
+const char* GameEndName(GameEnd result);
 // Player1 for Player2 and Player2 for everything else.
 constexpr Players Opponent(Players player) {
     return player == Players::Player2 ? Players::Player1 : Players::Player2;

@@ -18,20 +18,6 @@ constexpr float kEndAnimationHold = 5.5f;
 constexpr float kTransitionSeconds = 5.0f;
 constexpr double kResultWait = 5.0;
 
-const char* ResultName(rules::GameEnd result) {
-    switch (result) {
-        case rules::GameEnd::Running:
-            return "Running";
-        case rules::GameEnd::Player1Wins:
-            return "Player1Wins";
-        case rules::GameEnd::Player2Wins:
-            return "Player2Wins";
-        case rules::GameEnd::Draw:
-            return "Draw";
-    }
-    return "Running";
-}
-
 }  // namespace
 
 ResultScreenView* GameMode::ResultScreen() {
@@ -49,7 +35,7 @@ void GameMode::ProcessEndGame() {
     CancelSearch();
     if (!services_.account->AnyLinked() && GameDoneCounter != -1)
         ++GameDoneCounter;
-    engine::Log::Info(std::string("load result screen -> winner: ") + ResultName(winner));
+    engine::Log::Info(std::string("load result screen -> winner: ") + rules::GameEndName(winner));
     matchEnd.persistentWinner = winner;
     RunningAnimationTime += kEndAnimationHold;
     BoardViewPort& board = *services_.board;

@@ -158,15 +158,20 @@ std::filesystem::path Storage::SettingsFileIn(const std::filesystem::path& asset
     return assetsDir / "Settings" / "Storage.json";
 }
 
+std::filesystem::path Storage::WordListsIn(const std::filesystem::path& assetsDir) {
+    return assetsDir / "Profanity";
+}
+
 Storage& Storage::Instance() {
-    auto& storage = Installed();
-    if (!storage)
-        storage = std::make_unique<Storage>(SettingsFileIn(DefaultAssetsDir()));
-    return *storage;
+    if (!Installed())
+        Load(DefaultAssetsDir());
+    return *Installed();
 }
 
 void Storage::Load(const std::filesystem::path& assetsDir) {
-    Installed() = std::make_unique<Storage>(SettingsFileIn(assetsDir));
+    auto storage = std::make_unique<Storage>(SettingsFileIn(assetsDir));
+    storage->profanity_ = engine::ProfanityFilter::LoadFolder(WordListsIn(assetsDir));
+    Installed() = std::move(storage);
 }
 
 Storage::ColorSelectionTypes Storage::GetColorSelectionCurrent() {

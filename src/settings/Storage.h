@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ProfanityFilter.h"
 #include "settings/AIConfig.h"
 #include "settings/Difficulty.h"
 #include "settings/OnlineBotConfig.h"
@@ -36,6 +37,10 @@ class Storage {
     // Replaces the running program's settings with those of this asset folder.
     static void Load(const std::filesystem::path& assetsDir);
     static std::filesystem::path SettingsFileIn(const std::filesystem::path& assetsDir);
+    // The display-name word lists of an asset folder ("Profanity/<CODE>.txt").
+    static std::filesystem::path WordListsIn(const std::filesystem::path& assetsDir);
+    // The word lists of the running program's asset folder (Load and Instance read them).
+    const engine::ProfanityFilter& Profanity() const { return profanity_; }
 
     int32_t DifficultyEasy() const { return difficultyEasy; }
     int32_t DifficultyNormal() const { return difficultyNormal; }
@@ -93,6 +98,9 @@ class Storage {
     float TimerWarningLast = 0.85f;
     int32_t FirstBoarding = 3;
     int32_t BoardingCheck = 10;
+
+  private:
+    engine::ProfanityFilter profanity_;
 };
 
 }  // namespace settings

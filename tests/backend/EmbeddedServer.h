@@ -36,6 +36,7 @@ class EmbeddedServer {
         options.fastPasswordHashes = true;
         options.testFaults = true;
         options.passwordCallsPerSecond = 1000;
+        options.wordLists = std::filesystem::path(CHECKERS_ASSETS_DIR) / "Profanity";
         options.devIdentityProvider = devIdentityProvider;
         server_ = std::make_unique<server::Server>(options);
         server_->Start();

@@ -3,6 +3,7 @@
 #include "EngineFixture.h"
 #include "engine/ScriptRunner.h"
 #include "engine/widgets/Button.h"
+#include "engine/widgets/InputField.h"
 
 namespace engine::test {
 namespace {
@@ -23,6 +24,27 @@ class ScriptRunnerTest : public EngineFixture {
             runtime_.Frame(kFrame);
         }
     }
+    // Runs the script in a runtime of its own (quit state is per runtime), over the scene when
+    // one is named; the failure it ended with.
+    static std::string FailureOf(const std::string& script, const char* scene = nullptr) {
+        Runtime fresh;
+        if (scene) {
+            fresh.Scenes().LoadScene(scene);
+            fresh.Frame(kFrame);
+        }
+        std::string error;
+        auto commands = ScriptRunner::Parse(script, error);
+        EXPECT_TRUE(commands) << error;
+        if (!commands)
+            return error;
+        ScriptRunner runner(*commands, fresh, nullptr);
+        for (int i = 0; i < 600 && !fresh.QuitRequested(); ++i) {
+            runner.Tick();
+            fresh.Frame(kFrame);
+        }
+        EXPECT_EQ(fresh.ExitCode(), 1);
+        return runner.Failure();
+    }
     std::unique_ptr<ScriptRunner> runner_;
     std::vector<std::string> shots_;
 };
@@ -38,6 +60,8 @@ TEST_F(ScriptRunnerTest, ParseErrorsNameTheLine) {
         {"tap token", "line 1: tap token needs a target"},
         {"expect-log \"open", "line 1: missing closing quote"},
         {"# note\n\nquit now", "line 3: quit takes nothing after it"},
+        {"type", "line 1: type needs a path and a text"},
+        {"type Canvas/Input \"open", "line 1: missing closing quote"},
     };
     for (auto& c : cases) {
         std::string error;
@@ -84,20 +108,51 @@ TEST_F(ScriptRunnerTest, FailuresEndWithTheReason) {
         {"expect-log nothing", "line 1: expected log line not found: \"nothing\""},
         {"wait 0.1\ntap object Nope/Button", "line 2: no object at Nope/Button"},
         {"tap token C3", "line 1: nothing resolves \"tap token\" yet"},
+        {"type Nope/Input Ana", "line 1: no input field at Nope/Input"},
     };
-    for (auto& c : cases) {
-        Runtime fresh;  // quit state is per runtime
-        std::string error;
-        auto commands = ScriptRunner::Parse(c.script, error);
-        ASSERT_TRUE(commands);
-        ScriptRunner runner(*commands, fresh, nullptr);
-        for (int i = 0; i < 600 && !fresh.QuitRequested(); ++i) {
-            runner.Tick();
-            fresh.Frame(kFrame);
-        }
-        EXPECT_EQ(runner.Failure(), c.failure);
-        EXPECT_EQ(fresh.ExitCode(), 1);
-    }
+    for (auto& c : cases)
+        EXPECT_EQ(FailureOf(c.script), c.failure);
+}
+
+TEST_F(ScriptRunnerTest, TypeEntersTextAsAPlayerWouldAndNeverLogsIt) {
+    WriteAsset("Scenes/Start", R"({"objects": [{"name": "Canvas", "children": [
+        {"name": "Input_Name", "components": [{"type": "InputField", "characterLimit": 5}]},
+        {"name": "Input_Pass", "components": [{"type": "InputField", "password": true}]},
+        {"name": "Off", "active": false, "components": [{"type": "InputField"}]},
+        {"name": "Label", "components": [{"type": "Text"}]}]}]})");
+    runtime_.Scenes().LoadScene("Start");
+    Frames(1);
+    Run("type Canvas/Input_Name Jürgen_42\ntype Canvas/Input_Pass \"top secret 1\"\nquit\n");
+    EXPECT_FALSE(runner_->Failed()) << runner_->Failure();
+    auto value = [&](const char* path) {
+        return runtime_.Scenes().Find(path)->GetComponent<InputField>()->Value();
+    };
+    EXPECT_EQ(value("Canvas/Input_Name"), "Jürge");  // the field's limit holds
+    EXPECT_EQ(value("Canvas/Input_Pass"), "top secret 1");
+    EXPECT_EQ(runtime_.GetInput().Focus(), nullptr);  // the edit ended
+    EXPECT_EQ(CountLogged("top secret"), 0);
+
+    struct Case {
+        const char* script;
+        const char* failure;
+    } cases[] = {
+        {"type Canvas/Nope text", "line 1: no input field at Canvas/Nope"},
+        {"type Canvas/Label text", "line 1: no input field at Canvas/Label"},
+        {"type Canvas/Off text", "line 1: Canvas/Off is inactive or takes no input"},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(FailureOf(c.script, "Start"), c.failure);
+}
+
+TEST_F(ScriptRunnerTest, TypesIntoATextEntry) {
+    WriteAsset("Scenes/Start", R"({"objects": [{"name": "Canvas", "children": [
+        {"name": "Input_Name", "components": [{"type": "InputField"}]}]}]})");
+    runtime_.Scenes().LoadScene("Start");
+    Frames(1);
+    Run("type Canvas/Input_Name Ana Lima\nquit\n");
+    EXPECT_FALSE(runner_->Failed()) << runner_->Failure();
+    EXPECT_EQ(runtime_.Scenes().Find("Canvas/Input_Name")->GetComponent<InputField>()->Value(),
+              "Ana Lima");
 }
 
 }  // namespace

@@ -85,6 +85,8 @@ TEST_F(InstallRunTest, InstallsProgramsAssetsAndDesktopFilesUnderThePrefixAndDes
              "share/man/man6/checkers.6.gz",
              "share/man/man6/checkers-perft.6.gz",
              "share/man/man8/checkers-server.8.gz",
+             "share/checkers-server/word-lists/EN.txt",
+             "share/checkers-server/word-lists/PT(BR).txt",
              "etc/checkers-server/checkers-server.conf",
              "lib/systemd/system/checkers-server.service",
          }) {
@@ -144,6 +146,11 @@ TEST_F(InstallRunTest, TheInstalledServerReadsItsConfigurationAndAnswersHealth) 
     const std::string port =
         server.WaitForLog(std::regex(R"(Listening on http://127\.0\.0\.1:(\d+))"));
     ASSERT_FALSE(port.empty()) << server.Log();
+    // The display-name word lists installed with it, not the source tree's.
+    EXPECT_NE(server.Log().find("words no display name may hold, from " +
+                                (prefix / "share/checkers-server/word-lists").string()),
+              std::string::npos)
+        << server.Log();
     const std::string health = HttpGet(std::stoi(port), "/health");
     EXPECT_EQ(health.rfind("HTTP/1.0 200", 0), 0u) << health;
     EXPECT_EQ(server.Stop(), 0) << server.Log();

@@ -10,6 +10,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using integration::Count;
 using integration::Process;
 
 // One "match N ..." line of an online autoplay run.
@@ -39,13 +40,6 @@ std::string PlayFabId(const std::string& output) {
     static const std::regex id(R"(PlayFabID: (\S+))");
     std::smatch m;
     return std::regex_search(output, m, id) ? m[1].str() : "";
-}
-
-int Count(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
 }
 
 // Turns of the opponent replayed in more than one step: a multiple capture.

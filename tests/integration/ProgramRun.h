@@ -23,6 +23,14 @@ namespace integration {
 
 namespace fs = std::filesystem;
 
+// How often `part` occurs in `text` (log lines, mostly).
+inline int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
 inline std::string ReadFile(const fs::path& file) {
     std::stringstream text;
     text << std::ifstream(file).rdbuf();

@@ -2,20 +2,14 @@
 // headless games that play a scored online match against each other, then the leaderboard.
 #include <regex>
 
-#include "ImageSample.h"
+#include "KeepScreenshot.h"
 #include "ProgramRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using integration::Count;
 using integration::Process;
-
-int Count(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
 
 std::string Outcome(const std::string& log) {
     static const std::regex line(R"(match 1 rules=\w+ mode=online opponent=\S+ outcome=(\w+))");
@@ -46,13 +40,7 @@ class ProgressionRunTest : public integration::ProgramRunTest {
                     {"--time-scale", "10", "--lang", lang, "--script", script.string()});
         return std::make_unique<Process>(CHECKERS_BINARY, args, dir_ / (name + ".log"));
     }
-    void Keep(const std::string& png) {
-        const fs::path shots = fs::path(SCREENSHOT_DIR);
-        fs::create_directories(shots);
-        int width = 0, height = 0;
-        EXPECT_GT(engine::test::DistinctColours(dir_ / png, width, height), 40u) << png;
-        fs::copy_file(dir_ / png, shots / png, fs::copy_options::overwrite_existing);
-    }
+    void Keep(const std::string& png) { integration::KeepScreenshot(dir_, png); }
 
     std::unique_ptr<Process> server_;
 };

@@ -235,4 +235,35 @@ TEST_F(AccountTest, DisplayNamesAreUniqueAndOthersSeeOnlyPublicData) {
 }
 
 }  // namespace
+// The server's own word lists: a name holding a listed word is refused however the client
+// checked it, and the lists are read from the folder the server was given.
+class WordListTest : public ServerTest {
+  protected:
+    server::ServerOptions Options() override {
+        auto o = ServerTest::Options();
+        std::filesystem::create_directories(dir_ / "words");
+        std::ofstream(dir_ / "words" / "EN.txt") << "# test list\nrude\n";
+        std::ofstream(dir_ / "words" / "DE.txt") << "Grob\n";
+        o.wordLists = dir_ / "words";
+        return o;
+    }
+};
+
+TEST_F(WordListTest, ANameHoldingAListedWordIsRefusedAndNothingChanges) {
+    auto a = DeviceLogin("device-1");
+    const std::pair<std::string, bool> names[] = {{"rude", false},    {"Very RUDE", false},
+                                                  {"rude42", false},  {"Grob_Kerl", false},
+                                                  {"rudeness", true}, {"Player#4821", true}};
+    for (auto& [name, ok] : names) {
+        auto r = Client().Post("/Client/UpdateUserTitleDisplayName", {{"DisplayName", name}},
+                               a["SessionTicket"]);
+        EXPECT_EQ(r.status == 200, ok) << name << " " << r.body;
+        if (!ok)
+            EXPECT_EQ(Error(r), "ProfaneDisplayName") << name;
+    }
+    auto profile = Client().Post("/Client/GetPlayerProfile", {{"PlayFabId", a["PlayFabId"]}},
+                                 a["SessionTicket"]);
+    EXPECT_EQ(profile.Json()["data"]["PlayerProfile"]["DisplayName"], "Player#4821");
+}
+
 }  // namespace servertest

@@ -47,6 +47,30 @@ TEST_F(DatabaseTest, WritesOutsideTheOwnHistoryAreRefused) {
     }
 }
 
+// A history is written and read only at or below its owner's own node: not through the parent,
+// not through a child key that climbs out, not by another player; refused writes change nothing.
+TEST_F(DatabaseTest, AMatchHistoryIsReachedOnlyThroughItsOwnersNode) {
+    const std::string record = R"({"PlayerId":"","Opponent":"B","Result":2,"Color":1})";
+    ASSERT_EQ(Db("PUT", History() + "/1700000000.json", record).status, 200u);
+    auto other = DeviceLogin("device-2");
+    const std::string otherTicket = other["SessionTicket"];
+    const std::string otherHistory = "all_matches/" + other["PlayFabId"].get<std::string>();
+    auto asOther = [&](const std::string& method, const std::string& path,
+                       const std::string& body = "") {
+        return Client().Send(method, "/db/" + path, body, {{"X-Authorization", otherTicket}});
+    };
+    EXPECT_EQ(asOther("GET", History() + ".json").status, 403u);
+    EXPECT_EQ(asOther("DELETE", History() + "/1700000000.json").status, 403u);
+    EXPECT_EQ(asOther("PATCH", "all_matches.json", "{\"" + id_ + "/1\":" + record + "}").status,
+              403u);
+    EXPECT_EQ(
+        asOther("PATCH", otherHistory + ".json", "{\"../" + id_ + "/1\":" + record + "}").status,
+        400u);
+    EXPECT_EQ(Db("PATCH", "all_matches.json", "{\"" + id_ + "/2\":" + record + "}").status, 403u);
+    EXPECT_EQ(Db("GET", History() + ".json").Json(), (json{{"1700000000", json::parse(record)}}));
+    EXPECT_EQ(asOther("GET", otherHistory + ".json").body, "null");
+}
+
 TEST_F(DatabaseTest, ValuesNestedTooDeeplyAreRefused) {
     auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
     EXPECT_EQ(Db("PUT", History() + "/m1.json", nested(60)).status, 200u);

@@ -254,6 +254,18 @@ TEST(ProgramTest, AMatchGoesOnAfterTheServerRestarts) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(ProgramTest, AWordListFolderThatIsNotThereIsRefusedBeforeStarting) {
+    auto dir = FreshDir("checkers-server-words-");
+    std::string output;
+    EXPECT_EQ(RunProgram({"--listen", "127.0.0.1:0", "--db", (dir / "server.db").string(),
+                          "--word-lists", (dir / "missing").string()},
+                         output),
+              2);
+    EXPECT_NE(output.find("--word-lists names no folder"), std::string::npos) << output;
+    EXPECT_FALSE(std::filesystem::exists(dir / "server.db"));
+    std::filesystem::remove_all(dir);
+}
+
 TEST(ProgramTest, TheVersionsSubcommandRefusesBadInput) {
     auto dir = FreshDir("checkers-server-versions-");
     auto db = (dir / "server.db").string();

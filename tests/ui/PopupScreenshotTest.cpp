@@ -103,13 +103,25 @@ TEST_P(PopupScreenshotTest, NoticesMatchmakingAndGenericPopupsArePictured) {
     EXPECT_GT(DistinctColours(Shoot("two_buttons_and_notice")), 40u);
 }
 
+TEST_P(PopupScreenshotTest, TheNamePromptAndTheAccountHelpArePictured) {
+    PopupManager* popups = PopupManager::Instance();
+    ASSERT_NE(popups, nullptr);
+    popups->ShowPopUpPlayerName();
+    Frames(2);
+    EXPECT_GT(DistinctColours(Shoot("name_prompt")), 40u);
+    runtime_.GetPopups().HideAll();
+    ASSERT_NE(popups->ShowPopup("Acc_Info_Create"), nullptr);
+    EXPECT_GT(DistinctColours(Shoot("account_help")), 40u);
+}
+
 // Every shipped popup loads with the parts the code looks for; its buttons are tap targets of at
 // least 120 units and its texts ask for keys the table has.
 TEST_P(PopupScreenshotTest, ShippedPopupsHaveTheirPartsAndLargeEnoughButtons) {
     std::vector<engine::SceneObject*> popups;
-    for (const char* name : {"Template", "Template2", "MatchInfo", "LeaveWarning",
-                             "FriendNotification", "NewPlayerBoarding", "NoConnection",
-                             "PlayerTimeout", "OpponentTimeout", "OpponentLeft"}) {
+    for (const char* name :
+         {"Template", "Template2", "MatchInfo", "LeaveWarning", "FriendNotification",
+          "NewPlayerBoarding", "NoConnection", "PlayerTimeout", "OpponentTimeout", "OpponentLeft",
+          "FirstPopup", "Acc_Info_Create"}) {
         engine::SceneObject* popup = runtime_.GetPopups().Create(name);
         ASSERT_NE(popup, nullptr) << name;
         popups.push_back(popup);
@@ -126,9 +138,9 @@ TEST_P(PopupScreenshotTest, ShippedPopupsHaveTheirPartsAndLargeEnoughButtons) {
     EXPECT_NE(popups[3]->FindChild("Container_PopUpPanel/Container_Buttons/Button_Confirm"),
               nullptr);
     EXPECT_NE(popups[4]->GetComponent<FriendListNotificationSetter>(), nullptr);
-    EXPECT_NE(popups[10]->FindChild("Panel_PlayerName/Label_WelcomeText"), nullptr);
-    EXPECT_NE(popups[10]->GetComponent<MenuControllerDraw>()->buttonAcceptDraw(), nullptr);
-    EXPECT_NE(popups[11]->GetComponent<MenuControllerPopUpMessage>()->backButton(), nullptr);
+    EXPECT_NE(popups[12]->FindChild("Panel_PlayerName/Label_WelcomeText"), nullptr);
+    EXPECT_NE(popups[12]->GetComponent<MenuControllerDraw>()->buttonAcceptDraw(), nullptr);
+    EXPECT_NE(popups[13]->GetComponent<MenuControllerPopUpMessage>()->backButton(), nullptr);
 
     const auto& table = LocalizationService::Instance()->LocalizedText;
     for (engine::SceneObject* popup : popups) {

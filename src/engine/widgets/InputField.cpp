@@ -28,6 +28,7 @@ void InputField::Configure(const nlohmann::json& s) {
     ReadValue(s, "characterLimit", limit_);
     ReadValue(s, "size", style_.size);
     ReadValue(s, "interactable", interactable_);
+    ReadValue(s, "password", password_);
     ReadColor(s, "color", style_.color);
     ReadColor(s, "placeholderColor", placeholderColor_);
     style_.wrap = false;
@@ -116,7 +117,12 @@ void InputField::Draw(DrawContext& ctx) const {
         return;
     }
     style.color.a *= ctx.opacity;
-    ctx.renderer.DrawText(caret ? text_ + "|" : text_, box, style);
+    // A password shows one dot per character, never the text.
+    std::string shown = password_ ? std::string() : text_;
+    if (password_)
+        for (std::size_t n = CodePoints(text_); n > 0; --n)
+            shown += "\u2022";
+    ctx.renderer.DrawText(caret ? shown + "|" : shown, box, style);
 }
 
 }  // namespace engine

@@ -41,6 +41,7 @@ class InputField : public Component {
     Color placeholderColor_{0.5f, 0.5f, 0.5f, 1.0f};
     bool interactable_ = true;
     bool editing_ = false;
+    bool password_ = false;  // drawn as dots
 };
 
 }  // namespace engine

@@ -10,10 +10,6 @@ using rules::RuleSet;
 
 constexpr RuleSet kRuleSets[] = {RuleSet::English, RuleSet::Brazilian};
 
-RuleSet Active() {
-    return rules::RulesData::Instance().activeRuleSet;
-}
-
 }  // namespace
 
 LiveProgressFeed::LiveProgressFeed(progression::ScoreService& scores,
@@ -60,12 +56,12 @@ int LiveProgressFeed::PlayerRank(RuleSet ruleSet) const {
     return RankOf(scores_.GetPlayerScore(ruleSet), ruleSet);
 }
 
-int LiveProgressFeed::OpponentScore(const std::string& playFabId) const {
-    return static_cast<int>(scores_.GetEnemyScore(playFabId, Active()));
+int LiveProgressFeed::OpponentScore(const std::string& playFabId, RuleSet ruleSet) const {
+    return static_cast<int>(scores_.GetEnemyScore(playFabId, ruleSet));
 }
 
-int LiveProgressFeed::OpponentRank(const std::string& playFabId) const {
-    return RankOf(scores_.GetEnemyScore(playFabId, Active()), Active());
+int LiveProgressFeed::OpponentRank(const std::string& playFabId, RuleSet ruleSet) const {
+    return RankOf(scores_.GetEnemyScore(playFabId, ruleSet), ruleSet);
 }
 
 void LiveProgressFeed::Refresh(const std::string& opponentId) {
@@ -113,8 +109,10 @@ void LiveProgressFeed::AskRank(int64_t score, RuleSet ruleSet) {
 void LiveProgressFeed::AskRanks() {
     for (RuleSet ruleSet : kRuleSets)
         AskRank(scores_.GetPlayerScore(ruleSet), ruleSet);
+    // A profile shows both rule sets of a player.
     for (const std::string& id : opponents_)
-        AskRank(scores_.GetEnemyScore(id, Active()), Active());
+        for (RuleSet ruleSet : kRuleSets)
+            AskRank(scores_.GetEnemyScore(id, ruleSet), ruleSet);
 }
 
 void LiveProgressFeed::Changed() {

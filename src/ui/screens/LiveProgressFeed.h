@@ -22,8 +22,10 @@ class LiveProgressFeed final : public ProgressFeed {
 
     int PlayerScore(rules::RuleSet ruleSet) const override;
     int PlayerRank(rules::RuleSet ruleSet) const override;
-    int OpponentScore(const std::string& playFabId) const override;
-    int OpponentRank(const std::string& playFabId) const override;
+    using ProgressFeed::OpponentRank;
+    using ProgressFeed::OpponentScore;
+    int OpponentScore(const std::string& playFabId, rules::RuleSet ruleSet) const override;
+    int OpponentRank(const std::string& playFabId, rules::RuleSet ruleSet) const override;
     void Refresh(const std::string& opponentId) override;
     bool AvatarIsDefault() const override;
     void PickRandomAvatar() override;

@@ -23,6 +23,7 @@
 #include "ui/popups/PopupManager.h"
 #include "ui/screens/MenuControllerCarousel.h"
 #include "ui/screens/MenuControllerCarouselTile.h"
+#include "ui/screens/PlayerProfilePublicService.h"
 #include "ui/screens/ScreenFeeds.h"
 #include "ui/screens/ScreenParts.h"
 
@@ -91,15 +92,19 @@ void MenuControllerMain::Start() {
     subscriptions_.push_back(OnClick(screen, "BottomBar/Button_About", [this] { OpenAbout(); }));
     subscriptions_.push_back(
         OnClick(screen, "BottomBar/Button_Leaderboard", [this] { OpenLeaderboard(); }));
-    subscriptions_.push_back(OnClick(screen, "TopBar/Button_Profile", [this] {
-        OpenOverlay(settings::Storage::Instance().AvatarSelectionScene);
-    }));
+    // The own profile, which leads on to the avatar choice and the match history.
+    subscriptions_.push_back(
+        OnClick(screen, "TopBar/Button_Profile", [] { OpenPlayerProfile({}, {}); }));
     subscriptions_.push_back(
         OnClick(screen, "BottomBar/Button_Settings", [this] { ShowSettings(true); }));
     subscriptions_.push_back(OnClick(screen, "BottomBar/Button_Invite",
                                      [] { MainMenuActions::actionInviteFriends.Raise(); }));
     subscriptions_.push_back(
         OnClick(screen, "SettingsPanel/Button_Close", [this] { ShowSettings(false); }));
+    subscriptions_.push_back(OnClick(screen, "SettingsPanel/Button_Account", [this] {
+        ShowSettings(false);
+        engine::Runtime::Current().GetUiEvents().Send("OpenAccountInfoView");
+    }));
     ConnectSettings();
 
     ActivateEntryTransition(screen);

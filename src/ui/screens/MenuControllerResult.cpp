@@ -11,6 +11,7 @@
 #include "session/SessionServices.h"
 #include "settings/Storage.h"
 #include "ui/localization/LocalizedText.h"
+#include "ui/screens/PlayerProfilePublicService.h"
 #include "ui/screens/ScreenFeeds.h"
 #include "ui/screens/ScreenParts.h"
 
@@ -75,6 +76,10 @@ void MenuControllerResult::Start() {
                                      [] { ResultScreenActions::actionMatchmaking.Raise(); }));
     subscriptions_.push_back(
         OnClick(screen, "Button_Rematch", [] { ResultScreenActions::actionRematch.Raise(); }));
+    subscriptions_.push_back(OnClick(screen, "Button_Profile", [this] {
+        if (!Opponent.empty())
+            OpenPlayerProfile(Opponent, opponentName_);
+    }));
     ActivateEntryTransition(screen);
     if (session::SessionServices* services = Services())
         services->version->UpdateVersion(0);
@@ -119,6 +124,7 @@ void MenuControllerResult::SetUpForMultiplayer(const std::string& opponentId) {
 void MenuControllerResult::SetUpPublicProfileForMultiplayer(const std::string& opponentId,
                                                             const std::string& opponentName) {
     Opponent = opponentId;
+    opponentName_ = opponentName;
     SetNamePlayer1(opponentName);
     SetActive(Object(), "Button_Rematch", false);
 }

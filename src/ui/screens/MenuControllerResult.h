@@ -50,6 +50,8 @@ class MenuControllerResult : public engine::Component, public session::ResultScr
     void ShowTray(const std::string& side, int captures, const char* sheet);
     void ShowScores();
 
+    // The profile button opens the opponent's profile under this name.
+    std::string opponentName_;
     std::vector<engine::Subscription> subscriptions_;
     engine::Subscription scoresChanged_;
 };

@@ -15,6 +15,8 @@ class ScoreTable;
 class SeasonClock;
 class AvatarService;
 class BadgesService;
+class MatchHistoryService;
+class StatsService;
 }  // namespace progression
 
 namespace ui {
@@ -52,8 +54,20 @@ class ProgressFeed {
     // In the active rule set.
     int PlayerScore() const { return PlayerScore(rules::RulesData::Instance().activeRuleSet); }
     int PlayerRank() const { return PlayerRank(rules::RulesData::Instance().activeRuleSet); }
-    virtual int OpponentScore(const std::string& /*playFabId*/) const { return kNoValue; }
-    virtual int OpponentRank(const std::string& /*playFabId*/) const { return kNoValue; }
+    // Another player's score and rank in a rule set; kNoValue while unknown.
+    virtual int OpponentScore(const std::string& /*playFabId*/, rules::RuleSet /*ruleSet*/) const {
+        return kNoValue;
+    }
+    virtual int OpponentRank(const std::string& /*playFabId*/, rules::RuleSet /*ruleSet*/) const {
+        return kNoValue;
+    }
+    // In the active rule set.
+    int OpponentScore(const std::string& playFabId) const {
+        return OpponentScore(playFabId, rules::RulesData::Instance().activeRuleSet);
+    }
+    int OpponentRank(const std::string& playFabId) const {
+        return OpponentRank(playFabId, rules::RulesData::Instance().activeRuleSet);
+    }
     // Asks for the own values again, and for the opponent's when an id is given; `changed`
     // follows the answers.
     virtual void Refresh(const std::string& /*opponentId*/) {}
@@ -82,10 +96,20 @@ struct ProfileSources {
     explicit operator bool() const { return avatars && badges && ownId; }
 };
 
+// The match history and what the profile screens show of a player; null without a backend.
+struct HistorySources {
+    progression::MatchHistoryService* history = nullptr;
+    progression::StatsService* stats = nullptr;
+    progression::ScoreService* scores = nullptr;
+    explicit operator bool() const { return history && stats && scores; }
+};
+
 class ScreenFeeds : public engine::CSingleton<ScreenFeeds> {
   public:
     const ProfileSources& Profiles() const { return profiles_; }
     void SetProfiles(ProfileSources sources) { profiles_ = std::move(sources); }
+    const HistorySources& History() const { return history_; }
+    void SetHistory(HistorySources sources) { history_ = sources; }
     const LeaderboardSources& Leaderboard() const { return leaderboard_; }
     void SetLeaderboard(LeaderboardSources sources) { leaderboard_ = sources; }
     OnlineFeed& Online() { return *online_; }
@@ -104,6 +128,7 @@ class ScreenFeeds : public engine::CSingleton<ScreenFeeds> {
     std::unique_ptr<ProgressFeed> progress_ = std::make_unique<ProgressFeed>();
     LeaderboardSources leaderboard_;
     ProfileSources profiles_;
+    HistorySources history_;
 };
 
 }  // namespace ui
