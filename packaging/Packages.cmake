@@ -13,7 +13,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_GAME_PACKAGE_NAME checkers)
 set(CPACK_DEBIAN_GAME_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "fonts-dejavu-core")
-set(CPACK_DEBIAN_GAME_PACKAGE_RECOMMENDS "xdg-utils")
+set(CPACK_DEBIAN_GAME_PACKAGE_RECOMMENDS "xdg-utils, ca-certificates")
 set(CPACK_COMPONENT_GAME_DESCRIPTION
   "board game of draughts under Brazilian and English rules\n\
 Checkers (draughts) on an 8x8 board against the computer at three levels or\n\
@@ -21,7 +21,8 @@ online against other players, with its own backend built in.")
 
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME checkers-server)
 set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION net)
-set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "adduser")
+# ca-certificates: the sign-in providers' keys come over HTTPS.
+set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "adduser, ca-certificates")
 set(CPACK_COMPONENT_SERVER_DESCRIPTION
   "backend server of the checkers game\n\
 Accounts, storage objects, scores and match history, change streams,\n\

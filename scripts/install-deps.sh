@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git clang clang-format libclang-rt-14-dev
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev fonts-dejavu-core
-  nlohmann-json3-dev libboost-dev libcurl4-openssl-dev libsqlite3-dev libsodium-dev
+  nlohmann-json3-dev libboost-dev libcurl4-openssl-dev libssl-dev libsqlite3-dev libsodium-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb imagemagick sox xdg-utils lintian
 )

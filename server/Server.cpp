@@ -156,6 +156,18 @@ struct Server::Impl : http::Service {
         return http::Response::Json(fault.status, body.dump());
     }
 
+    void StartSignIn() {
+        if (options.devIdentityProvider) {
+            devIdentityProvider = std::make_unique<oidc::DevIdentityProvider>(
+                options.dataDir,
+                std::vector<std::string>{"checkers-google-dev", "checkers-facebook-dev"});
+            engine::Log::Warning(
+                "[Server] The development identity provider is on: anyone can sign in as any "
+                "test identity");
+        }
+        signIn = std::make_unique<oidc::SignInProviders>(options.signIn, devIdentityProvider.get());
+    }
+
     // Runs work on a worker every period until the timer is canceled; a failure is logged.
     void Repeat(net::steady_timer& timer, std::chrono::seconds period, const char* what,
                 std::function<void()> work) {
@@ -212,6 +224,8 @@ struct Server::Impl : http::Service {
     std::unique_ptr<db::ChangeHub> hub;
     std::unique_ptr<match::Matchmaker> matchmaker;
     std::unique_ptr<match::Matches> matches;
+    std::unique_ptr<oidc::DevIdentityProvider> devIdentityProvider;
+    std::unique_ptr<oidc::SignInProviders> signIn;
     std::unique_ptr<social::Friends> friends;
     std::unique_ptr<title::TitleApi> titleApi;
     std::unique_ptr<db::DbApi> dbApi;
@@ -287,14 +301,20 @@ unsigned short Server::Start() {
     m.matches = std::make_unique<match::Matches>(*m.store, matchSettings, match::SystemMs);
     m.StartFriends();
     title::RegisterGameServiceFunctions(m.scripts);
+    m.StartSignIn();
     m.titleApi = std::make_unique<title::TitleApi>(
-        title::TitleServices{*m.store, *m.auth, m.scripts, *m.matchmaker, *m.matches, *m.friends},
+        title::TitleServices{*m.store, *m.auth, m.scripts, *m.matchmaker, *m.matches, *m.friends,
+                             m.signIn.get()},
         settings);
     m.dbApi = std::make_unique<db::DbApi>(*m.store, *m.auth, *m.hub, m.functions);
     m.dbApi->ServeOrderedReads(m.progress.get());
     m.router = http::Router();
     for (auto* prefix : {"/Client/", "/Match/", "/Object/", "/CloudScript/"})
         m.router.Mount(prefix, m.titleApi.get());
+    m.router.Mount(oidc::SignInProviders::kPath, m.signIn.get());
+    if (m.devIdentityProvider)
+        m.router.Mount(std::string(oidc::DevIdentityProvider::kPrefix) + "/",
+                       m.devIdentityProvider.get());
     m.router.Mount("/db/", m.dbApi.get());
     m.router.Mount("/functions/", m.dbApi.get());
     if (!m.options.assets.empty()) {
@@ -325,6 +345,7 @@ unsigned short Server::Start() {
         throw std::runtime_error("cannot listen on " + m.options.address + ":" +
                                  std::to_string(m.options.port) + ": " + e.what());
     }
+    m.signIn->SetServerUrl(Url());
     m.timer = std::make_unique<net::steady_timer>(*m.contexts.front());
     m.versionTimer = std::make_unique<net::steady_timer>(*m.contexts.front());
     m.StartHousekeeping();
@@ -361,6 +382,8 @@ void Server::Stop() {
     m.assets.reset();
     m.dbApi.reset();
     m.titleApi.reset();
+    m.signIn.reset();
+    m.devIdentityProvider.reset();
     for (auto* name : kMatchFunctions)
         m.scripts.Register(name, nullptr);
     title::UnregisterFriendFunctions(m.scripts);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "oidc/SignInProviders.h"
 #include "progress/ScoreRules.h"
 #include "settings/Storage.h"
 
@@ -46,6 +47,10 @@ struct ServerOptions {
     progress::ScoreRules scoring;  // what online results add to the score
     // Milliseconds since the epoch for invitations and presence; empty: the system clock.
     std::function<std::int64_t()> clock;
+    oidc::SignInSettings signIn;  // the Google and Facebook providers
+    // Serves the development identity provider under /dev-idp/ for each provider without a
+    // client id. For development and tests only; off unless asked for.
+    bool devIdentityProvider = false;
 };
 
 // The game backend, embeddable: the game runs it in-process on 127.0.0.1 with an ephemeral

@@ -42,6 +42,15 @@ constexpr const char* kHelp =
     "  --title-id ID        refuse logins that name another title\n"
     "  --turn-seconds S     a turn's length in online matches (default 37.5)\n"
     "  --turn-grace S       added before a time-out claim is accepted (default 3)\n"
+    "  --google-client-id ID       Google sign-in on, with the app's OAuth client id\n"
+    "  --google-client-secret S    its installed-app secret, if Google issued one\n"
+    "  --google-issuer URL         its issuer (default https://accounts.google.com)\n"
+    "  --google-scopes S           its scopes (default \"openid profile email\")\n"
+    "  --facebook-client-id ID     Facebook sign-in on, with the app's OAuth client id\n"
+    "  --facebook-client-secret S  its installed-app secret, if Facebook issued one\n"
+    "  --facebook-issuer URL       its issuer (default https://www.facebook.com)\n"
+    "  --facebook-scopes S         its scopes (default \"openid public_profile email\")\n"
+    "  --dev-identity-provider     development only: a test sign-in provider under /dev-idp/\n"
     "  --test-faults        test builds only: POST /test/fault and the Echo functions\n"
     "  --log-level LEVEL    info, warning or error\n"
     "  --help               this text\n"
@@ -88,6 +97,25 @@ double PositiveSeconds(const std::string& text) {
     if (used != text.size() || !(value >= 0) || value > 86400)
         throw std::invalid_argument("seconds");
     return value;
+}
+
+// The provider setting an option names ("--google-client-id", ...), or null.
+std::string* ProviderSetting(server::oidc::SignInSettings& signIn, const std::string& arg) {
+    for (auto [prefix, provider] :
+         {std::pair{"--google-", &signIn.google}, std::pair{"--facebook-", &signIn.facebook}}) {
+        if (arg.rfind(prefix, 0) != 0)
+            continue;
+        const std::string name = arg.substr(std::string(prefix).size());
+        if (name == "issuer")
+            return &provider->issuer;
+        if (name == "client-id")
+            return &provider->clientId;
+        if (name == "client-secret")
+            return &provider->clientSecret;
+        if (name == "scopes")
+            return &provider->scopes;
+    }
+    return nullptr;
 }
 
 // `checkers-server versions --db FILE --multiplayer X.Y.Z --available X.Y.Z`: the operator's way
@@ -169,7 +197,7 @@ std::optional<std::vector<std::string>> Arguments(int argc, char** argv, std::si
         }
         for (auto& setting : *settings) {
             if (setting.key == "config" || setting.key == "test-faults" || setting.key == "help" ||
-                setting.key == "version") {
+                setting.key == "version" || setting.key == "dev-identity-provider") {
                 Refuse(std::string(argv[i]) + " line " + std::to_string(setting.line) + ": " +
                        setting.key + " is for the command line only");
                 return std::nullopt;
@@ -248,6 +276,10 @@ int main(int argc, char** argv) {
                 options.turnSeconds = PositiveSeconds(next());
             } else if (arg == "--turn-grace") {
                 options.turnGraceSeconds = PositiveSeconds(next());
+            } else if (auto* provider = ProviderSetting(options.signIn, arg)) {
+                *provider = next();
+            } else if (arg == "--dev-identity-provider") {
+                options.devIdentityProvider = true;
             } else if (arg == "--test-faults") {
                 options.testFaults = true;
             } else if (arg == "--log-level") {

@@ -37,6 +37,7 @@ struct Response {
     unsigned status = 200;
     std::string contentType = "application/json";
     std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;  // more header fields, e.g. Location
     // Set for a change stream: called once the stream's header went out.
     std::function<void(std::shared_ptr<EventSink>)> stream;
     // Kept by the connection while its stream stays open (the stream's quota slots).

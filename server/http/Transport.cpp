@@ -212,6 +212,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
         response_.version(version_ ? version_ : 11);
         response_.set(bhttp::field::server, "checkers-server");
         response_.set(bhttp::field::content_type, response.contentType);
+        for (auto& [name, value] : response.headers)
+            response_.set(name, value);
         response_.body() = std::move(response.body);
         response_.keep_alive(keepAlive_);
         response_.prepare_payload();

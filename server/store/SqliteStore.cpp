@@ -11,6 +11,7 @@
 #include "store/DeviceSeal.h"
 #include "store/FriendTable.h"
 #include "store/GroupCommit.h"
+#include "store/IdentityTables.h"
 #include "store/MatchTables.h"
 #include "store/Sqlite.h"
 #include "store/Store.h"
@@ -69,6 +70,7 @@ const char* const kMigrations[] = {
        CREATE INDEX sessions_player ON sessions(playfab_id);)",
     // android_device_id holds the device id's keyed hash, device_sealed the id encrypted.
     "ALTER TABLE accounts ADD COLUMN device_sealed TEXT;",
+    identities::kSchema,
 };
 
 const char* kAccountColumns =
@@ -534,6 +536,24 @@ class SqliteStore final : public Store {
         for (auto& [rel, value] : children)
             WriteLocked(*c, path + "/" + rel, value);
         t.Commit();
+    }
+
+    std::optional<std::string> FindIdentityOwner(const Identity& identity) override {
+        Lease c(*this);
+        return identities::FindOwner(*c, identity);
+    }
+    std::vector<Identity> GetIdentities(const std::string& playFabId) override {
+        Lease c(*this);
+        return identities::ForAccount(*c, playFabId);
+    }
+    WriteResult LinkIdentity(const std::string& playFabId, const Identity& identity,
+                             bool force) override {
+        Lease c(*this);
+        return identities::Link(*c, playFabId, identity, force);
+    }
+    void UnlinkIdentity(const std::string& playFabId, const std::string& kind) override {
+        Lease c(*this);
+        identities::Unlink(*c, playFabId, kind);
     }
 
     Ticket CreateTicket(const Ticket& ticket, const MatchRecord& ifPaired) override {

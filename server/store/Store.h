@@ -29,6 +29,15 @@ struct Account {
     std::string deviceOs;
 };
 
+// An outside identity linked to an account: its kind ("Google", "Facebook"), the provider that
+// vouches for it and the provider's id of the person.
+struct Identity {
+    std::string kind;
+    std::string issuer;
+    std::string subject;
+    std::string name;
+};
+
 struct Session {
     std::string playFabId;
     std::string entityId;
@@ -185,6 +194,14 @@ class Store {
     virtual void SetPasswordHash(const std::string& playFabId, const std::string& hash) = 0;
     // Conflict when another account carries the name.
     virtual WriteResult SetDisplayName(const std::string& playFabId, const std::string& name) = 0;
+
+    // Outside identities. LinkIdentity replaces the account's identity of the same kind;
+    // Conflict when another account holds this one and force is off (with force it moves).
+    virtual std::optional<std::string> FindIdentityOwner(const Identity& identity) = 0;
+    virtual std::vector<Identity> GetIdentities(const std::string& playFabId) = 0;
+    virtual WriteResult LinkIdentity(const std::string& playFabId, const Identity& identity,
+                                     bool force) = 0;
+    virtual void UnlinkIdentity(const std::string& playFabId, const std::string& kind) = 0;
 
     // Sessions, keyed by the hash of their ticket or of their entity token.
     virtual void CreateSession(const NewSession& session) = 0;

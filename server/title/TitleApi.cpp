@@ -37,6 +37,7 @@ TitleApi::TitleApi(TitleServices services, TitleSettings settings)
       matchmaker_(services.matchmaker),
       matches_(services.matches),
       friends_(services.friends),
+      signIn_(services.signIn),
       settings_(std::move(settings)),
       passwordCalls_(settings_.passwordCallsPerSecond, settings_.passwordCallsPerSecond * 4),
       hashes_(settings_.concurrentHashes, settings_.queuedHashes, std::chrono::seconds(3)),
@@ -47,14 +48,9 @@ TitleApi::TitleApi(TitleServices services, TitleSettings settings)
     AddAccountOperations();
     AddObjectOperations();
     AddMatchOperations();
+    AddThirdPartyOperations();
     Add("/CloudScript/ExecuteFunction", NeedsLogin | Blocks, &TitleApi::ExecuteFunction);
     Add("/Client/ExecuteCloudScript", NeedsLogin | Blocks, &TitleApi::ExecuteFunction);
-
-    for (auto* op : {"/Client/LoginWithGoogleAccount", "/Client/LoginWithFacebook"})
-        AddUnavailable(op, Open);
-    for (auto* op : {"/Client/LinkGoogleAccount", "/Client/LinkFacebookAccount",
-                     "/Client/UnlinkGoogleAccount", "/Client/UnlinkFacebookAccount"})
-        AddUnavailable(op, NeedsLogin);
 }
 
 void TitleApi::Add(const std::string& path, int flags, Operation op) {
@@ -188,6 +184,12 @@ json TitleApi::AccountInfo(const store::Account& a, bool own) const {
         if (!a.deviceOs.empty())
             device["AndroidOS"] = a.deviceOs;
         info["AndroidDeviceInfo"] = device;
+    }
+    for (const auto& identity : store_.GetIdentities(a.playFabId)) {
+        if (identity.kind == oidc::KindName(oidc::ProviderKind::Google))
+            info["GoogleInfo"] = {{"GoogleId", identity.subject}, {"GoogleName", identity.name}};
+        else if (identity.kind == oidc::KindName(oidc::ProviderKind::Facebook))
+            info["FacebookInfo"] = {{"FacebookId", identity.subject}, {"FullName", identity.name}};
     }
     return info;
 }

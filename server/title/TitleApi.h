@@ -16,6 +16,7 @@
 #include "http/WorkGate.h"
 #include "match/Matches.h"
 #include "match/Matchmaker.h"
+#include "oidc/SignInProviders.h"
 #include "social/Friends.h"
 #include "store/Store.h"
 #include "title/CloudScript.h"
@@ -43,6 +44,7 @@ struct TitleServices {
     match::Matchmaker& matchmaker;
     match::Matches& matches;
     social::Friends& friends;
+    oidc::SignInProviders* signIn = nullptr;  // none: Google and Facebook sign-in are off
 };
 
 // What an operation gets: its members, and the caller when the operation needs a login.
@@ -78,6 +80,7 @@ class TitleApi : public http::Handler {
     void AddAccountOperations();
     void AddObjectOperations();
     void AddMatchOperations();
+    void AddThirdPartyOperations();
 
     // One member per operation.
     nlohmann::json LoginWithAndroidDeviceID(Call& call);
@@ -100,6 +103,22 @@ class TitleApi : public http::Handler {
     nlohmann::json CancelMatchmakingTicket(Call& call);
     nlohmann::json GetSharedGroupData(Call& call);
     std::string GetFriendsList(Call& call);
+
+    nlohmann::json LoginWithGoogleAccount(Call& call);
+    nlohmann::json LoginWithFacebook(Call& call);
+    nlohmann::json LinkGoogleAccount(Call& call);
+    nlohmann::json LinkFacebookAccount(Call& call);
+    nlohmann::json UnlinkGoogleAccount(Call& call);
+    nlohmann::json UnlinkFacebookAccount(Call& call);
+
+    // Google and Facebook: the identity of a verified ID token.
+    store::Identity VerifiedIdentity(const Call& call, oidc::ProviderKind kind,
+                                     const std::string& tokenMember);
+    nlohmann::json LoginWithIdentity(Call& call, oidc::ProviderKind kind,
+                                     const std::string& tokenMember);
+    nlohmann::json LinkIdentity(Call& call, oidc::ProviderKind kind,
+                                const std::string& tokenMember);
+    nlohmann::json UnlinkIdentity(Call& call, oidc::ProviderKind kind);
 
     // Logins.
     nlohmann::json LoginReply(store::Account account, bool created);
@@ -131,6 +150,7 @@ class TitleApi : public http::Handler {
     match::Matchmaker& matchmaker_;
     match::Matches& matches_;
     social::Friends& friends_;
+    oidc::SignInProviders* signIn_;
     TitleSettings settings_;
     http::RateLimiter passwordCalls_;
     http::WorkGate hashes_;

@@ -120,6 +120,8 @@ const char* ErrorName(ErrorCode code) {
             return "NotImplemented";
         case ErrorCode::ExpiredToken:
             return "ExpiredToken";
+        case ErrorCode::InvalidIdentityToken:
+            return "InvalidIdentityToken";
         case ErrorCode::MatchmakingTicketAlreadyCompleted:
             return "MatchmakingTicketAlreadyCompleted";
     }

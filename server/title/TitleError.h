@@ -37,6 +37,7 @@ enum class ErrorCode {
     ProfileDoesNotExist = 1298,
     NotImplemented = 1500,
     ExpiredToken = 1501,
+    InvalidIdentityToken = 1502,
     MatchmakingTicketAlreadyCompleted = 2057,
 };
 

@@ -3,12 +3,15 @@
 #include "app/ServiceAdapters.h"
 #include "backend/AccountDialogs.h"
 #include "backend/AccountService.h"
+#include "backend/DevProviderBrowser.h"
 #include "backend/EngineDevice.h"
 #include "backend/FrameTimersDriver.h"
 #include "backend/HttpPlayFabApi.h"
+#include "backend/OidcSignInPlatforms.h"
 #include "backend/PlayFabService.h"
 #include "engine/Log.h"
 #include "engine/net/Net.h"
+#include "engine/platform/PlatformServices.h"
 #include "engine/scene/SceneObject.h"
 #include "online/CasualNetService.h"
 #include "online/OnlineMatchLink.h"
@@ -19,6 +22,7 @@
 #include "session/SessionServices.h"
 #include "social/FriendService.h"
 #include "ui/account/PopupAccountDialogs.h"
+#include "ui/screens/ScreenParts.h"
 
 namespace app {
 
@@ -26,7 +30,8 @@ BackendServices::BackendServices(const Options& options) {
     if (options.server) {
         serverUrl_ = *options.server;
         engine::Log::Info("Backend server " + serverUrl_);
-    } else if (auto url = embedded_.Start(options.dataDir, options.assetsDir)) {
+    } else if (auto url = embedded_.Start(options.dataDir, options.assetsDir,
+                                          options.devSignIn.has_value())) {
         serverUrl_ = *url;
     } else {
         return;
@@ -43,6 +48,7 @@ BackendServices::BackendServices(const Options& options) {
     backend::PlayFabService::Install(std::make_unique<backend::PlayFabService>(*api_, *timers_));
     backend::AccountService::Install(std::make_unique<backend::AccountService>(
         backend::PlayFabService::Instance(), *device_, *dialogs_));
+    StartSignIn(options);
     online::PlayNetService::Install(std::make_unique<online::PlayNetService>(
         backend::PlayFabService::Instance(), backend::AccountService::Instance()));
     matchLink_ = std::make_unique<online::OnlineMatchLink>(online::PlayNetService::Instance());
@@ -67,6 +73,23 @@ BackendServices::BackendServices(const Options& options) {
                                                 progression_->Scores());
 }
 
+// Google and Facebook through the providers the server announces, in the system browser.
+void BackendServices::StartSignIn(const Options& options) {
+    backend::OidcClient::BrowserStep browser =
+        options.devSignIn
+            ? backend::DevProviderBrowser(*options.devSignIn)
+            : [](const std::string& url) { return engine::PlatformServices::Get().OpenUrl(url); };
+    signIn_ = std::make_unique<backend::OidcSignInPlatforms>(
+        serverUrl_, engine::HttpClient::Shared(), std::move(browser));
+    signIn_->Load();
+    auto& account = backend::AccountService::Instance();
+    account.SetSignInPlatforms(&signIn_->Google(), &signIn_->Facebook());
+    account.SetAnalyticsReporter([](const std::string& name) {
+        if (session::SessionServices* services = ui::Services())
+            services->sdk->LogGenericEvent(name);
+    });
+}
+
 BackendServices::~BackendServices() {
     if (Connected()) {
         // The services refer to the client and the clock below; they go first.
@@ -77,6 +100,7 @@ BackendServices::~BackendServices() {
         progression_.reset();
         progression::FirebaseConnector::Instance().Init(nullptr);
         backend::AccountService::Install(nullptr);
+        signIn_.reset();
         backend::PlayFabService::Install(nullptr);
         engine::Net::Get().SetHealthAddress({});
     }

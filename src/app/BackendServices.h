@@ -14,6 +14,7 @@ class AccountDialogs;
 class DeviceIdProvider;
 class FrameTimers;
 class HttpPlayFabApi;
+class OidcSignInPlatforms;
 }  // namespace backend
 namespace engine {
 class SceneObject;
@@ -48,12 +49,15 @@ class BackendServices {
     void Plug(engine::SceneObject& object, session::SessionServices& services);
 
   private:
+    void StartSignIn(const Options& options);
+
     EmbeddedServer embedded_;
     std::string serverUrl_;
     std::unique_ptr<backend::FrameTimers> timers_;
     std::unique_ptr<backend::HttpPlayFabApi> api_;
     std::unique_ptr<backend::DeviceIdProvider> device_;
     std::unique_ptr<backend::AccountDialogs> dialogs_;
+    std::unique_ptr<backend::OidcSignInPlatforms> signIn_;
     std::unique_ptr<ProgressionServices> progression_;
     std::unique_ptr<FriendServices> friends_;
     std::unique_ptr<rules::MatchLink> matchLink_;

@@ -22,7 +22,8 @@ EmbeddedServer::~EmbeddedServer() {
 }
 
 std::optional<std::string> EmbeddedServer::Start(const std::filesystem::path& dataDir,
-                                                 const std::filesystem::path& assetsDir) {
+                                                 const std::filesystem::path& assetsDir,
+                                                 bool devIdentityProvider) {
     server::ServerOptions options;
     options.address = "127.0.0.1";
     options.port = 0;
@@ -30,6 +31,7 @@ std::optional<std::string> EmbeddedServer::Start(const std::filesystem::path& da
     options.dataDir = dataDir;
     options.wordLists = settings::Storage::WordListsIn(assetsDir);
     options.threads = kServerThreads;
+    options.devIdentityProvider = devIdentityProvider;
     // The referee times turns and counts draws with the values the game itself plays by.
     const auto& storage = settings::Storage::Instance();
     options.turnSeconds = storage.TimerLength;

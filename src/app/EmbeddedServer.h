@@ -23,9 +23,11 @@ class EmbeddedServer {
 
     // Starts it; its address ("http://127.0.0.1:PORT"), or none (with the reason logged) when it
     // cannot run.
-    // The display-name word lists come from the game's assets.
+    // The display-name word lists come from the game's assets. With `devIdentityProvider` it
+    // also serves the test identity provider.
     std::optional<std::string> Start(const std::filesystem::path& dataDir,
-                                     const std::filesystem::path& assetsDir);
+                                     const std::filesystem::path& assetsDir,
+                                     bool devIdentityProvider = false);
     void Stop();
 
   private:

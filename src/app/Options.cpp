@@ -1,5 +1,6 @@
 #include "app/Options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
@@ -32,6 +33,7 @@ const char* const kUsage =
     "  --cancel-search-after S  tests, online: the first search stops after S seconds\n"
     "  --lang CODE         interface language (default from LANG)\n"
     "  --server URL        the backend, as http://HOST:PORT (default: one started in the game)\n"
+    "  --dev-sign-in NAME  development: Google/Facebook sign-in as NAME at the test provider\n"
     "  --log-level LEVEL   info, warning or error (default info)\n"
     "  --help              this text\n"
     "  --version           the program's version\n";
@@ -259,6 +261,16 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 error = "--server takes http://HOST:PORT, not \"" + v + "\"";
                 return std::nullopt;
             }
+        } else if (flag == "--dev-sign-in") {
+            if (!needValue(v))
+                return std::nullopt;
+            if (v.size() > 32 || !std::all_of(v.begin(), v.end(), [](unsigned char c) {
+                    return std::isalnum(c) || c == '_';
+                })) {
+                error = "--dev-sign-in takes up to 32 letters, digits or _, not \"" + v + "\"";
+                return std::nullopt;
+            }
+            o.devSignIn = v;
         } else if (flag == "--log-level") {
             if (!needValue(v))
                 return std::nullopt;

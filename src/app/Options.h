@@ -22,6 +22,9 @@ struct Options {
     std::optional<std::filesystem::path> open;
     std::string lang;                   // empty: from the environment
     std::optional<std::string> server;  // the backend's address; none: an embedded one
+    // Development: Google and Facebook sign-in go to the server's test identity provider (the
+    // embedded server serves it) and pick this identity there instead of opening a browser.
+    std::optional<std::string> devSignIn;
     engine::LogLevel logLevel = engine::LogLevel::Info;
     bool help = false;
     bool version = false;

@@ -28,10 +28,10 @@ void LoginWithPlayFab::Execute() {
 void LoginWithThirdParty::Execute() {
     switch (Type) {
         case ThirdPartyTypes::Google:
-            return Api().LoginWithGoogleAccount({AccessToken, false}, Succeeded<LoginResult>(),
-                                                Failed());
+            return Api().LoginWithGoogleAccount({AccessToken, false, Nonce},
+                                                Succeeded<LoginResult>(), Failed());
         case ThirdPartyTypes::Facebook:
-            return Api().LoginWithFacebook({AccessToken, false}, Succeeded<LoginResult>(),
+            return Api().LoginWithFacebook({AccessToken, false, Nonce}, Succeeded<LoginResult>(),
                                            Failed());
     }
     FailWithoutRequest("Unknown sign-in type");
@@ -40,11 +40,11 @@ void LoginWithThirdParty::Execute() {
 void LinkThirdParty::Execute() {
     switch (Type) {
         case ThirdPartyTypes::Google:
-            return Api().LinkGoogleAccount({AccessToken, ForceBind}, Succeeded<EmptyResult>(),
-                                           Failed());
+            return Api().LinkGoogleAccount({AccessToken, ForceBind, Nonce},
+                                           Succeeded<EmptyResult>(), Failed());
         case ThirdPartyTypes::Facebook:
-            return Api().LinkFacebookAccount({AccessToken, ForceBind}, Succeeded<EmptyResult>(),
-                                             Failed());
+            return Api().LinkFacebookAccount({AccessToken, ForceBind, Nonce},
+                                             Succeeded<EmptyResult>(), Failed());
     }
     FailWithoutRequest("Unknown sign-in type");
 }

@@ -29,9 +29,11 @@ class LoginWithPlayFab : public PlayFabCommand {
     void Execute() override;
 };
 
+// The token is the provider's ID token; the server checks it carries Nonce.
 class LoginWithThirdParty : public PlayFabCommand {
   public:
     std::string AccessToken;
+    std::string Nonce;
     ThirdPartyTypes Type = ThirdPartyTypes::Google;
     std::string_view ClassName() const override { return "LoginWithThirdParty"; }
     void Execute() override;
@@ -40,6 +42,7 @@ class LoginWithThirdParty : public PlayFabCommand {
 class LinkThirdParty : public PlayFabCommand {
   public:
     std::string AccessToken;
+    std::string Nonce;
     bool ForceBind = false;
     ThirdPartyTypes Type = ThirdPartyTypes::Google;
     std::string_view ClassName() const override { return "LinkThirdParty"; }

@@ -8,10 +8,12 @@
 
 #include "backend/AccountData.h"
 #include "backend/AccountDialogs.h"
+#include "backend/CloudFunctions.h"
 #include "backend/DeviceIdProvider.h"
 #include "backend/PlayFabApi.h"
 #include "backend/PlayFabCommand.h"
 #include "backend/PlayFabService.h"
+#include "backend/SignInPlatforms.h"
 #include "engine/Event.h"
 
 namespace backend {
@@ -117,6 +119,19 @@ class AccountService {
         nameReporter_ = std::move(reporter);
     }
 
+    // ---- Google and Facebook sign-in (ThirdPartySignIn.cpp)
+    // The platforms behind the two sign-ins; none: Google sign-in fails, Facebook is refused.
+    void SetSignInPlatforms(GoogleSignIn* google, FacebookSdk* facebook) {
+        google_ = google;
+        facebook_ = facebook;
+    }
+    // Where analytics profile events go ("profile_signedup_facebook").
+    void SetAnalyticsReporter(std::function<void(const std::string&)> reporter) {
+        analyticsReporter_ = std::move(reporter);
+    }
+    void LoginGoogle();
+    void LoginFacebook();
+
     // ---- Shared with the Google and Facebook sign-in flows
     // Raises the sign-in event of PartyState with `success`, then returns to idle.
     void EndSignInFlow(bool success);
@@ -142,10 +157,33 @@ class AccountService {
     void FinishPlayFabLogin(bool openAccountInfo);
     void RegisterPopup(const std::string& messageKey);
 
+    // The Google and Facebook flow, step by step.
+    void ContinueThirdParty(bool success);
+    ThirdPartyCredential PartyCredential() const;
+    ThirdPartyTypes PartyType() const;
+    void ThirdPartyLoggedIn(const PlayFabCommand::Result& result);
+    void ThirdPartyLoginFailed(const PlayFabError& error);
+    void AskAccountSelection();
+    void AskRebindToOther();
+    void BindDeviceToOther();
+    void AdoptOtherAccount();
+    void SendLinkRequest(bool force, bool openAccountInfo);
+    void LinkFailed(const PlayFabError& error);
+    void AskRelink();
+    void SetLinkState(bool value);
+    // Ends a Google or Facebook flow; unless the other account was adopted, the backend client
+    // is set back to the session it had before the provider's login.
+    void EndThirdParty(bool success);
+    void RestoreContext();
+
     PlayFabService& queue_;
     const DeviceIdProvider& device_;
     AccountDialogs& dialogs_;
     std::function<void(const std::string&, const std::string&)> nameReporter_;
+    std::function<void(const std::string&)> analyticsReporter_;
+    GoogleSignIn* google_ = nullptr;
+    FacebookSdk* facebook_ = nullptr;
+    bool adoptedOther_ = false;
     engine::Subscription relogSubscription_;
 };
 

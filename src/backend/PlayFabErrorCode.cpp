@@ -81,6 +81,8 @@ std::string_view ErrorCodeName(PlayFabErrorCode code) {
             return "NotImplemented";
         case ExpiredToken:
             return "ExpiredToken";
+        case InvalidIdentityToken:
+            return "InvalidIdentityToken";
         case MatchmakingTicketAlreadyCompleted:
             return "MatchmakingTicketAlreadyCompleted";
     }

@@ -161,11 +161,13 @@ json ToJson(const LoginWithPlayFabRequest& r) {
 json ToJson(const LoginWithGoogleAccountRequest& r) {
     return {{"ServerAuthCode", r.ServerAuthCode},
             {"CreateAccount", r.CreateAccount},
+            {"Nonce", r.Nonce},
             {"InfoRequestParameters", CombinedInfo()}};
 }
 json ToJson(const LoginWithFacebookRequest& r) {
     return {{"AccessToken", r.AccessToken},
             {"CreateAccount", r.CreateAccount},
+            {"Nonce", r.Nonce},
             {"InfoRequestParameters", CombinedInfo()}};
 }
 json ToJson(const LinkAndroidDeviceIDRequest& r) {
@@ -178,10 +180,10 @@ json ToJson(const UnlinkAndroidDeviceIDRequest& r) {
     return {{"AndroidDeviceId", r.AndroidDeviceId}};
 }
 json ToJson(const LinkGoogleAccountRequest& r) {
-    return {{"ServerAuthCode", r.ServerAuthCode}, {"ForceLink", r.ForceLink}};
+    return {{"ServerAuthCode", r.ServerAuthCode}, {"ForceLink", r.ForceLink}, {"Nonce", r.Nonce}};
 }
 json ToJson(const LinkFacebookAccountRequest& r) {
-    return {{"AccessToken", r.AccessToken}, {"ForceLink", r.ForceLink}};
+    return {{"AccessToken", r.AccessToken}, {"ForceLink", r.ForceLink}, {"Nonce", r.Nonce}};
 }
 json ToJson(const AddUsernamePasswordRequest& r) {
     return {{"Email", r.Email}, {"Password", r.Password}, {"Username", r.Username}};

@@ -95,12 +95,14 @@ struct LoginWithPlayFabRequest {
     std::string Password;
 };
 struct LoginWithGoogleAccountRequest {
-    std::string ServerAuthCode;
+    std::string ServerAuthCode;  // with this server: the ID token
     bool CreateAccount = false;
+    std::string Nonce;
 };
 struct LoginWithFacebookRequest {
-    std::string AccessToken;
+    std::string AccessToken;  // with this server: the ID token
     bool CreateAccount = false;
+    std::string Nonce;
 };
 
 struct LoginResult : PlayFabResult {
@@ -125,10 +127,12 @@ struct UnlinkAndroidDeviceIDRequest {
 struct LinkGoogleAccountRequest {
     std::string ServerAuthCode;
     bool ForceLink = false;
+    std::string Nonce;
 };
 struct LinkFacebookAccountRequest {
     std::string AccessToken;
     bool ForceLink = false;
+    std::string Nonce;
 };
 struct AddUsernamePasswordRequest {
     std::string Email;

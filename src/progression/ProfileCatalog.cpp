@@ -11,6 +11,12 @@ namespace {
 
 // Facebook ids are long numbers; selection ids are short.
 constexpr size_t kSelectionIdDigits = 5;
+constexpr size_t kFacebookIdDigits = 20;
+
+bool FacebookId(const std::string& value) {
+    return value.size() > kSelectionIdDigits && value.size() <= kFacebookIdDigits &&
+           std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 using settings_asset::Take;
 
@@ -52,7 +58,7 @@ PlayerAvatar PlayerAvatars::ForSelectionId(int selectionId) const {
 }
 
 PlayerAvatar PlayerAvatars::ForStoredValue(const std::string& value) const {
-    if (value.size() > kSelectionIdDigits) {
+    if (FacebookId(value)) {
         PlayerAvatar facebook = ForSelectionId(fbAvatarSelectionId);
         facebook.origin = value;
         return facebook;

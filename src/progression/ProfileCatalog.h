@@ -26,7 +26,8 @@ struct PlayerAvatars {
 
     // A copy of the definition with that id, else of the default one.
     PlayerAvatar ForSelectionId(int selectionId) const;
-    // What a stored value shows: a selection id, or (longer than 5 characters) a Facebook id.
+    // What a stored value shows: a selection id, a Facebook id (6 to 20 digits), else the
+    // default avatar.
     PlayerAvatar ForStoredValue(const std::string& value) const;
 };
 

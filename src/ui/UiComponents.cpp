@@ -4,6 +4,7 @@
 #include "ui/account/AccountEvents.h"
 #include "ui/account/AccountInteractionForward.h"
 #include "ui/account/DisplayNamePopup.h"
+#include "ui/account/SignInButtons.h"
 #include "ui/board/BoardView.h"
 #include "ui/friends/FriendDialogs.h"
 #include "ui/friends/FriendListView.h"
@@ -79,6 +80,8 @@ void RegisterUiComponents() {
     registry.Register<AccountScreenOpener>("AccountScreenOpener");
     registry.Register<SetDisplayNameComponent>("SetDisplayNameComponent");
     registry.Register<HideAfterNameChanged>("HideAfterNameChanged");
+    registry.Register<GoogleLogin>("GoogleLogin");
+    registry.Register<FacebookLogin>("FacebookLogin");
 }
 
 }  // namespace ui

@@ -25,7 +25,8 @@ struct QuietStderr {
 // faults on, the cheapest password hashes, no rate limit on password calls.
 class EmbeddedServer {
   public:
-    explicit EmbeddedServer(const std::string& name) {
+    // With `devIdentityProvider`, Google and Facebook sign-in go to the server's test provider.
+    explicit EmbeddedServer(const std::string& name, bool devIdentityProvider = false) {
         std::random_device random;
         dir_ = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(random()));
         std::filesystem::create_directories(dir_);
@@ -36,6 +37,7 @@ class EmbeddedServer {
         options.testFaults = true;
         options.passwordCallsPerSecond = 1000;
         options.wordLists = std::filesystem::path(CHECKERS_ASSETS_DIR) / "Profanity";
+        options.devIdentityProvider = devIdentityProvider;
         server_ = std::make_unique<server::Server>(options);
         server_->Start();
     }

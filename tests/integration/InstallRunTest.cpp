@@ -163,7 +163,8 @@ TEST_F(InstallRunTest, TheConfigurationFileOffersEveryServerOptionAndRefusesBadL
     const std::string conf = ReadFile(prefix / "etc/checkers-server/checkers-server.conf");
     const Output help = Run(server + " --help");
     ASSERT_EQ(help.exitCode, 0);
-    const std::set<std::string> commandLineOnly = {"config", "test-faults", "help", "version"};
+    const std::set<std::string> commandLineOnly = {"config", "test-faults", "help", "version",
+                                                   "dev-identity-provider"};
     const std::regex option(R"(\n  --([a-z-]+))");
     for (std::sregex_iterator it(help.out.begin(), help.out.end(), option), end; it != end; ++it) {
         const std::string key = (*it)[1];

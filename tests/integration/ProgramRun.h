@@ -151,15 +151,22 @@ inline std::vector<std::string> OnlineMatchArgs(const std::string& url, const fs
 
 class ServerProcess : public Process {
   public:
-    ServerProcess(const fs::path& db, const fs::path& logFile)
-        : Process(CHECKERS_SERVER_BINARY, {"--listen", "127.0.0.1:0", "--db", db.string()},
-                  logFile),
+    // `extra`: more options, such as --dev-identity-provider.
+    ServerProcess(const fs::path& db, const fs::path& logFile, std::vector<std::string> extra = {})
+        : Process(CHECKERS_SERVER_BINARY,
+                  WithOptions({"--listen", "127.0.0.1:0", "--db", db.string()}, extra), logFile),
           url_(WaitForLog(std::regex(R"(Listening on (http://127\.0\.0\.1:\d+))"))) {}
 
     // "http://127.0.0.1:PORT"; empty when the server did not come up.
     const std::string& Url() const { return url_; }
 
   private:
+    static std::vector<std::string> WithOptions(std::vector<std::string> args,
+                                                const std::vector<std::string>& extra) {
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
+
     std::string url_;
 };
 

@@ -55,7 +55,9 @@ TEST_F(ProfileChoicesTest, StoredAvatarValuesShowTheirAvatar) {
         const char* origin;
     };
     for (const Case& c : {Case{"7", 7, "7"}, Case{"100004567890123", 12, "100004567890123"},
-                          Case{"12345", 13, "13"}, Case{"99", 13, "13"}, Case{"", 13, "13"}}) {
+                          Case{"12345", 13, "13"}, Case{"99", 13, "13"}, Case{"", 13, "13"},
+                          Case{"123456", 12, "123456"}, Case{"123456789012345678901", 13, "13"},
+                          Case{"12345678x", 13, "13"}, Case{"../../etc/passwd", 13, "13"}}) {
         avatars_.DirectAvatarUpdate(kOther, c.stored);
         const PlayerAvatar shown = avatars_.GetPlayerAvatar(kOther);
         EXPECT_EQ(shown.selectionId, c.selectionId) << c.stored;

@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <fstream>
 
 #include <filesystem>
 #include <random>
@@ -289,6 +290,21 @@ TEST(ProgramTest, TheVersionsSubcommandRefusesBadInput) {
                    output),
         0)
         << output;
+    std::filesystem::remove_all(dir);
+}
+
+// The test identity provider lets anyone in: a deployment's configuration cannot switch it on.
+TEST(ProgramTest, TheDevelopmentIdentityProviderIsForTheCommandLineOnly) {
+    auto dir = FreshDir("checkers-server-devidp-");
+    std::ofstream(dir / "server.conf") << "listen = 127.0.0.1:0\ndev-identity-provider = 1\n";
+    std::string output;
+    EXPECT_EQ(RunProgram({"--config", (dir / "server.conf").string(), "--db",
+                          (dir / "server.db").string()},
+                         output),
+              2);
+    EXPECT_NE(output.find("dev-identity-provider is for the command line only"), std::string::npos)
+        << output;
+    EXPECT_FALSE(std::filesystem::exists(dir / "dev-idp-key.pem"));
     std::filesystem::remove_all(dir);
 }
 
