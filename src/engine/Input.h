@@ -14,7 +14,7 @@ class SceneObject;
 class Component;
 
 // Fullscreen: F11 or Alt+Enter, as the back end reads them.
-enum class Key { Backspace, Enter, Escape, Left, Right, Home, End, Delete, Fullscreen };
+enum class Key { Backspace, Enter, Escape, Left, Right, Home, End, Delete, Fullscreen, Undo };
 
 // Pointer and keyboard input of the frame loop. Back ends queue events in canvas units; the
 // runtime delivers them at the start of the next frame. A press and release without much

@@ -6,10 +6,10 @@
 #include <sstream>
 
 #include "engine/Runtime.h"
-#include "engine/widgets/InputField.h"
 #include "engine/render/DrawOrder.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/UiEvents.h"
+#include "engine/widgets/InputField.h"
 
 namespace engine {
 namespace {
@@ -107,7 +107,12 @@ std::optional<Key> KeyNamed(std::string_view name) {
                                                                  {"Enter", Key::Enter},
                                                                  {"Backspace", Key::Backspace},
                                                                  {"F11", Key::Fullscreen},
-                                                                 {"Alt+Enter", Key::Fullscreen}};
+                                                                 {"Alt+Enter", Key::Fullscreen},
+                                                                 {"Left", Key::Left},
+                                                                 {"Right", Key::Right},
+                                                                 {"Home", Key::Home},
+                                                                 {"End", Key::End},
+                                                                 {"Ctrl+Z", Key::Undo}};
     for (const auto& [text, key] : kKeys)
         if (name == text)
             return key;
@@ -149,7 +154,9 @@ std::optional<std::vector<ScriptCommand>> ScriptRunner::Parse(std::string_view t
         } else if (c.verb == "key") {
             c.text = std::string(Trim(rest));
             if (!KeyNamed(c.text))
-                why = "key needs Escape, Enter, Backspace, F11 or Alt+Enter";
+                why =
+                    "key needs Escape, Enter, Backspace, Left, Right, Home, End, F11, Alt+Enter "
+                    "or Ctrl+Z";
         } else if (c.verb == "send") {
             c.text = std::string(Trim(rest));
             if (c.text.empty() || c.text.find_first_of(" \t") != std::string::npos)

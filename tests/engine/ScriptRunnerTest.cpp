@@ -81,8 +81,12 @@ TEST_F(ScriptRunnerTest, ParseErrorsNameTheLine) {
         {"type Canvas/Input \"open", "line 1: missing closing quote"},
         {"press square", "line 1: press square needs a target"},
         {"release knob X", "line 1: release needs object, token or square"},
-        {"key Esc", "line 1: key needs Escape, Enter, Backspace, F11 or Alt+Enter"},
-        {"key", "line 1: key needs Escape, Enter, Backspace, F11 or Alt+Enter"},
+        {"key Esc",
+         "line 1: key needs Escape, Enter, Backspace, Left, Right, Home, End, F11, Alt+Enter or "
+         "Ctrl+Z"},
+        {"key",
+         "line 1: key needs Escape, Enter, Backspace, Left, Right, Home, End, F11, Alt+Enter or "
+         "Ctrl+Z"},
         {"send Debug Draw", "line 1: send needs one event name"},
     };
     for (auto& c : cases) {

@@ -161,6 +161,22 @@ class SdlWindowBackend final : public Backend {
                         case SDLK_ESCAPE:
                             input.KeyPress(Key::Escape);
                             break;
+                        case SDLK_LEFT:
+                            input.KeyPress(Key::Left);
+                            break;
+                        case SDLK_RIGHT:
+                            input.KeyPress(Key::Right);
+                            break;
+                        case SDLK_HOME:
+                            input.KeyPress(Key::Home);
+                            break;
+                        case SDLK_END:
+                            input.KeyPress(Key::End);
+                            break;
+                        case SDLK_z:
+                            if (e.key.keysym.mod & KMOD_CTRL)
+                                input.KeyPress(Key::Undo);
+                            break;
                         default:
                             break;
                     }

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Input.h"
 #include "engine/PreferenceStore.h"
 #include "engine/Routine.h"
 #include "engine/Runtime.h"
@@ -47,6 +48,13 @@ void MenuControllerGame::Start() {
                                      [] { GameScreenActions::actionTakeBack.Raise(); }));
     subscriptions_.push_back(
         OnClick(screen, "PlayerCard2/Button_Hint", [] { GameScreenActions::actionHint.Raise(); }));
+    // Ctrl+Z takes back as the button does; the match decides whether it may.
+    if (engine::Runtime::Exists())
+        subscriptions_.push_back(
+            engine::Runtime::Current().GetInput().keyPressed.Subscribe([](engine::Key key) {
+                if (key == engine::Key::Undo)
+                    GameScreenActions::actionTakeBack.Raise();
+            }));
     if (auto* audio = Part<engine::Toggle>(screen, "Toggle_Audio")) {
         audio->SetIsOn(SoundOn(), false);
         subscriptions_.push_back(audio->onValueChanged.Subscribe(

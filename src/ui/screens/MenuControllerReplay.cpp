@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "engine/scene/SceneManager.h"
@@ -100,6 +101,9 @@ void MenuControllerReplay::Start() {
     }));
     subscriptions_.push_back(
         OnClick(screen, "Games/Button_NextGame", [this] { ShowGame(game_ + 1); }));
+    if (engine::Runtime::Exists())
+        subscriptions_.push_back(engine::Runtime::Current().GetInput().keyPressed.Subscribe(
+            [this](engine::Key key) { OnKey(key); }));
     if (engine::SceneObject* squares = screen.FindChild("Board/Squares");
         squares && engine::Runtime::Exists())
         for (int y = 1; y <= 8; ++y)
@@ -111,6 +115,26 @@ void MenuControllerReplay::Start() {
         return ShowError(*message);
     games_ = std::move(std::get<std::vector<records::PdnGame>>(source));
     ShowGame(0);
+}
+
+void MenuControllerReplay::OnKey(engine::Key key) {
+    switch (key) {
+        case engine::Key::Left:
+            if (move_ > 0)
+                ShowMove(move_ - 1);
+            break;
+        case engine::Key::Right:
+            ShowMove(move_ + 1);
+            break;
+        case engine::Key::Home:
+            ShowMove(0);
+            break;
+        case engine::Key::End:
+            ShowMove(SIZE_MAX);
+            break;
+        default:
+            break;
+    }
 }
 
 void MenuControllerReplay::OnDrag(const engine::PointerEvent& event) {
@@ -168,8 +192,10 @@ void MenuControllerReplay::ShowMove(std::size_t move) {
     move_ = std::min(move, replay_->turns.size());
     DrawBoard();
     ShowMoveList();
-    SetText(Object(), "Controls/Position",
-            std::to_string(move_) + " / " + std::to_string(replay_->turns.size()));
+    const std::string position =
+        std::to_string(move_) + " / " + std::to_string(replay_->turns.size());
+    SetText(Object(), "Controls/Position", position);
+    engine::Log::Info("[Replay] Move " + position);
 }
 
 void MenuControllerReplay::DrawBoard() {

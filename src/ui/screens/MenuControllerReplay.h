@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/Event.h"
+#include "engine/Input.h"
 #include "engine/scene/Component.h"
 #include "records/Pdn.h"
 #include "records/Replay.h"
@@ -43,6 +44,8 @@ class MenuControllerReplay : public engine::Component {
     std::size_t CurrentMove() const { return move_; }
 
   private:
+    // Left and Right step, Home and End jump.
+    void OnKey(engine::Key key);
     void ShowError(const std::string& message);
     void DrawBoard();
     void ShowMoveList();
