@@ -155,7 +155,10 @@ void FriendListView::RefreshList() {
     if (CreateList())
         return;
     social::FriendService* friends = Service();
-    for (const auto& [id, entry] : friends->GetFriendList()) {
+    for (const auto& item : friends->GetFriendList()) {
+        // A named copy: lambdas cannot capture a structured binding everywhere.
+        const std::string id = item.first;
+        const auto& entry = item.second;
         auto found = std::find_if(FriendEntries->begin(), FriendEntries->end(),
                                   [&id](const FriendView& v) { return v.PlayFabID == id; });
         if (found == FriendEntries->end() || !found->Object) {
