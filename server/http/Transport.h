@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/net/WebEncoding.h"
 #include "http/LogThrottle.h"
 #include "http/Message.h"
 #include "http/Quota.h"
@@ -80,7 +81,7 @@ class Transport {
 std::size_t DescriptorRoom();
 
 // Percent-decoding of a URL part ('+' is a space only in queries). False on a broken escape.
-bool DecodeUrl(const std::string& in, std::string& out, bool plusIsSpace);
+using engine::DecodeUrl;
 
 // Splits a request target into its decoded path and query; false when it cannot be decoded.
 bool ParseTarget(const std::string& target, std::string& path,

@@ -9,42 +9,13 @@
 #include <memory>
 #include <stdexcept>
 
+#include "engine/net/WebEncoding.h"
+
 namespace backend {
 
 namespace {
 
 constexpr std::size_t kLongestRequest = 16 * 1024;
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-bool Decode(const std::string& in, std::string& out) {
-    out.clear();
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        if (in[i] == '+') {
-            out += ' ';
-        } else if (in[i] == '%') {
-            if (i + 2 >= in.size())
-                return false;
-            const int high = HexValue(in[i + 1]);
-            const int low = HexValue(in[i + 2]);
-            if (high < 0 || low < 0)
-                return false;
-            out += static_cast<char>(high * 16 + low);
-            i += 2;
-        } else {
-            out += in[i];
-        }
-    }
-    return true;
-}
 
 void Reply(int connection, const char* status, const std::string& body) {
     const std::string response = std::string("HTTP/1.1 ") + status +
@@ -70,8 +41,8 @@ bool LoopbackReceiver::ParseQuery(const std::string& text, Query& out) {
         const std::string pair = text.substr(start, end - start);
         const auto eq = pair.find('=');
         std::string key, value;
-        if (!Decode(pair.substr(0, eq), key) ||
-            (eq != std::string::npos && !Decode(pair.substr(eq + 1), value)))
+        if (!engine::DecodeUrl(pair.substr(0, eq), key, true) ||
+            (eq != std::string::npos && !engine::DecodeUrl(pair.substr(eq + 1), value, true)))
             return false;
         if (!key.empty())
             out[key] = value;

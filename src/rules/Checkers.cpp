@@ -37,17 +37,7 @@ Checkers::Checkers(Players startPlayer, const Board& board, bool clean,
 }
 
 GameEnd Checkers::GetWinner() const {
-    switch (Winner) {
-        case Players::Player1:
-            return GameEnd::Player1Wins;
-        case Players::Player2:
-            return GameEnd::Player2Wins;
-        case Players::None:
-            return GameEnd::Draw;
-        case Players::Undefined:
-            break;
-    }
-    return GameEnd::Running;
+    return EndFor(Winner);
 }
 
 std::vector<TokenData> Checkers::GetTokenList() const {

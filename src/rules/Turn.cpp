@@ -9,20 +9,6 @@
 namespace rules {
 namespace {
 
-GameEnd EndFor(Players winner) {
-    switch (winner) {
-        case Players::Player1:
-            return GameEnd::Player1Wins;
-        case Players::Player2:
-            return GameEnd::Player2Wins;
-        case Players::None:
-            return GameEnd::Draw;
-        case Players::Undefined:
-            break;
-    }
-    return GameEnd::Running;
-}
-
 // The match's own rule set: matches of both sets are checked at once on several threads.
 probe::Limits LimitsOf(RuleSet ruleSet, int emptyTurnLimit) {
     probe::Limits limits = probe::Limits::Of(RuleSetOf(ruleSet));

@@ -14,6 +14,20 @@ enum class GameEnd : int32_t { Running = 0, Player1Wins = 1, Player2Wins = 2, Dr
 const char* PlayerName(Players player);
 // "Running", "Player1Wins", "Player2Wins" or "Draw".
 const char* GameEndName(GameEnd result);
+// The end a winner check's answer means: a player wins, None draws, Undefined plays on.
+constexpr GameEnd EndFor(Players winner) {
+    switch (winner) {
+        case Players::Player1:
+            return GameEnd::Player1Wins;
+        case Players::Player2:
+            return GameEnd::Player2Wins;
+        case Players::None:
+            return GameEnd::Draw;
+        case Players::Undefined:
+            break;
+    }
+    return GameEnd::Running;
+}
 // Player1 for Player2 and Player2 for everything else.
 constexpr Players Opponent(Players player) {
     return player == Players::Player2 ? Players::Player1 : Players::Player2;

@@ -12,6 +12,10 @@ std::string Base64UrlEncode(std::string_view bytes);  // without padding
 // Throws std::invalid_argument for a character outside the alphabet or a bad length.
 std::string Base64UrlDecode(std::string_view text);
 
+// Percent-decoding of a URL part ("%41" is "A"; with plusIsSpace "+" is a blank, as in forms);
+// false for a broken escape.
+bool DecodeUrl(std::string_view in, std::string& out, bool plusIsSpace);
+
 std::string Sha256(std::string_view data);
 // Throws std::runtime_error when the system has no randomness to give.
 std::string RandomBytes(std::size_t count);
