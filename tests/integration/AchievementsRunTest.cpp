@@ -20,6 +20,9 @@ int Count(const std::string& text, const std::string& part) {
 constexpr const char* kDrawnMatch =
     "wait-until-log Successfully loggedin into PlayFab 10\n"
     "wait-until-log State changed: LoadingScreen -> MainMenu 10\n"
+    // A player without a name is asked for one on every visit of the menu.
+    "wait-until-log \"Popup shown: FirstPopup\" 5\n"
+    "key Escape\n"
     "wait 1.0\n"
     "tap object Canvas/Button_NewGame\n"
     "wait-until-log State changed: MainMenu -> Game 10\n"
@@ -39,6 +42,8 @@ TEST_F(AchievementsRunTest, ANewPlayersFirstMatchUnlocksAchievementsShownOnTheSc
                   "wait 1.0\n"
                   "tap object Canvas/Button_Home\n"
                   "wait-until-log State changed: Result -> MainMenu 20\n"
+                  "wait-until-log \"Popup shown: FirstPopup\" 5\n"
+                  "key Escape\n"
                   "wait 1.0\n"
                   "screenshot " +
                   name +

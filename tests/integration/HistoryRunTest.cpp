@@ -25,6 +25,9 @@ class HistoryRunTest : public integration::ProgramRunTest {
         const fs::path script =
             Write(name + "_browse.txt",
                   "wait-until-log \"State changed: LoadingScreen -> MainMenu\" 10\n"
+                  // A player without a name is asked for one on the menu.
+                  "wait-until-log \"Popup shown: FirstPopup\" 5\n"
+                  "key Escape\n"
                   "wait 0.6\n"
                   "tap object Canvas/TopBar/Button_Profile\n"
                   "wait-until-log \"Scene loaded: PlayerProfile\" 5\n"
