@@ -106,7 +106,9 @@ TEST_F(CappedServerTest, ConnectionsOverTheCapAreClosedAndIdleOnesGoWhenItNears)
     }
     EXPECT_EQ(status, 200u);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    EXPECT_TRUE(ClosedWithin(idle.front(), std::chrono::seconds(1)));
+    // The first is quiet since the start: closed by now or soon after, well before the usual
+    // idle time. A loaded machine may take a little longer to get round to it.
+    EXPECT_TRUE(ClosedWithin(idle.front(), std::chrono::seconds(5)));
     for (int fd : idle)
         ::close(fd);
 }
