@@ -68,7 +68,7 @@ class ScriptRunner {
     const std::string& Failure() const { return failure_; }
 
   private:
-    bool Run(const ScriptCommand& c);             // true: done, go on
+    bool Run(const ScriptCommand& c);  // true: done, go on
     bool Type(const ScriptCommand& c);
     SceneObject* Target(const ScriptCommand& c);  // null (failed) when missing
     void Point(const ScriptCommand& c);
