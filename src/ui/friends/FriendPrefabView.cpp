@@ -1,6 +1,7 @@
 #include "ui/friends/FriendPrefabView.h"
 
 #include "engine/widgets/Button.h"
+#include "ui/screens/PlayerProfilePublicService.h"
 #include "ui/screens/ProfileLoaders.h"
 #include "ui/screens/ScreenParts.h"
 
@@ -16,6 +17,10 @@ void FriendPrefabView::Fill(const social::Friend& entry, ViewState section,
         avatar->InitializePlayerId(entry.PlayFabId);
     if (auto* badge = Part<BadgesLoader>(self, "Badge"))
         badge->InitializePlayerId(entry.PlayFabId);
+    // The picture opens the friend's profile.
+    profileClick_ = OnClick(self, "Avatar", [id = entry.PlayFabId, name = entry.DisplayName] {
+        OpenPlayerProfile(id, name);
+    });
     const std::array<EntryAction, 3> actions = ActionsOf(section);
     for (std::size_t i = 0; i < kButtons.size(); ++i) {
         const EntryAction action = actions[i];

@@ -26,6 +26,7 @@ class FriendPrefabView : public engine::Component {
 
   private:
     std::array<engine::Subscription, 3> clicks_;
+    engine::Subscription profileClick_;
 };
 
 }  // namespace ui
