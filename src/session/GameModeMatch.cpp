@@ -310,11 +310,15 @@ void GameMode::InitiateNewGameInstance() {
     }
     if (std::exchange(takenBack_, false))
         SaveGameState();
+    // A new match opens with the colour that moves first, which tells an online match's colours;
+    // a continued one brings its colour.
+    const bool localWhite = resumed ? GetColorSelection() == ColorSelectionTypes::White
+                                    : (GameInstance->GetActivePlayer() == Players::Player2) ==
+                                          rules::RulesData::Instance().Active().whiteMovesFirst;
     if (GameScreenView* screen = GameScreen())
-        screen->ShowCoordinates(GetColorSelection() == ColorSelectionTypes::White);
+        screen->ShowCoordinates(localWhite);
     recorder_.Start(GameInstance->GetBoard(), GameInstance->GetActivePlayer(),
-                    rules::RulesData::Instance().activeRuleSet,
-                    GetColorSelection() == ColorSelectionTypes::White);
+                    rules::RulesData::Instance().activeRuleSet, localWhite);
     engine::Log::Info(std::string("[GameMode] Match started, ") +
                       rules::PlayerName(GameInstance->GetActivePlayer()) + " to move");
 }

@@ -6,6 +6,7 @@
 
 #include "ProgramRun.h"
 #include "TestClient.h"
+#include "records/Pdn.h"
 
 namespace {
 
@@ -53,6 +54,23 @@ int MultipleCaptures(const std::string& log) {
         at = next;
     }
     return captures;
+}
+
+// The one match record in a game's data folder.
+std::optional<records::PdnGame> OnlyRecord(const fs::path& dataDir) {
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(dataDir / "records", error))
+        files.push_back(entry.path());
+    if (files.size() != 1)
+        return std::nullopt;
+    std::ifstream file(files[0]);
+    const std::string text((std::istreambuf_iterator<char>(file)), {});
+    auto games = records::ParsePdn(text);
+    if (!std::holds_alternative<std::vector<records::PdnGame>>(games))
+        return std::nullopt;
+    auto& list = std::get<std::vector<records::PdnGame>>(games);
+    return list.size() == 1 ? std::optional(list[0]) : std::nullopt;
 }
 
 class OnlineRunTest : public integration::ProgramRunTest {
@@ -104,6 +122,14 @@ TEST_F(OnlineRunTest, TwoGamesPlayAWholeMatchAndAgreeOnItsOutcome) {
     EXPECT_TRUE(OutcomesAgree(lines.first, lines.second))
         << lines.first.outcome << " / " << lines.second.outcome;
     EXPECT_GE(MultipleCaptures(a->Log()) + MultipleCaptures(b->Log()), 1);
+    // Each side records the match from its own board; the records agree move for move.
+    const auto recordA = OnlyRecord(dir_ / "a"), recordB = OnlyRecord(dir_ / "b");
+    ASSERT_TRUE(recordA && recordB);
+    EXPECT_EQ(recordA->moves, recordB->moves);
+    EXPECT_EQ(recordA->result, recordB->result);
+    // Each names itself "Player" and the other "Opponent", on opposite colours.
+    EXPECT_NE(recordA->Tag("White"), recordB->Tag("White"));
+    EXPECT_EQ(static_cast<int>(recordA->moves.size()), lines.first.turns);
     for (Process* game : {a.get(), b.get()}) {
         EXPECT_EQ(Count(game->Log(), "Failed to select target"), 0);
         EXPECT_EQ(Count(game->Log(), "Failed to do action"), 0);
