@@ -333,6 +333,7 @@ unsigned short Server::Start() {
     limits.maxBody = m.options.maxBody;
     limits.maxConnections = m.options.maxConnections;
     limits.maxConnectionsPerAddress = m.options.maxConnectionsPerAddress;
+    limits.behindGraceSeconds = m.options.streamGraceSeconds;
     m.transport = std::make_unique<http::Transport>(contexts, *m.workers, m, limits);
     try {
         m.port = m.transport->Listen(m.options.address, m.options.port);

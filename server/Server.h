@@ -32,6 +32,8 @@ struct ServerOptions {
     std::filesystem::path wordLists;
     int threads = 0;  // network threads; 0: one per core
     std::size_t maxBody = 64 * 1024;
+    // A change stream that fell behind and was told so is cut off after this.
+    int streamGraceSeconds = 10;
     std::size_t maxConnections = 0;  // 0: what the descriptor limit allows
     std::size_t maxConnectionsPerAddress = 1024;
     double callsPerSecond = 100;        // per session; 0: no limit

@@ -27,7 +27,6 @@ constexpr int kKeepAliveSeconds = 30;
 // Once three quarters of the connections are taken, a connection quiet this long is closed.
 constexpr auto kCrowdedIdle = std::chrono::seconds(5);
 constexpr auto kLogInterval = std::chrono::seconds(10);
-constexpr int kBehindGraceSeconds = 10;
 
 std::string Lower(std::string_view s) {
     std::string out(s);
@@ -275,7 +274,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
             queued_ -= it->size();
         outbox_.erase(std::next(outbox_.begin()), outbox_.end());
         Queue("event: cancel\ndata: \"The stream fell too far behind\"\n\n");
-        timer_.expires_after(std::chrono::seconds(kBehindGraceSeconds));
+        timer_.expires_after(std::chrono::seconds(limits_.behindGraceSeconds));
         timer_.async_wait([self = shared_from_this()](beast::error_code) { self->Close(); });
     }
 

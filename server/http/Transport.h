@@ -32,6 +32,8 @@ struct TransportLimits {
     // A change stream whose unsent events pass this is closed with an error event: a reader
     // that does not keep up must not grow the server's memory.
     std::size_t maxStreamQueue = 1024 * 1024;
+    // A stream closed that way is cut off this long after, if its reader never took the event.
+    int behindGraceSeconds = 10;
     // Open connections, overall and per address; both stay below the descriptor limit, so the
     // listener never runs out of descriptors. 0: as many as the descriptors allow.
     std::size_t maxConnections = 0;

@@ -17,7 +17,18 @@ namespace {
 
 using nlohmann::json;
 
-TEST_F(ServerTest, StreamThatFallsBehindIsClosedWithAnErrorEvent) {
+// A reader slow enough to fall behind, on a machine slow enough that the writes take a while:
+// the cut-off waits longer than the test takes to read.
+class SlowReaderServerTest : public ServerTest {
+  protected:
+    server::ServerOptions Options() override {
+        auto o = ServerTest::Options();
+        o.streamGraceSeconds = 120;
+        return o;
+    }
+};
+
+TEST_F(SlowReaderServerTest, StreamThatFallsBehindIsClosedWithAnErrorEvent) {
     auto login = DeviceLogin("device-1");
     std::string ticket = login["SessionTicket"], id = login["PlayFabId"];
     EventStream unread(Client().Port(), "/db/all_matches/" + id + ".json", ticket);
