@@ -8,12 +8,6 @@
 #include "records/Replay.h"
 
 namespace records {
-namespace {
-
-constexpr int kNoDrawLimit = 1 << 20;
-
-}  // namespace
-
 std::string ResultToken(rules::RuleSet ruleSet, rules::GameEnd end) {
     if (end == rules::GameEnd::Running)
         return "*";

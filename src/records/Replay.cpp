@@ -7,9 +7,6 @@
 namespace records {
 namespace {
 
-// The draw limit plays no part in reading a record: its result tag says how it ended.
-constexpr int kNoDrawLimit = 1 << 20;
-
 bool Matches(const std::vector<rules::TurnStep>& turn, const PdnMove& move) {
     if (turn.front().from != move.squares.front() || turn.back().to != move.squares.back())
         return false;

@@ -10,6 +10,9 @@
 // A recorded game played through with the rules: every move must be one the rules allow.
 namespace records {
 
+// The draw limit plays no part in following a record's turns: its result says how it ended.
+inline constexpr int kNoDrawLimit = 1 << 20;
+
 struct ReplayGame {
     rules::RuleSet ruleSet = rules::RuleSet::English;
     // positions[0] is the start; positions[i] follows the i-th move.

@@ -7,6 +7,7 @@
 
 #include "engine/Log.h"
 #include "records/Colours.h"
+#include "records/Replay.h"
 #include "rules/MoveText.h"
 
 namespace session {
@@ -81,7 +82,8 @@ std::optional<rules::TurnPosition> MatchRecorder::TakeBack(rules::Players side,
     // Replays from the start: positions are not kept, and a match is a few hundred turns.
     std::vector<rules::TurnPosition> positions{start_};
     for (const auto& turn : turns_)
-        positions.push_back(rules::ApplyTurn(positions.back(), ruleSet_, turn, 1 << 20)->next);
+        positions.push_back(
+            rules::ApplyTurn(positions.back(), ruleSet_, turn, records::kNoDrawLimit)->next);
     std::size_t keep = turns_.size();
     while (keep > 0 && positions[keep - 1].toMove != recordSide)
         --keep;
@@ -116,7 +118,7 @@ void MatchRecorder::TurnPlayed(const rules::Board& board, rules::Players toMove)
     if (SamePieces(now.board, last_.board))
         return;
     for (const auto& turn : rules::LegalTurns(last_, ruleSet_)) {
-        const auto result = rules::ApplyTurn(last_, ruleSet_, turn, 1 << 20);
+        const auto result = rules::ApplyTurn(last_, ruleSet_, turn, records::kNoDrawLimit);
         if (result && SamePieces(result->next.board, now.board)) {
             turns_.push_back(turn);
             last_ = result->next;

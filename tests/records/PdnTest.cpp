@@ -40,7 +40,7 @@ records::MatchFacts RandomMatch(RuleSet ruleSet, unsigned seed) {
         if (turns.empty())
             break;
         const auto& turn = turns[random() % turns.size()];
-        const auto result = rules::ApplyTurn(position, ruleSet, turn, 1 << 20);
+        const auto result = rules::ApplyTurn(position, ruleSet, turn, records::kNoDrawLimit);
         facts.turns.push_back(turn);
         position = result->next;
         facts.end = result->end;
