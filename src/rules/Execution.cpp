@@ -2,9 +2,9 @@
 #include <cstdlib>
 
 #include "engine/Log.h"
-#include "rules/BoardScan.h"
+#include "rules/Bitboard.h"
 #include "rules/Checkers.h"
-#include "rules/Probe.h"
+#include "rules/MoveGenerator.h"
 
 namespace rules {
 
@@ -17,11 +17,13 @@ int Sign(int32_t v) {
 }
 
 int DirectionIndex(int32_t dx, int32_t dy) {
-    for (int i = 0; i < OptionGrid::Rows; ++i) {
-        if (Offsets[i][0] == dx && Offsets[i][1] == dy)
-            return i;
-    }
-    return 0;
+    return dx < 0 ? (dy > 0 ? 0 : 1) : (dy > 0 ? 2 : 3);
+}
+
+// The squares strictly between s and t, which lie on one diagonal along direction i.
+uint64_t Between(const TokenData& s, Coords t, int i) {
+    return bits::Ray(Board::Mask(s.PosX, s.PosY), i) & ~bits::Ray(Board::Mask(t.X, t.Y), i) &
+           ~Board::Mask(t.X, t.Y);
 }
 
 // The Target-marked token the capture from s to t takes: for a man the square next to it
@@ -36,33 +38,23 @@ std::optional<Coords> CapturedToken(const Board& field, const TokenData& s, Coor
             return over;
         return std::nullopt;
     }
-    const int32_t distance = std::abs(t.X - s.PosX);
-    if (distance != std::abs(t.Y - s.PosY))
+    if (std::abs(t.X - s.PosX) != std::abs(t.Y - s.PosY))
         return std::nullopt;
-    std::optional<Coords> found;
-    for (int32_t d = 1; d < distance; ++d) {
-        const Coords c{s.PosX + d * dx, s.PosY + d * dy};
-        if (marked & Board::Mask(c.X, c.Y)) {
-            found = c;
-            if (dx > 0)
-                break;
-        }
-    }
-    return found;
+    const uint64_t found = marked & Between(s, t, DirectionIndex(dx, dy));
+    if (!found)
+        return std::nullopt;
+    // The lowest column: towards higher columns the nearest bit, else the farthest.
+    const uint64_t lowest = dx > 0 ? bits::Nearest(found, DirectionIndex(dx, dy))
+                                   : bits::Nearest(found, DirectionIndex(-dx, -dy));
+    return bits::CoordsOf(lowest);
 }
 
 // A king's plain move: within its range and over empty squares only.
 bool KingPathIsFree(const Board& field, const TokenData& s, Coords t, const probe::Limits& limits) {
-    const int32_t distance = std::abs(t.X - s.PosX);
-    if (distance > limits.kingRange)
+    if (std::abs(t.X - s.PosX) > limits.kingRange)
         return false;
-    const int32_t dx = Sign(t.X - s.PosX);
-    const int32_t dy = Sign(t.Y - s.PosY);
-    for (int32_t d = 1; d < distance; ++d) {
-        if (field.Occupied(s.PosX + d * dx, s.PosY + d * dy))
-            return false;
-    }
-    return true;
+    const int i = DirectionIndex(Sign(t.X - s.PosX), Sign(t.Y - s.PosY));
+    return (field.Tokens() & Between(s, t, i)) == 0;
 }
 
 // The refusals stay out of line: the probing plays millions of steps that pass every check.
@@ -87,20 +79,22 @@ bool KingPathIsFree(const Board& field, const TokenData& s, Coords t, const prob
 }
 
 // Whether the capture from s to t (adx squares away) continues one of the token's longest
-// sequences. A grid of this very token and position already holds the answer.
+// sequences. An offer of this very step on this very position already holds the answer.
 [[gnu::noinline]] bool ContinuesLongest(const Board& field, const TokenData& s, Coords t,
-                                        int32_t adx, const OptionGrid* offeredBy,
+                                        int32_t adx, const MoveOffer* offeredBy,
                                         const probe::Limits& limits) {
+    const uint64_t from = Board::Mask(s.PosX, s.PosY);
+    if (offeredBy && offeredBy->side == s.Owner && offeredBy->rules == MoveRules::Of(limits) &&
+        offeredBy->move.From() == s.Position() && offeredBy->move.To() == t &&
+        offeredBy->key == PositionKey::Of(field) &&
+        ((field.Kings() & from) != 0) == (s.Rank == Promotions::King)) {
+        return offeredBy->longest && offeredBy->move.IsCapture();
+    }
     const int i = DirectionIndex(Sign(t.X - s.PosX), Sign(t.Y - s.PosY));
     const int column = adx - 2;
-    const bool inGrid = column >= 0 && column < OptionGrid::MaxColumns;
-    if (offeredBy && offeredBy->Describes(field, s, limits.kingRange, limits.menBackwards)) {
-        const int32_t captures = inGrid ? offeredBy->CapturesAt(i, column) : 0;
-        return captures != 0 && captures == offeredBy->LongestCapture();
-    }
-    const probe::CaptureSummary own =
-        probe::Summarize(field, s.Owner, s.PosX, s.PosY, s.Rank, limits);
-    const int32_t captures = inGrid ? own.captures[i][column] : 0;
+    const CaptureSummary own =
+        MoveGenerator(field, s.Owner, limits).Summarize(from, s.Rank == Promotions::King);
+    const int32_t captures = column >= 0 && column < 7 ? own.captures[i][column] : 0;
     return captures != 0 && captures == own.longest;
 }
 
@@ -111,10 +105,10 @@ bool KingPathIsFree(const Board& field, const TokenData& s, Coords t, const prob
                                     const probe::Limits& limits, CoordsList* landings) {
     field.SetState(captured.X, captured.Y, Specials::Used);
     const uint64_t landing = Board::Mask(t.X, t.Y);
-    const probe::CaptureSummary continuation = probe::Summarize(
-        landing,
-        probe::Walk(field, s.Owner, s.Rank, limits)
-            .After(Board::Mask(s.PosX, s.PosY), Board::Mask(captured.X, captured.Y), landing));
+    const CaptureSummary continuation =
+        MoveGenerator(field, s.Owner, limits)
+            .After(Board::Mask(s.PosX, s.PosY), Board::Mask(captured.X, captured.Y), landing)
+            .Summarize(landing, s.Rank == Promotions::King);
     if (continuation.targets != 0 && landings)
         *landings = continuation.KingLandings(t, s.Rank);
     return continuation.targets;
@@ -248,8 +242,9 @@ std::optional<StepResult> Checkers::PlayLiveStep(Coords target) {
     StepResult step = ApplyStep(GameField, *checked, options);
     if (step.TurnEnded()) {
         Log::Info(std::string("Player switch -> ") + PlayerName(Opponent(ActivePlayer)));
-        scan::ForEachSquare(step.taken,
-                            [&](int32_t x, int32_t y) { CleanList.push_back(x + 100 * y); });
+        bits::ForEachSquare(step.taken, [&](uint64_t square) {
+            CleanList.push_back(bits::XOf(square) + 100 * bits::YOf(square));
+        });
     }
     return step;
 }
