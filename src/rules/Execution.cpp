@@ -79,23 +79,48 @@ bool KingPathIsFree(const Board& field, const TokenData& s, Coords t, const prob
 }
 
 // Whether the capture from s to t (adx squares away) continues one of the token's longest
-// sequences. An offer of this very step on this very position already holds the answer.
+// sequences.
 [[gnu::noinline]] bool ContinuesLongest(const Board& field, const TokenData& s, Coords t,
-                                        int32_t adx, const MoveOffer* offeredBy,
-                                        const probe::Limits& limits) {
-    const uint64_t from = Board::Mask(s.PosX, s.PosY);
-    if (offeredBy && offeredBy->side == s.Owner && offeredBy->rules == MoveRules::Of(limits) &&
-        offeredBy->move.From() == s.Position() && offeredBy->move.To() == t &&
-        offeredBy->key == PositionKey::Of(field) &&
-        ((field.Kings() & from) != 0) == (s.Rank == Promotions::King)) {
-        return offeredBy->longest && offeredBy->move.IsCapture();
-    }
+                                        int32_t adx, const probe::Limits& limits) {
     const int i = DirectionIndex(Sign(t.X - s.PosX), Sign(t.Y - s.PosY));
     const int column = adx - 2;
     const CaptureSummary own =
-        MoveGenerator(field, s.Owner, limits).Summarize(from, s.Rank == Promotions::King);
+        MoveGenerator(field, s.Owner, limits)
+            .Summarize(Board::Mask(s.PosX, s.PosY), s.Rank == Promotions::King);
     const int32_t captures = column >= 0 && column < 7 ? own.captures[i][column] : 0;
     return captures != 0 && captures == own.longest;
+}
+
+// Whether the move generator offered exactly this step on exactly this position, and it is what
+// the turn asks for (a capture that starts a longest sequence under compulsory capture, else a
+// plain move): then the generator has checked everything the step would, and only the marks
+// the turn relies on are looked at. Fills step when it is.
+bool Offered(const Board& field, const TokenData& s, Coords t, const StepOptions& options,
+             CheckedStep& step) {
+    const MoveOffer* offer = options.offeredBy;
+    if (!offer || !Board::OnBoard(s.PosX, s.PosY) || !t.ValidPosition())
+        return false;
+    const Move& m = offer->move;
+    const uint64_t from = Board::Mask(s.PosX, s.PosY);
+    if (m.from != Board::Bit(s.PosX, s.PosY) || m.to != Board::Bit(t.X, t.Y) ||
+        offer->side != s.Owner || m.IsCapture() != options.mandatoryCapture ||
+        (options.mandatoryCapture && !offer->longest) || !(offer->key == PositionKey::Of(field)) ||
+        ((field.Kings() & from) != 0) != (s.Rank == Promotions::King) ||
+        offer->rules != MoveRules::Of(options.limits)) {
+        return false;
+    }
+    step.from = s;
+    step.to = t;
+    if (!m.IsCapture())
+        return true;
+    const uint64_t taken = uint64_t{1} << m.taken;
+    const CoordsList* landings = options.landings;
+    if (!(field.TargetMarks() & taken) ||
+        (s.Rank == Promotions::King && landings && !landings->empty() && !landings->contains(t))) {
+        return false;
+    }
+    step.captured = bits::CoordsOf(taken);
+    return true;
 }
 
 // Marks the taken token Used and works out how the sequence goes on from the landing t: the
@@ -119,6 +144,8 @@ bool KingPathIsFree(const Board& field, const TokenData& s, Coords t, const prob
 [[gnu::always_inline]] inline std::optional<CheckedStep> Check(const Board& gameField,
                                                                const TokenData& s, Coords t,
                                                                const StepOptions& options) {
+    if (CheckedStep offered; Offered(gameField, s, t, options, offered))
+        return offered;
     const auto refuse = [&options](std::string_view line) -> std::nullopt_t {
         return options.quiet ? std::nullopt : Refuse(line);
     };
@@ -160,7 +187,7 @@ bool KingPathIsFree(const Board& field, const TokenData& s, Coords t, const prob
     // Only a step the token's own options offer is played: within a king's range, over empty
     // squares, and under compulsory capture only one that continues a longest sequence.
     if (options.mandatoryCapture) {
-        if (!ContinuesLongest(gameField, s, t, adx, options.offeredBy, options.limits))
+        if (!ContinuesLongest(gameField, s, t, adx, options.limits))
             return refuse("INVALID action - target");
     } else if (s.Rank == Promotions::King && !KingPathIsFree(gameField, s, t, options.limits)) {
         return refuse("INVALID action - target is not directional");
@@ -192,15 +219,11 @@ bool KingPathIsFree(const Board& field, const TokenData& s, Coords t, const prob
                                              (s.Owner == Players::Player2 && t.Y == 8));
         if (crowned)
             result.moved.Rank = Promotions::King;
-        result.taken = gameField.UsedMarks() & gameField.Records();
+        result.taken = gameField.EndTurn(from, Board::Mask(t.X, t.Y), s.Owner,
+                                         crowned || s.Rank == Promotions::King);
         // Only a king's quiet step counts towards the draw: a man's step can never be undone,
         // so it resets the count as a capture does (and a crowning is a man's step).
         result.quietKingStep = result.taken == 0 && s.Rank == Promotions::King;
-        // The turn ends: the taken tokens and every placeholder go, and no mark is left (marks
-        // only ever sit on records).
-        gameField.Set({t.X, t.Y, s.Owner, result.moved.Rank, Specials::None});
-        gameField.RemoveAll(result.taken | from | gameField.Placeholders());
-        gameField.ClearMarks(Board::AllSquares);
     }
     CHECKERS_ASSERT_CONSISTENT(gameField);
 }

@@ -144,8 +144,8 @@ std::pair<int32_t, uint64_t> MoveGenerator::LongestPaths(uint64_t square, bool k
     return {best, paths};
 }
 
-template <int i>
-void MoveGenerator::StepsAlong(uint64_t square, bool king, bool follow, TokenMoves& out) const {
+template <int i, typename List>
+void MoveGenerator::PlainAlong(uint64_t square, bool king, List& out) const {
     const uint8_t from = BitOf(square);
     if (king && rules_.flyingKings) {
         int8_t distance = 0;
@@ -158,6 +158,11 @@ void MoveGenerator::StepsAlong(uint64_t square, bool king, bool follow, TokenMov
         if (const uint64_t to = Shift<i>(square) & empty_)
             out.push_back({from, BitOf(to), Move::NoSquare, i, 1, 0});
     }
+}
+
+template <int i, typename List>
+void MoveGenerator::JumpsInto(uint64_t square, bool king, bool follow, List& out) const {
+    const uint8_t from = BitOf(square);
     JumpsAlong<i>(square, king, prey_, empty_, [&](int, uint64_t taken, uint64_t landing, int d) {
         const int32_t captures =
             follow ? 1 + Longest(landing, king, prey_ & ~taken, (empty_ | square) & ~landing) : 0;
@@ -170,7 +175,10 @@ void MoveGenerator::TokenSteps(uint64_t square, bool king, bool follow, TokenMov
     out.clear();
     if (square == 0)
         return;
-    ForEachDirection([&]<int i>() { StepsAlong<i>(square, king, follow, out); });
+    ForEachDirection([&]<int i>() {
+        PlainAlong<i>(square, king, out);
+        JumpsInto<i>(square, king, follow, out);
+    });
 }
 
 CaptureSummary MoveGenerator::Summarize(uint64_t square, bool king) const {
@@ -192,30 +200,29 @@ CaptureSummary MoveGenerator::Summarize(uint64_t square, bool king) const {
 }
 
 int32_t MoveGenerator::SideSteps(SideMoves& out) const {
+    if (Capturers() != 0)
+        return CaptureSteps(out);
+    PlainSteps(out);
+    return 0;
+}
+
+void MoveGenerator::PlainSteps(SideMoves& out) const {
     out.clear();
-    const uint64_t capturers = Capturers();
-    if (capturers == 0) {
-        bits::ForEachSquare(Movers(), [&](uint64_t square) {
-            TokenMoves steps;
-            TokenSteps(square, (kings_ & square) != 0, false, steps);
-            for (const Move& m : steps)
-                out.push_back(m);
-        });
-        return 0;
-    }
-    int32_t best = 0;
-    bits::ForEachSquare(capturers, [&](uint64_t square) {
+    bits::ForEachSquare(Movers(), [&](uint64_t square) {
         const bool king = (kings_ & square) != 0;
-        const uint8_t from = BitOf(square);
-        ForEachJump(
-            square, king, prey_, empty_, [&](int i, uint64_t taken, uint64_t landing, int d) {
-                const int32_t captures =
-                    1 + Longest(landing, king, prey_ & ~taken, (empty_ | square) & ~landing);
-                best = std::max(best, captures);
-                out.push_back({from, BitOf(landing), BitOf(taken), static_cast<int8_t>(i),
-                               static_cast<int8_t>(d), static_cast<int8_t>(captures)});
-            });
+        ForEachDirection([&]<int i>() { PlainAlong<i>(square, king, out); });
     });
+}
+
+int32_t MoveGenerator::CaptureSteps(SideMoves& out) const {
+    out.clear();
+    bits::ForEachSquare(Capturers(), [&](uint64_t square) {
+        const bool king = (kings_ & square) != 0;
+        ForEachDirection([&]<int i>() { JumpsInto<i>(square, king, true, out); });
+    });
+    int32_t best = 0;
+    for (const Move& m : out)
+        best = std::max<int32_t>(best, m.captures);
     out.KeepIf([best](const Move& m) { return m.captures == best; });
     return best;
 }

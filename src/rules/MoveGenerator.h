@@ -23,16 +23,17 @@ struct MoveRules {
     bool operator==(const MoveRules&) const = default;
 };
 
-// One step of one token: a plain move, or one jump of a capture sequence.
+// One step of one token: a plain move, or one jump of a capture sequence. Trivial, so that the
+// lists that hold them cost nothing until filled.
 struct Move {
-    uint8_t from = 0;  // bit of the square, as in Board
-    uint8_t to = 0;
-    uint8_t taken = NoSquare;  // the token jumped, NoSquare for a plain move
-    int8_t direction = 0;      // index into Offsets
-    int8_t distance = 0;       // squares from `from` to `to`
+    uint8_t from;  // bit of the square, as in Board
+    uint8_t to;
+    uint8_t taken;     // the token jumped, NoSquare for a plain move
+    int8_t direction;  // index into Offsets
+    int8_t distance;   // squares from `from` to `to`
     // Tokens taken by the longest sequence this jump starts (0 for a plain move, and for a jump
     // whose sequence was not followed).
-    int8_t captures = 0;
+    int8_t captures;
 
     static constexpr uint8_t NoSquare = 64;
     bool IsCapture() const { return taken != NoSquare; }
@@ -91,7 +92,7 @@ struct MoveOffer {
     PositionKey key;
     MoveRules rules;
     Players side = Players::None;
-    Move move;
+    Move move{};
     // The step starts one of the token's longest capture sequences.
     bool longest = false;
 };
@@ -137,6 +138,10 @@ class MoveGenerator {
     // compulsory capture only the first jumps of its longest sequences. Gives the length of
     // those (0 when the side has no capture).
     int32_t SideSteps(SideMoves& out) const;
+    // The same when the winner check has told already whether the side must capture: its plain
+    // moves, or the first jumps of its longest sequences (giving their length).
+    void PlainSteps(SideMoves& out) const;
+    int32_t CaptureSteps(SideMoves& out) const;
     // The side's complete turns, counted without playing them: each longest capture sequence
     // (every landing a king may choose) or each plain move is one.
     uint64_t CountTurns() const;
@@ -149,8 +154,10 @@ class MoveGenerator {
     void ForEachJump(uint64_t square, bool king, uint64_t prey, uint64_t empty, F&& f) const;
     template <int i, typename F>
     void JumpsAlong(uint64_t square, bool king, uint64_t prey, uint64_t empty, F&& f) const;
-    template <int i>
-    void StepsAlong(uint64_t square, bool king, bool follow, TokenMoves& out) const;
+    template <int i, typename List>
+    void PlainAlong(uint64_t square, bool king, List& out) const;
+    template <int i, typename List>
+    void JumpsInto(uint64_t square, bool king, bool follow, List& out) const;
     bool MayCaptureAlong(bool king, int i) const {
         return king || rules_.menBackwards || !bits::IsBackward(side_, i);
     }

@@ -21,13 +21,20 @@ namespace detail {
 template <typename Visitor>
 void WalkStep(const WalkNode& node, const TokenData& selection, const MoveOffer& offer,
               const probe::Limits& limits, Visitor& visitor) {
-    WalkNode next = node;
+    // A plain step neither reads nor writes the king landing list: it is copied for captures
+    // only, and a plain step's turn ends with an empty one.
+    WalkNode next;
+    next.board = node.board;
+    next.toMove = node.toMove;
+    next.mandatoryCapture = node.mandatoryCapture;
+    if (node.mandatoryCapture)
+        next.between = node.between;
     const std::optional<StepResult> played =
         Checkers::PlayStep(next.board, selection, offer.move.To(),
                            {.limits = limits,
                             .mandatoryCapture = node.mandatoryCapture,
                             .quiet = true,
-                            .landings = &next.between,
+                            .landings = node.mandatoryCapture ? &next.between : nullptr,
                             .offeredBy = &offer});
     if (!played)
         return;  // the generator offers only steps the rules accept; the step has the last word
@@ -58,15 +65,19 @@ void WalkStep(const WalkNode& node, const TokenData& selection, const MoveOffer&
 }  // namespace detail
 
 // Plays every turn the side to move may start on node (its obligations already marked by the
-// winner check), token by token in board order. The visitor hears Enter(move) and Leave() around
-// every step and TurnEnded(next) with the position after each complete turn, the new side to
-// move set and its winner check not yet run.
+// winner check, whose finding node.mandatoryCapture holds), token by token in board order. The
+// visitor hears Enter(move) and Leave() around every step and TurnEnded(next) with the position
+// after each complete turn, the new side to move set and its winner check not yet run.
 template <typename Visitor>
 void WalkTurns(const WalkNode& node, const probe::Limits& limits, Visitor& visitor) {
     const MoveGenerator generator(node.board, node.toMove, limits);
     SideMoves first;
-    const int32_t longest = generator.SideSteps(first);
-    MoveOffer offer{PositionKey::Of(node.board), generator.Rules(), node.toMove, {}, longest > 0};
+    if (node.mandatoryCapture)
+        generator.CaptureSteps(first);
+    else
+        generator.PlainSteps(first);
+    MoveOffer offer{
+        PositionKey::Of(node.board), generator.Rules(), node.toMove, {}, node.mandatoryCapture};
     for (const Move& m : first) {
         offer.move = m;
         const Coords from = m.From();

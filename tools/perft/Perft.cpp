@@ -24,24 +24,21 @@ class Tally {
     int Depth() const { return depth_; }
     uint64_t Leaves() const { return nodes_[depth_ - 1]; }
     void Add(int level, uint64_t turns) { nodes_[level - 1] += turns; }
+    // Whether the turns of this level are written down one by one.
+    bool Divides(int level) const { return level == 1 && divide_; }
     // The first turn's squares so far ("C3", "C3-E5", ...).
-    void Extend(int level, Coords from, Coords to) {
-        if (level != 1 || !divide_)
-            return;
+    void Extend(Coords from, Coords to) {
         if (path_.empty())
             path_ = from.Name();
         path_ += '-' + to.Name();
         lengths_.push_back(path_.size());
     }
-    void Shorten(int level) {
-        if (level != 1 || !divide_)
-            return;
+    void Shorten() {
         lengths_.pop_back();
         path_.resize(lengths_.empty() ? 0 : lengths_.back());
     }
-    void FirstTurnDone(int level, uint64_t leavesBefore) {
-        if (level == 1 && divide_)
-            divideEntries_.push_back({path_, Leaves() - leavesBefore});
+    void FirstTurnDone(uint64_t leavesBefore) {
+        divideEntries_.push_back({path_, Leaves() - leavesBefore});
     }
     PerftResult Take() { return {std::move(nodes_), std::move(divideEntries_)}; }
 
@@ -75,23 +72,31 @@ class StaticCounter {
         int level;
 
         void Enter(const rules::Move& move) {
-            counter.tally_.Extend(level, move.From(), move.To());
+            if (counter.tally_.Divides(level))
+                counter.tally_.Extend(move.From(), move.To());
         }
-        void Leave() { counter.tally_.Shorten(level); }
+        void Leave() {
+            if (counter.tally_.Divides(level))
+                counter.tally_.Shorten();
+        }
         void TurnEnded(WalkNode& next) {
             Tally& tally = counter.tally_;
             const uint64_t before = tally.Leaves();
             tally.Add(level, 1);
             // Nothing is expanded below the last level, so its winner check would change no
-            // count.
-            if (level < tally.Depth()) {
+            // count; nor before a last level counted in bulk, which finds no turns in a decided
+            // game either (and perft counts no draws).
+            if (level < tally.Depth() - (counter.bulk_ ? 1 : 0)) {
                 const Players winner =
                     Checkers::CheckForWinner(0, next.board, next.toMove, next.mandatoryCapture,
                                              &next.between, counter.limits_);
                 if (winner == Players::Undefined)
                     counter.Turns(next, level + 1);
+            } else if (level < tally.Depth()) {
+                counter.Turns(next, level + 1);
             }
-            tally.FirstTurnDone(level, before);
+            if (tally.Divides(level))
+                tally.FirstTurnDone(before);
         }
     };
 
@@ -121,7 +126,9 @@ class LiveCounter {
             Checkers next = match;
             if (!next.DoAction(to.X, to.Y))
                 return;
-            tally_.Extend(level, from, to);
+            const bool divides = tally_.Divides(level);
+            if (divides)
+                tally_.Extend(from, to);
             if (next.HasSelection()) {
                 Steps(next, level);
             } else {
@@ -129,9 +136,11 @@ class LiveCounter {
                 tally_.Add(level, 1);
                 if (level < tally_.Depth() && next.GetWinner() == rules::GameEnd::Running)
                     Turns(next, level + 1);
-                tally_.FirstTurnDone(level, before);
+                if (divides)
+                    tally_.FirstTurnDone(before);
             }
-            tally_.Shorten(level);
+            if (divides)
+                tally_.Shorten();
         });
     }
 
