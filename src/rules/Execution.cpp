@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstdlib>
 
 #include "engine/Log.h"
@@ -68,14 +70,21 @@ bool KingPathIsFree(const Board& field, const TokenData& s, Coords t, const prob
     return std::nullopt;
 }
 
+// The live match writes these for every step: they are built in place, without allocating.
 [[gnu::noinline]] void LogAction(const TokenData& s, Coords t) {
-    std::string line = "(";
-    line += PlayerName(s.Owner);
-    line += ") Action: ";
-    line += s.Position().Name();
-    line += " -> ";
-    line += t.Name();
-    Log::Info(line);
+    char line[64];
+    const int length =
+        std::snprintf(line, sizeof line, "(%s) Action: %c%d -> %c%d", PlayerName(s.Owner),
+                      static_cast<char>(64 + s.PosX), s.PosY, static_cast<char>(64 + t.X), t.Y);
+    Log::Info(std::string_view(line, std::clamp<int>(length, 0, sizeof line - 1)));
+}
+
+// A line of fixed text and one value, built in place like the action line.
+template <typename Value>
+[[gnu::noinline]] void LogValue(const char* format, Value value) {
+    char line[64];
+    const int length = std::snprintf(line, sizeof line, format, value);
+    Log::Info(std::string_view(line, std::clamp<int>(length, 0, sizeof line - 1)));
 }
 
 // Whether the capture from s to t (adx squares away) continues one of the token's longest
@@ -264,7 +273,7 @@ std::optional<StepResult> Checkers::PlayLiveStep(Coords target) {
     LogAction(checked->from, target);
     StepResult step = ApplyStep(GameField, *checked, options);
     if (step.TurnEnded()) {
-        Log::Info(std::string("Player switch -> ") + PlayerName(Opponent(ActivePlayer)));
+        LogValue("Player switch -> %s", PlayerName(Opponent(ActivePlayer)));
         bits::ForEachSquare(step.taken, [&](uint64_t square) {
             CleanList.push_back(bits::XOf(square) + 100 * bits::YOf(square));
         });
@@ -309,7 +318,7 @@ std::optional<TokenData> Checkers::DoAction(int32_t PosX, int32_t PosY) {
     int32_t emptyMoves = EmptyMoveCounter;
     if (step) {
         emptyMoves = step->quietKingStep ? emptyMoves + 1 : 0;
-        Log::Info("EmptyMove?: " + std::to_string(emptyMoves));
+        LogValue("EmptyMove?: %d", emptyMoves);
         if (step->TurnEnded()) {
             active = Opponent(ActivePlayer);
             winner = CheckForWinner(emptyMoves, GameField, active, MandatoryCapture,

@@ -18,8 +18,8 @@ namespace {
 constexpr int kBadInput = 2;
 
 constexpr const char* kUsage =
-    "usage: checkers-perft --rules brazilian|english --depth N [--position TEXT] [--divide]\n"
-    "                      [--bulk | --live]\n"
+    "usage: checkers-perft --rules brazilian|english --depth N [--position TEXT] [--divide] "
+    "[--bulk | --live]\n"
     "  --rules RULES     brazilian or english\n"
     "  --depth N         complete turns to count, 1 to 30\n"
     "  --position TEXT   8 rows from row 8 down, '/' between them, then the side to move\n"
