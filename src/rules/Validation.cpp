@@ -72,8 +72,7 @@ ValidationResult Checkers::ValidateMoves(const ValidationConfig& validationConfi
     const bool king = State == Promotions::King;
     const int32_t range = king ? limits.kingRange : 1;
     ValidationResult result;
-    result.Options.emplace(c, State, depth, range, !validate, limits.kingRange,
-                           limits.menBackwards);
+    result.Options.emplace(c, State, depth, range, limits.kingRange, limits.menBackwards);
     if (!Board::OnBoard(c.PosX, c.PosY))
         return result;
     const uint64_t square = Board::Mask(c.PosX, c.PosY);

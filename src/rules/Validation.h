@@ -40,10 +40,9 @@ class OptionGrid {
     static constexpr int MaxColumns = 7;
 
     OptionGrid() = default;
-    // complete = every capture followed to its end (not the quick validation); kingRange and
-    // menBackwards = the rule set it was worked out under.
+    // kingRange and menBackwards = the rule set it was worked out under.
     OptionGrid(const ValidationConfig& config, Promotions rank, int32_t depth, int columns,
-               bool complete, int32_t kingRange, bool menBackwards)
+               int32_t kingRange, bool menBackwards)
         : field_(config.GameField),
           owner_(config.Owner),
           x_(static_cast<int8_t>(config.PosX)),
@@ -51,7 +50,6 @@ class OptionGrid {
           rank_(rank),
           depth_(depth),
           columns_(static_cast<int8_t>(columns)),
-          complete_(complete),
           kingRange_(static_cast<int8_t>(kingRange)),
           menBackwards_(menBackwards) {}
 
@@ -95,7 +93,6 @@ class OptionGrid {
     Promotions rank_ = Promotions::Normal;
     int32_t depth_ = 0;
     int8_t columns_ = 0;
-    bool complete_ = false;
     int8_t kingRange_ = 0;
     bool menBackwards_ = false;
     int8_t longest_ = 0;
