@@ -88,7 +88,7 @@ uint64_t MoveGenerator::Capturers() const {
 // a man's or short king's over the next square, a flying king's over the first token of the
 // diagonal onto any empty square beyond it up to the next token, nearer landings first.
 template <int i, typename F>
-void MoveGenerator::JumpsAlong(uint64_t square, bool king, uint64_t prey, uint64_t empty,
+[[gnu::always_inline]] inline void MoveGenerator::JumpsAlong(uint64_t square, bool king, uint64_t prey, uint64_t empty,
                                F&& f) const {
     if (!MayCaptureAlong(king, i))
         return;
