@@ -98,9 +98,9 @@ constexpr bool IsBackward(Players owner, int i) {
     return owner == Players::Player1 ? Shifts[i] > 0 : Shifts[i] < 0;
 }
 
-// The row a man of owner is crowned on.
+// The row a man of owner is crowned on (none for a record without a side).
 constexpr uint64_t CrownRow(Players owner) {
-    return owner == Players::Player1 ? Row1 : Row8;
+    return owner == Players::Player1 ? Row1 : owner == Players::Player2 ? Row8 : 0;
 }
 
 // Calls f.template operator()<i>() for the four directions in order, so that every shift in the

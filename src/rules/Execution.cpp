@@ -102,33 +102,33 @@ template <typename Value>
 
 // Whether the move generator offered exactly this step on exactly this position, and it is what
 // the turn asks for (a capture that starts a longest sequence under compulsory capture, else a
-// plain move): then the generator has checked everything the step would, and only the marks
-// the turn relies on are looked at. Fills step when it is.
-bool Offered(const Board& field, const TokenData& s, Coords t, const StepOptions& options,
-             CheckedStep& step) {
-    const MoveOffer* offer = options.offeredBy;
-    if (!offer || !Board::OnBoard(s.PosX, s.PosY) || !t.ValidPosition())
+// plain move): then the generator has checked everything the step would.
+[[gnu::always_inline]] inline bool Offers(const MoveOffer* offer, const Board& field,
+                                          const TokenData& s, Coords t,
+                                          const StepOptions& options) {
+    if (!offer)
         return false;
     const Move& m = offer->move;
-    const uint64_t from = Board::Mask(s.PosX, s.PosY);
-    if (m.from != Board::Bit(s.PosX, s.PosY) || m.to != Board::Bit(t.X, t.Y) ||
-        offer->side != s.Owner || m.IsCapture() != options.mandatoryCapture ||
-        (options.mandatoryCapture && !offer->longest) || !(offer->key == PositionKey::Of(field)) ||
-        ((field.Kings() & from) != 0) != (s.Rank == Promotions::King) ||
-        offer->rules != MoveRules::Of(options.limits)) {
+    return m.From() == s.Position() && m.To() == t && offer->side == s.Owner &&
+           m.IsCapture() == options.mandatoryCapture &&
+           (!options.mandatoryCapture || offer->longest) && offer->key == PositionKey::Of(field) &&
+           ((field.Kings() & (uint64_t{1} << m.from)) != 0) == (s.Rank == Promotions::King) &&
+           offer->rules == MoveRules::Of(options.limits);
+}
+
+// An offered capture still has to take a token the turn marked, and a king land where the
+// capture in progress allows. Fills step when the offer stands in for the checks.
+bool OfferedCapture(const Board& field, const TokenData& s, Coords t, const StepOptions& options,
+                    CheckedStep& step) {
+    if (!options.mandatoryCapture || !Offers(options.offeredBy, field, s, t, options))
         return false;
-    }
-    step.from = s;
-    step.to = t;
-    if (!m.IsCapture())
-        return true;
-    const uint64_t taken = uint64_t{1} << m.taken;
+    const uint64_t taken = uint64_t{1} << options.offeredBy->move.taken;
     const CoordsList* landings = options.landings;
     if (!(field.TargetMarks() & taken) ||
         (s.Rank == Promotions::King && landings && !landings->empty() && !landings->contains(t))) {
         return false;
     }
-    step.captured = bits::CoordsOf(taken);
+    step = {s, t, bits::CoordsOf(taken)};
     return true;
 }
 
@@ -153,7 +153,9 @@ bool Offered(const Board& field, const TokenData& s, Coords t, const StepOptions
 [[gnu::always_inline]] inline std::optional<CheckedStep> Check(const Board& gameField,
                                                                const TokenData& s, Coords t,
                                                                const StepOptions& options) {
-    if (CheckedStep offered; Offered(gameField, s, t, options, offered))
+    if (!options.mandatoryCapture && Offers(options.offeredBy, gameField, s, t, options))
+        return CheckedStep{s, t, std::nullopt};
+    if (CheckedStep offered; OfferedCapture(gameField, s, t, options, offered))
         return offered;
     const auto refuse = [&options](std::string_view line) -> std::nullopt_t {
         return options.quiet ? std::nullopt : Refuse(line);
@@ -204,36 +206,44 @@ bool Offered(const Board& field, const TokenData& s, Coords t, const StepOptions
     return CheckedStep{s, t, captured};
 }
 
+// The step that ends the turn on t: a man on the far row is crowned, the tokens taken leave the
+// board and no mark is left.
+[[gnu::always_inline]] inline void FinishTurn(Board& gameField, const TokenData& s, Coords t,
+                                              StepResult& result) {
+    const bool king = s.Rank == Promotions::King;
+    const uint64_t to = Board::Mask(t.X, t.Y);
+    const bool crowned = !king && (to & bits::CrownRow(s.Owner)) != 0;
+    result.moved = TokenData(
+        t.X, t.Y, s.Owner, king || crowned ? Promotions::King : Promotions::Normal, Specials::None);
+    result.taken = gameField.EndTurn(Board::Mask(s.PosX, s.PosY), to, s.Owner, king || crowned);
+    // Only a king's quiet step counts towards the draw: a man's step can never be undone, so it
+    // resets the count as a capture does (and a crowning is a man's step).
+    result.quietKingStep = result.taken == 0 && king;
+    CHECKERS_ASSERT_CONSISTENT(gameField);
+}
+
 [[gnu::always_inline]] inline void Apply(Board& gameField, const CheckedStep& step,
                                          const StepOptions& options, StepResult& result) {
     const TokenData& s = step.from;
     const Coords t = step.to;
-    result.moved = TokenData(t.X, t.Y, s.Owner, s.Rank, Specials::None);
     const uint64_t nextTargets =
         step.captured ? Continue(gameField, s, t, *step.captured, options.limits, options.landings)
                       : 0;
-    const uint64_t from = Board::Mask(s.PosX, s.PosY);
-    if (nextTargets != 0) {
-        Checkers::ClearTokenStates(gameField);
-        gameField.MarkAll(nextTargets, Specials::Target);
-        TokenData moved = s;
-        moved.PosX = t.X;
-        moved.PosY = t.Y;
-        result.selection = moved;
-        gameField.RemoveAll(from);
-        gameField.Set({t.X, t.Y, s.Owner, s.Rank, Specials::Source});
-    } else {
-        const bool crowned =
-            s.Rank == Promotions::Normal && ((s.Owner == Players::Player1 && t.Y == 1) ||
-                                             (s.Owner == Players::Player2 && t.Y == 8));
-        if (crowned)
-            result.moved.Rank = Promotions::King;
-        result.taken = gameField.EndTurn(from, Board::Mask(t.X, t.Y), s.Owner,
-                                         crowned || s.Rank == Promotions::King);
-        // Only a king's quiet step counts towards the draw: a man's step can never be undone,
-        // so it resets the count as a capture does (and a crowning is a man's step).
-        result.quietKingStep = result.taken == 0 && s.Rank == Promotions::King;
+    if (nextTargets == 0) {
+        FinishTurn(gameField, s, t, result);
+        return;
     }
+    // The capture goes on: the same token, marked Source on its landing, takes one of the
+    // marked targets next.
+    result.moved = TokenData(t.X, t.Y, s.Owner, s.Rank, Specials::None);
+    Checkers::ClearTokenStates(gameField);
+    gameField.MarkAll(nextTargets, Specials::Target);
+    TokenData moved = s;
+    moved.PosX = t.X;
+    moved.PosY = t.Y;
+    result.selection = moved;
+    gameField.RemoveAll(Board::Mask(s.PosX, s.PosY));
+    gameField.Set({t.X, t.Y, s.Owner, s.Rank, Specials::Source});
     CHECKERS_ASSERT_CONSISTENT(gameField);
 }
 
@@ -255,6 +265,12 @@ std::optional<StepResult> Checkers::PlayStep(Board& gameField, const TokenData& 
                                              Coords target, const StepOptions& options) {
     // One result object on every path, filled in place: nothing is copied on the way out.
     std::optional<StepResult> result;
+    // The computer's and the counting's plain moves, straight onto the masks.
+    if (!options.mandatoryCapture &&
+        Offers(options.offeredBy, gameField, selection, target, options)) {
+        FinishTurn(gameField, selection, target, result.emplace());
+        return result;
+    }
     if (const std::optional<CheckedStep> checked = Check(gameField, selection, target, options)) {
         result.emplace();
         Apply(gameField, *checked, options, *result);
