@@ -261,6 +261,17 @@ StepResult Checkers::ApplyStep(Board& gameField, const CheckedStep& step,
     return result;
 }
 
+namespace {
+
+// Every step but an offered plain move, out of line so that the plain move's path stays short.
+[[gnu::noinline]] void PlayChecked(Board& gameField, const TokenData& selection, Coords target,
+                                   const StepOptions& options, std::optional<StepResult>& result) {
+    if (const std::optional<CheckedStep> checked = Check(gameField, selection, target, options))
+        Apply(gameField, *checked, options, result.emplace());
+}
+
+}  // namespace
+
 std::optional<StepResult> Checkers::PlayStep(Board& gameField, const TokenData& selection,
                                              Coords target, const StepOptions& options) {
     // One result object on every path, filled in place: nothing is copied on the way out.
@@ -269,11 +280,8 @@ std::optional<StepResult> Checkers::PlayStep(Board& gameField, const TokenData& 
     if (!options.mandatoryCapture &&
         Offers(options.offeredBy, gameField, selection, target, options)) {
         FinishTurn(gameField, selection, target, result.emplace());
-        return result;
-    }
-    if (const std::optional<CheckedStep> checked = Check(gameField, selection, target, options)) {
-        result.emplace();
-        Apply(gameField, *checked, options, *result);
+    } else {
+        PlayChecked(gameField, selection, target, options, result);
     }
     return result;
 }
