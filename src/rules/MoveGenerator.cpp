@@ -51,8 +51,8 @@ MoveGenerator MoveGenerator::After(uint64_t from, uint64_t taken, uint64_t landi
 
 uint64_t MoveGenerator::Movers() const {
     uint64_t movers = 0;
-    // A square with an empty neighbour along i is one whose neighbour the other way round, 3 − i,
-    // of an empty square.
+    // The squares with an empty neighbour along i are the empty squares moved one step the
+    // other way (direction 3 − i).
     ForEachDirection([&]<int i>() {
         const uint64_t candidates = bits::IsBackward(side_, i) ? kings_ : own_;
         movers |= candidates & Shift<3 - i>(empty_);
@@ -88,8 +88,9 @@ uint64_t MoveGenerator::Capturers() const {
 // a man's or short king's over the next square, a flying king's over the first token of the
 // diagonal onto any empty square beyond it up to the next token, nearer landings first.
 template <int i, typename F>
-[[gnu::always_inline]] inline void MoveGenerator::JumpsAlong(uint64_t square, bool king, uint64_t prey, uint64_t empty,
-                               F&& f) const {
+[[gnu::always_inline]] inline void MoveGenerator::JumpsAlong(uint64_t square, bool king,
+                                                             uint64_t prey, uint64_t empty,
+                                                             F&& f) const {
     if (!MayCaptureAlong(king, i))
         return;
     if (!king || !rules_.flyingKings) {

@@ -58,7 +58,8 @@ class StaticCounter {
         : tally_(tally), bulk_(bulk), limits_(limits) {}
 
     void Turns(const WalkNode& node, int level) {
-        if (bulk_ && level == tally_.Depth()) {
+        // Turns written down one by one are played even when counted in bulk.
+        if (bulk_ && level == tally_.Depth() && !tally_.Divides(level)) {
             tally_.Add(level, rules::MoveGenerator(node.board, node.toMove, limits_).CountTurns());
             return;
         }
