@@ -43,6 +43,15 @@ constexpr Coords CoordsOf(uint64_t square) {
     return {XOf(square), YOf(square)};
 }
 
+// The number of squares in b. Inline arithmetic rather than std::popcount, which a build for
+// the baseline x86-64 turns into a library call.
+constexpr int Count(uint64_t b) {
+    b = b - ((b >> 1) & 0x5555555555555555ULL);
+    b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+    b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((b * 0x0101010101010101ULL) >> 56);
+}
+
 // Every square of b moved one step along direction i; squares leaving the board drop out.
 template <int i>
 constexpr uint64_t Shift(uint64_t b) {

@@ -104,7 +104,7 @@ template <int i, typename F>
     if (!(taken & prey))
         return;
     const uint64_t beyond = bits::Ray(taken, i);
-    int distance = std::popcount(ray & ~beyond);
+    int distance = bits::Count(ray & ~beyond);
     for (uint64_t left = bits::OpenRay(taken, i, ~empty) & empty; left;) {
         const uint64_t landing = Nearest(left, i);
         left &= ~landing;
@@ -248,14 +248,14 @@ uint64_t MoveGenerator::CountPlainMoves() const {
     uint64_t count = 0;
     ForEachDirection([&]<int i>() {
         const uint64_t movers = bits::IsBackward(side_, i) ? shortKings : men | shortKings;
-        count += std::popcount(Shift<i>(movers) & empty_);
+        count += bits::Count(Shift<i>(movers) & empty_);
     });
     if (!rules_.flyingKings)
         return count;
     for (uint64_t k = kings_; k; k &= k - 1) {
         const uint64_t king = k & (~k + 1);
         ForEachDirection(
-            [&]<int i>() { count += std::popcount(bits::OpenRay(king, i, ~empty_) & empty_); });
+            [&]<int i>() { count += bits::Count(bits::OpenRay(king, i, ~empty_) & empty_); });
     }
     return count;
 }
