@@ -50,6 +50,18 @@ json Stored(int count) {
     return records;
 }
 
+// A played match as the session hands it on.
+Match Played(const std::string& id, const std::string& name, GameEnd result,
+             ColorSelectionTypes colour, std::optional<rules::RuleSet> ruleSet) {
+    Match match;
+    match.OpponentId = id;
+    match.Opponent = name;
+    match.Result = result;
+    match.Color = colour;
+    match.RuleSet = ruleSet;
+    return match;
+}
+
 class MatchHistoryServiceTest : public ::testing::Test {
   protected:
     MatchHistoryServiceTest() {
@@ -59,8 +71,8 @@ class MatchHistoryServiceTest : public ::testing::Test {
         service_ = std::make_unique<MatchHistoryService>(connector_, account_);
     }
     void Submit(GameEnd result = GameEnd::Player2Wins) {
-        service_->SubmitMatch(kOpponent, "Opponent", result, ColorSelectionTypes::White,
-                              rules::RuleSet::English);
+        service_->SubmitMatch(Played(kOpponent, "Opponent", result, ColorSelectionTypes::White,
+                                     rules::RuleSet::English));
     }
     std::vector<std::string> Opponents() const {
         std::vector<std::string> names;
@@ -148,8 +160,8 @@ TEST_F(MatchHistoryServiceTest, ASubmitWritesTheRecordUnderTheOwnIdOnly) {
     EXPECT_EQ(submitted, std::vector<bool>{true});
 
     // An opponent id that is no player id is stored empty.
-    service_->SubmitMatch("not/an/id", "Bot", GameEnd::Player1Wins, ColorSelectionTypes::Black,
-                          std::nullopt);
+    service_->SubmitMatch(
+        Played("not/an/id", "Bot", GameEnd::Player1Wins, ColorSelectionTypes::Black, std::nullopt));
     EXPECT_EQ(db_->writes.back().Value["PlayerId"], "");
     EXPECT_FALSE(db_->writes.back().Value.contains("RuleSet"));
     // Two matches in one second keep two keys.
@@ -162,7 +174,7 @@ TEST_F(MatchHistoryServiceTest, NothingIsWrittenWithoutAValidLoginOrName) {
     Submit();
     account_.LogIn(kOwn);
     db_->AnswerRead(nullptr);
-    service_->SubmitMatch("", "", GameEnd::Player2Wins, ColorSelectionTypes::White, {});
+    service_->SubmitMatch(Played("", "", GameEnd::Player2Wins, ColorSelectionTypes::White, {}));
     EXPECT_TRUE(db_->writes.empty());
     EXPECT_TRUE(service_->GetMatches().empty());
 }
