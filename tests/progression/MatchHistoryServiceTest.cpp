@@ -168,6 +168,45 @@ TEST_F(MatchHistoryServiceTest, ASubmitWritesTheRecordUnderTheOwnIdOnly) {
     EXPECT_NE(db_->writes.back().Path, write.Path);
 }
 
+// The key of the match's game record goes with it; only a safe key is written or read.
+TEST_F(MatchHistoryServiceTest, TheRecordKeyIsKeptOnlyWhenItIsSafe) {
+    account_.LogIn(kOwn);
+    db_->AnswerRead({{"1700000100",
+                      {{"PlayerId", kOpponent},
+                       {"Opponent", "Kept"},
+                       {"Result", 1},
+                       {"Color", 1},
+                       {"MatchID", "00ff00ff"}}},
+                     {"1700000200",
+                      {{"PlayerId", kOpponent},
+                       {"Opponent", "Dropped"},
+                       {"Result", 1},
+                       {"Color", 1},
+                       {"MatchID", "../../x"}}},
+                     {"1700000300",
+                      {{"PlayerId", kOpponent},
+                       {"Opponent", "Number"},
+                       {"Result", 1},
+                       {"Color", 1},
+                       {"MatchID", 12}}}});
+    const auto loaded = service_->GetMatches();
+    ASSERT_EQ(loaded.size(), 3u);
+    EXPECT_EQ(loaded[0].MatchId, "00ff00ff");
+    EXPECT_EQ(loaded[1].MatchId, "");
+    EXPECT_EQ(loaded[2].MatchId, "");
+    for (const auto& [key, written] :
+         {std::pair("0123456789abcdef", true), std::pair("a/b", false), std::pair("", false)}) {
+        Match played = Played(kOpponent, "Opponent", GameEnd::Draw, ColorSelectionTypes::White,
+                              rules::RuleSet::English);
+        played.MatchId = key;
+        service_->SubmitMatch(played);
+        EXPECT_EQ(db_->writes.back().Value.contains("MatchID"), written) << key;
+        if (written)
+            EXPECT_EQ(db_->writes.back().Value["MatchID"], key);
+        EXPECT_EQ(service_->GetMatches().back().MatchId, written ? key : "");
+    }
+}
+
 TEST_F(MatchHistoryServiceTest, NothingIsWrittenWithoutAValidLoginOrName) {
     Submit();
     account_.LogIn("not-hex");
