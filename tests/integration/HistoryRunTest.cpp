@@ -19,31 +19,37 @@ class HistoryRunTest : public integration::ProgramRunTest {
     std::unique_ptr<Process> Game(const std::string& name, std::vector<std::string> args) {
         return std::make_unique<Process>(CHECKERS_BINARY, std::move(args), dir_ / (name + ".log"));
     }
+    // The script's start: the menu, its name prompt closed, the own profile open.
+    static constexpr const char* kToProfile =
+        "wait-until-log \"State changed: LoadingScreen -> MainMenu\" 10\n"
+        // A player without a name is asked for one on the menu.
+        "wait-until-log \"Popup shown: FirstPopup\" 5\n"
+        "key Escape\n"
+        "wait 0.6\n"
+        "tap object Canvas/TopBar/Button_Profile\n"
+        "wait-until-log \"Scene loaded: PlayerProfile\" 5\n";
     // Opens the own profile, the history and the last opponent's profile, with a picture of
     // each.
     std::unique_ptr<Process> Browse(const std::string& name, const std::string& url,
                                     const std::string& lang) {
         const std::string shot = "screenshot " + (dir_ / name).string();
-        const fs::path script =
-            Write(name + "_browse.txt",
-                  "wait-until-log \"State changed: LoadingScreen -> MainMenu\" 10\n"
-                  // A player without a name is asked for one on the menu.
-                  "wait-until-log \"Popup shown: FirstPopup\" 5\n"
-                  "key Escape\n"
-                  "wait 0.6\n"
-                  "tap object Canvas/TopBar/Button_Profile\n"
-                  "wait-until-log \"Scene loaded: PlayerProfile\" 5\n"
-                  "wait 1.5\n" +
-                      shot + "_profile.png\n" +
-                      "tap object Canvas/Button_History\n"
-                      "wait-until-log \"Scene loaded: MatchHistory\" 5\n"
-                      "wait 1.5\n" +
-                      shot + "_history.png\n" +
-                      "tap object Canvas/Container/Row0/Button_Profile\n"
-                      "wait-until-log \"Scene loaded: PlayerProfile\" 5\n"
-                      "wait 1.5\n" +
-                      shot + "_opponent.png\n" + "quit\n");
-        return Game(name + "_browse",
+        const fs::path script = Write(
+            name + "_browse.txt", std::string(kToProfile) + "wait 1.5\n" + shot + "_profile.png\n" +
+                                      "tap object Canvas/Button_History\n"
+                                      "wait-until-log \"Scene loaded: MatchHistory\" 5\n"
+                                      "wait 1.5\n" +
+                                      shot + "_history.png\n" +
+                                      "tap object Canvas/Container/Row0/Button_Profile\n"
+                                      "wait-until-log \"Scene loaded: PlayerProfile\" 5\n"
+                                      "wait 1.5\n" +
+                                      shot + "_opponent.png\n" + "quit\n");
+        return Scripted(name, "_browse", url, lang, script);
+    }
+    // The player's game in the language, run by the script.
+    std::unique_ptr<Process> Scripted(const std::string& name, const std::string& run,
+                                      const std::string& url, const std::string& lang,
+                                      const fs::path& script) {
+        return Game(name + run,
                     {"--headless", "--server", url, "--data-dir", (dir_ / name).string(), "--lang",
                      lang, "--script", script.string()});
     }
@@ -52,43 +58,34 @@ class HistoryRunTest : public integration::ProgramRunTest {
     std::unique_ptr<Process> OpenGame(const std::string& name, const std::string& url,
                                       const std::string& lang, const fs::path& documents) {
         const std::string shot = "screenshot " + (dir_ / name).string();
-        const fs::path script =
-            Write(name + "_game.txt",
-                  "wait-until-log \"State changed: LoadingScreen -> MainMenu\" 10\n"
-                  "wait-until-log \"Popup shown: FirstPopup\" 5\n"
-                  "key Escape\n"
-                  "wait 0.6\n"
-                  "tap object Canvas/TopBar/Button_Profile\n"
-                  "wait-until-log \"Scene loaded: PlayerProfile\" 5\n"
-                  "tap object Canvas/Button_History\n"
-                  "wait-until-log \"Scene loaded: MatchHistory\" 5\n"
-                  "wait 1.5\n"
-                  "tap object Canvas/Container/Row0/Button_Game\n"
-                  "wait 0.5\n" +
-                      shot + "_record.png\n" +
-                      "tap object Canvas/RecordPanel/Button_Copy\n"
-                      "wait-until-log \"Copied to the clipboard: [Event \" 5\n"
-                      "tap object Canvas/RecordPanel/Button_Save\n"
-                      "wait-until-log \"Match record saved: \" 5\n"
-                      "wait 0.5\n" +
-                      shot + "_saved.png\n" +
-                      // The notices of the copy and of the file, newest on top.
-                      "tap object Canvas/Panel_PopUp_Message/Container_PopUpPanel/"
-                      "Container_Buttons/Button_Back\n"
-                      "wait 0.5\n"
-                      "tap object Canvas/Panel_PopUp_Message/Container_PopUpPanel/"
-                      "Container_Buttons/Button_Back\n"
-                      "wait 0.5\n"
-                      "wait 0.5\n"
-                      "tap object Canvas/RecordPanel/Button_Replay\n"
-                      "wait-until-log \"Scene loaded: Replay\" 5\n"
-                      "key End\n"
-                      "wait 1\n" +
-                      shot + "_replay.png\n" + "quit\n");
+        const fs::path script = Write(
+            name + "_game.txt", std::string(kToProfile) +
+                                    "tap object Canvas/Button_History\n"
+                                    "wait-until-log \"Scene loaded: MatchHistory\" 5\n"
+                                    "wait 1.5\n"
+                                    "tap object Canvas/Container/Row0/Button_Game\n"
+                                    "wait 0.5\n" +
+                                    shot + "_record.png\n" +
+                                    "tap object Canvas/RecordPanel/Button_Copy\n"
+                                    "wait-until-log \"Copied to the clipboard: [Event \" 5\n"
+                                    "tap object Canvas/RecordPanel/Button_Save\n"
+                                    "wait-until-log \"Match record saved: \" 5\n"
+                                    "wait 0.5\n" +
+                                    shot + "_saved.png\n" +
+                                    // The notices of the copy and of the file, newest on top.
+                                    "tap object Canvas/Panel_PopUp_Message/Container_PopUpPanel/"
+                                    "Container_Buttons/Button_Back\n"
+                                    "wait 0.5\n"
+                                    "tap object Canvas/Panel_PopUp_Message/Container_PopUpPanel/"
+                                    "Container_Buttons/Button_Back\n"
+                                    "wait 0.5\n"
+                                    "tap object Canvas/RecordPanel/Button_Replay\n"
+                                    "wait-until-log \"Scene loaded: Replay\" 5\n"
+                                    "key End\n"
+                                    "wait 1\n" +
+                                    shot + "_replay.png\n" + "quit\n");
         setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
-        auto game = Game(name + "_game",
-                         {"--headless", "--server", url, "--data-dir", (dir_ / name).string(),
-                          "--lang", lang, "--script", script.string()});
+        auto game = Scripted(name, "_game", url, lang, script);
         unsetenv("XDG_DOCUMENTS_DIR");
         return game;
     }
