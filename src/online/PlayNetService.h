@@ -69,8 +69,8 @@ class PlayNetService {
     std::string GetDataValue(const std::string& key) const;
 
     using RecordDone = std::function<void(std::optional<session::ServerRecord>)>;
-    static constexpr int kRecordAttempts = 5;
-    static constexpr double kRecordRetrySeconds = 1.0;
+    static constexpr int kRecordAttempts = 6;
+    static constexpr double kRecordRetrySeconds = 2.0;
     // The server's record of the last prepared match once it has ended there (asked again a
     // few times while it still runs); none when it cannot be had.
     void FetchRecord(RecordDone done, int attemptsLeft = kRecordAttempts);

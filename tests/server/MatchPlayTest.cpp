@@ -229,6 +229,14 @@ TEST_F(MatchPlayTest, AFriendMatchStartsAfreshAfterTheNextAcceptedInvitation) {
     auto id = Invited(a_, b_);
     ASSERT_TRUE(Prepare(a_, id));
     ASSERT_TRUE(Prepare(b_, id));
+    // One turn, then the inviter gives up.
+    const Player& starter = Group(a_, id)["Data"]["StartPlayer"]["Value"] == a_.id ? a_ : b_;
+    const auto [source, target] =
+        TurnText(rules::LegalTurns({rules::Board::Initial(), rules::Players::Player2, 0},
+                                   rules::RuleSet::Brazilian)
+                     .front(),
+                 false);
+    ASSERT_TRUE(Action(starter, id, source, target));
     ASSERT_EQ(Result(a_, "MatchLeave", {{"MatchID", id}, {"Ended", "0"}}), true);
     EXPECT_TRUE(Group(a_, id)["Data"].contains("Leaver"));
     EXPECT_FALSE(Prepare(b_, id));  // that invitation has had its match
@@ -239,6 +247,11 @@ TEST_F(MatchPlayTest, AFriendMatchStartsAfreshAfterTheNextAcceptedInvitation) {
     ASSERT_TRUE(Prepare(a_, id));
     EXPECT_GT(Group(a_, id)["Data"].size(), 3u);
     EXPECT_FALSE(Group(a_, id)["Data"].contains("Leaver"));
+    // The earlier match's turns went with it.
+    auto record = Function(b_, "GetMatchRecord", {{"MatchID", id}});
+    ASSERT_EQ(record.status, 200u) << record.body;
+    EXPECT_EQ(record.Json()["data"]["FunctionResult"]["Turns"], json::array());
+    EXPECT_EQ(record.Json()["data"]["FunctionResult"]["result"], false);
 }
 
 }  // namespace
