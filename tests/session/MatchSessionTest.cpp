@@ -251,8 +251,8 @@ TEST_F(MatchSessionTest, AnOnlineMatchKeepsTheServersRecordOrElseItsOwn) {
         mode_->winner = rules::GameEnd::Player2Wins;
         ASSERT_TRUE(RunUntil([&] { return static_cast<bool>(match_->recordAsked); }));
         EXPECT_FALSE(std::filesystem::exists(assets_ / "records"));  // not before the answer
-        std::exchange(match_->recordAsked, nullptr)(c.serverAnswers ? std::optional(server)
-                                                                    : std::nullopt);
+        std::exchange(match_->recordAsked,
+                      nullptr)(c.serverAnswers ? std::optional(server) : std::nullopt);
         const auto record = FindRecord(assets_ / "records", "00ff00ff");
         ASSERT_TRUE(record);
         std::stringstream text;
