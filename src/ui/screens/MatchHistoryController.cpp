@@ -102,13 +102,20 @@ void MatchHistoryController::Rebuild() {
         entry->SetUp(
             matches[i], now,
             records.empty() ? std::nullopt : session::FindRecord(records, matches[i].MatchId));
-        entry->OnGame = [this](const std::filesystem::path& record) { ShowRecordPanel(record); };
+        const std::string about = (matches[i].Opponent.empty() ? Localized("profile_unnamed_player")
+                                                               : matches[i].Opponent) +
+                                  "  ·  " + DateText(matches[i].Timestamp);
+        entry->OnGame = [this, about](const std::filesystem::path& record) {
+            ShowRecordPanel(record, about);
+        };
     }
 }
 
-void MatchHistoryController::ShowRecordPanel(const std::filesystem::path& record) {
+void MatchHistoryController::ShowRecordPanel(const std::filesystem::path& record,
+                                             const std::string& about) {
     chosen_ = record;
     SetActive(Object(), "RecordPanel", true);
+    SetText(Object(), "RecordPanel/Match", about);
 }
 
 void MatchHistoryController::ReplayRecord() {

@@ -32,8 +32,8 @@ class MatchHistoryController : public engine::Component {
     const std::string& PrefabFor(rules::GameEnd result) const;
     // Builds the rows again from the service's list.
     void Rebuild();
-    // The panel of a kept record, and its three actions.
-    void ShowRecordPanel(const std::filesystem::path& record);
+    // The panel of a kept record (`about` names the match), and its three actions.
+    void ShowRecordPanel(const std::filesystem::path& record, const std::string& about);
     void ReplayRecord();
     void CopyRecord();
     void SaveRecord();
