@@ -93,8 +93,7 @@ void RegisterMatchFunctions(CloudScript& scripts, match::Matches& matches,
     const std::pair<const char*, Handler> functions[] = {{"PrepareMatchSafe", &PrepareMatchSafe},
                                                          {"MatchAction", &MatchAction},
                                                          {"MatchTimeout", &MatchTimeout},
-                                                         {"MatchLeave", &MatchLeave},
-                                                         {"GetMatchRecord", &GetMatchRecord}};
+                                                         {"MatchLeave", &MatchLeave}};
     for (const auto& function : functions) {
         // Captured by value: clang does not capture structured bindings.
         const Handler handler = function.second;
@@ -107,6 +106,11 @@ void RegisterMatchFunctions(CloudScript& scripts, match::Matches& matches,
             return result;
         });
     }
+    // Reading the record of a match says nothing about being in it.
+    scripts.Register("GetMatchRecord",
+                     [&matches](const ScriptContext& context, const json& parameter) {
+                         return GetMatchRecord(matches, context, parameter);
+                     });
 }
 
 }  // namespace server::title
