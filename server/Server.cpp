@@ -39,23 +39,14 @@ using nlohmann::json;
 
 namespace {
 
-const char* const kTitleFunctions[] = {"AddFriend",
-                                       "RemoveFriend",
-                                       "AcceptFriend",
-                                       "DeclineFriend",
-                                       "AcceptInvite",
-                                       "DeclineInvite",
-                                       "CancelAction",
-                                       "InviteFriend",
-                                       "PrepareMatchSafe",
-                                       "MatchAction",
-                                       "MatchTimeout",
-                                       "MatchLeave",
-                                       "SetInAppTimeStatistic",
-                                       "SetInGameTimeStatistic"};
+const char* const kTitleFunctions[] = {
+    "AddFriend",        "RemoveFriend",          "AcceptFriend",          "DeclineFriend",
+    "AcceptInvite",     "DeclineInvite",         "CancelAction",          "InviteFriend",
+    "PrepareMatchSafe", "MatchAction",           "MatchTimeout",          "MatchLeave",
+    "GetMatchRecord",   "SetInAppTimeStatistic", "SetInGameTimeStatistic"};
 constexpr store::UnixMs kKeepEndedMatchesMs = 3600 * 1000;
 const char* const kMatchFunctions[] = {"PrepareMatchSafe", "MatchAction", "MatchTimeout",
-                                       "MatchLeave"};
+                                       "MatchLeave", "GetMatchRecord"};
 
 // Blocking calls mostly wait for the disk (a write's sync, a batch of match writes): many of
 // them wait at once, so the pool is larger than the cores.

@@ -71,6 +71,7 @@ const char* const kMigrations[] = {
     // android_device_id holds the device id's keyed hash, device_sealed the id encrypted.
     "ALTER TABLE accounts ADD COLUMN device_sealed TEXT;",
     identities::kSchema,
+    matches::kTurnsSchema,
 };
 
 const char* kAccountColumns =
@@ -595,6 +596,10 @@ class SqliteStore final : public Store {
         if (it == matches_.end())
             return;  // read from the file when next asked for
         Apply(it->second, update);
+    }
+    std::vector<MatchTurn> GetMatchTurns(const std::string& matchId) override {
+        Lease c(*this);
+        return matches::GetMatchTurns(*c, matchId);
     }
     std::vector<Outcome> GetOutcomes(const std::string& playFabId) override {
         Lease c(*this);

@@ -127,11 +127,20 @@ struct Outcome {
     UnixMs time = 0;
 };
 
+// One accepted turn of a match as its first member sees the board: the ";"-joined "X/Y" squares
+// of its starts and of its landings.
+struct MatchTurn {
+    std::string source;
+    std::string target;
+    bool operator==(const MatchTurn&) const = default;
+};
+
 // Everything one match call changes, written in one transaction.
 struct MatchUpdate {
     MatchRecord match;
-    bool fresh = false;  // a new match: earlier records under the same id go
+    bool fresh = false;  // a new match: earlier records and turns under the same id go
     std::vector<SharedRecord> writes;
+    std::optional<MatchTurn> turn;  // the match's turn number match.turns
     std::optional<Outcome> outcome;
 };
 
@@ -250,6 +259,8 @@ class Store {
     virtual std::optional<MatchRecord> FindMatch(const std::string& id) = 0;
     virtual std::vector<SharedRecord> GetSharedData(const std::string& matchId) = 0;
     virtual void SaveMatch(const MatchUpdate& update) = 0;
+    // The match's accepted turns in order, for its record; kept as long as the match.
+    virtual std::vector<MatchTurn> GetMatchTurns(const std::string& matchId) = 0;
     // The player's outcomes, oldest first.
     virtual std::vector<Outcome> GetOutcomes(const std::string& playFabId) = 0;
     // Drops matches ended before the time with their records, and tickets created before it.

@@ -50,10 +50,16 @@ class SessionScore final : public session::ScoreService {
     void SetScoreWin() override { score_.SetScoreWin(); }
     void SetScoreDraw() override { score_.SetScoreDraw(); }
     void SetScoreLose() override { score_.SetScoreLose(); }
-    void SubmitMatch(const std::string& id, const std::string& name, rules::GameEnd result,
-                     settings::ColorSelectionTypes colour) override {
+    void SubmitMatch(const session::PlayedMatch& played) override {
+        progression::Match match;
+        match.OpponentId = played.opponentId;
+        match.Opponent = played.opponentName;
+        match.Result = played.result;
+        match.Color = played.colour;
         // The match end comes before the next match can change the rule set.
-        history_.SubmitMatch(id, name, result, colour, rules::RulesData::Instance().activeRuleSet);
+        match.RuleSet = rules::RulesData::Instance().activeRuleSet;
+        match.MatchId = played.matchKey;
+        history_.SubmitMatch(std::move(match));
     }
     void DirectAvatarUpdate(const std::string& id, const std::string& avatar) override {
         avatars_.DirectAvatarUpdate(id, avatar);

@@ -215,9 +215,8 @@ class NoScore : public ScoreService {
     void SetScoreWin() override { Asked("ScoreService::SetScoreWin"); }
     void SetScoreDraw() override { Asked("ScoreService::SetScoreDraw"); }
     void SetScoreLose() override { Asked("ScoreService::SetScoreLose"); }
-    void SubmitMatch(const std::string& id, const std::string&, rules::GameEnd,
-                     settings::ColorSelectionTypes) override {
-        Asked("MatchHistoryService::SubmitMatch " + id);
+    void SubmitMatch(const PlayedMatch& match) override {
+        Asked("MatchHistoryService::SubmitMatch " + match.opponentId);
     }
     void DirectAvatarUpdate(const std::string&, const std::string&) override {}
     void DirectBadgeUpdate(const std::string&, int) override {}

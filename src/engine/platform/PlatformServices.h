@@ -38,6 +38,11 @@ class PlatformServices {
     }
     // The desktop's share sheet: the text goes to the clipboard and the notice is shown.
     bool Share(std::string_view text, std::string_view notice);
+    // Shows the notice alone.
+    void Notify(std::string_view notice) {
+        if (notice_)
+            notice_(std::string(notice));
+    }
     // Asks xdg-mime for the mailto handler (spawned directly, no shell) unless a check is set.
     bool HasMailProgram() const;
 
