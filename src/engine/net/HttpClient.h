@@ -20,6 +20,8 @@ struct HttpRequest {
     HttpHeaders headers;
     std::string body;
     std::chrono::milliseconds timeout{10000};
+    // A longer answer is cut off and fails with an error; 0 allows any length.
+    std::size_t maxBody = 0;
 };
 
 struct HttpResponse {

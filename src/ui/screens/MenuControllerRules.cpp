@@ -8,7 +8,9 @@
 #include "engine/widgets/ScrollList.h"
 #include "session/SessionServices.h"
 #include "settings/PlayerPrefKeys.h"
+#include "ui/screens/ContactSettings.h"
 #include "ui/screens/ScreenParts.h"
+#include "ui/screens/SendContractMail.h"
 
 namespace ui {
 
@@ -47,20 +49,25 @@ void MenuControllerAbout::Start() {
     subscriptions_.push_back(OnClick(screen, "Button_Contact", [this] { OpenContactWebsite(); }));
     const int bundle =
         engine::PreferenceStore::Get().GetInt(settings::PlayerPrefKeys::BUNDLE_ID, 0);
-    SetText(
-        screen, "Panel/Components/Values",
-        "PlayFab 2.78.191121\nAppsFlyer v4.20.3\nFirebase 6.8.0\nBundle " + std::to_string(bundle));
+    SetText(screen, "Panel/Components/Values",
+            std::string("AATKit ") + kAdvertSdkVersion +
+                "\nPlayFab 2.78.191121\nAppsFlyer v4.20.3\nFirebase 6.8.0\nBundle " +
+                std::to_string(bundle));
+    contactMail_ = ContactSettings::Load().supportMail;
+    SetText(screen, "Panel/ContactAddress", contactMail_);
     if (session::SessionServices* services = Services())
         services->version->UpdateVersion(0);
 }
 
 void MenuControllerAbout::OpenContactWebsite() {
+    if (contactMail_.empty())
+        return;
     engine::PlatformServices& platform = engine::PlatformServices::Get();
     const std::string title = " " + Localized(GameNameLocaKey);
-    if (platform.HasMailProgram() && platform.OpenMailLink(ContactMail, title, ""))
+    if (platform.HasMailProgram() && SendContractMail::SendContact(contactMail_, title))
         return;
     // No mail program: the address is shown and put on the clipboard to paste elsewhere.
-    platform.Share(ContactMail, Localized("notice_contact_copied") + "\n" + ContactMail);
+    platform.Share(contactMail_, Localized("notice_contact_copied") + "\n" + contactMail_);
 }
 
 }  // namespace ui
