@@ -226,7 +226,7 @@ void RecGamesPanel::ShowVoted() {
         ui::SetInteractable(Object(), StarPath(i), false);
         ui::SetActive(Object(), StarPath(i) + "/Full", i <= state.lastlyRatedStars);
     }
-    ui::SetInteractable(Object(), "Overlay/Rating/Button_Accept", false);
+    ui::SetActive(Object(), "Overlay/Rating/Button_Accept", false);
     if (games_)
         ui::SetText(Object(), "Overlay/Rating/TopText", games_->rtgThankYouText);
 }
