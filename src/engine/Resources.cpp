@@ -25,6 +25,7 @@ Resources& Resources::Get() {
 
 void Resources::SetRoot(std::filesystem::path root) {
     root_ = std::move(root);
+    mounts_.clear();
     json_.clear();
     reported_.clear();
 }

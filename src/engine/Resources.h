@@ -23,7 +23,7 @@ class Resources {
     void SetRoot(std::filesystem::path root);
     const std::filesystem::path& Root() const { return root_; }
     // Paths that start with `prefix` ("Downloads/") resolve inside `folder` (downloaded
-    // pictures in the data directory) instead of the assets folder.
+    // pictures in the data directory) instead of the assets folder; until the next SetRoot.
     void Mount(std::string prefix, std::filesystem::path folder);
 
     // The file behind a resource path, or none (reported) when no such file exists.

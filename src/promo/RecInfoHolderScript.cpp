@@ -103,6 +103,12 @@ double RecInfoHolderScript::SecondsThisRun() {
     return engine::Runtime::Exists() ? engine::Runtime::Current().Time() : 0.0;
 }
 
+void RecInfoHolderScript::StartRun() {
+    state_ = RatingState::Read(engine::PreferenceStore::Get());
+    launchCounted = false;
+    ignoreCounted = false;
+}
+
 void RecInfoHolderScript::Save() {
     state_.Write(engine::PreferenceStore::Get(), SecondsThisRun());
 }

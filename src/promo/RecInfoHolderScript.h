@@ -49,6 +49,9 @@ class RecInfoHolderScript {
     // Seconds since the program started (the frame loop's clock).
     static double SecondsThisRun();
     void Save();
+    // Reads the stored state again and forgets this run's marks, as a new run of the app
+    // would (tests).
+    void StartRun();
 
     // This run counted its launch / its pass over the stars.
     bool launchCounted = false;
