@@ -2,11 +2,14 @@
 
 #include <string>
 
+#include "PngSample.h"
 #include "promo/AssetNames.h"
 #include "promo/PngHeader.h"
 
 namespace promo {
 namespace {
+
+using test::PngOfSize;
 
 struct EntryCase {
     std::string entry;
@@ -73,22 +76,15 @@ TEST(AssetNamesTest, StorePagesOpenOnlyOnTheStoresHostOrScheme) {
         EXPECT_EQ(IsStoreAddress(c.url, "flathub.org", "appstream"), c.opened) << c.url;
 }
 
-std::string PngBytes(std::uint32_t width, std::uint32_t height) {
-    std::string bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
-    for (std::uint32_t v : {width, height})
-        for (int shift = 24; shift >= 0; shift -= 8)
-            bytes += static_cast<char>((v >> shift) & 0xff);
-    return bytes + std::string(5, '\0');
-}
-
 TEST(AssetNamesTest, PngSizeIsReadFromTheHeaderAlone) {
-    auto size = PngSize(PngBytes(70000, 3));
+    auto size = PngSize(PngOfSize(70000, 3));
     ASSERT_TRUE(size);
     EXPECT_EQ(size->width, 70000u);
     EXPECT_EQ(size->height, 3u);
     EXPECT_FALSE(PngSize("GIF89a........................"));
-    EXPECT_FALSE(PngSize(PngBytes(0, 5)));
-    EXPECT_FALSE(PngSize(PngBytes(5, 5).substr(0, 20)));
+    EXPECT_FALSE(PngSize(PngOfSize(0, 5)));
+    EXPECT_FALSE(PngSize(PngOfSize(5, 5).substr(0, 20)));
+    EXPECT_FALSE(PngSize(std::string(PngOfSize(5, 5)).replace(12, 4, "IDAT")));
 }
 
 }  // namespace

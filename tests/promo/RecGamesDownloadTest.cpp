@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "EmbeddedServer.h"
+#include "PngSample.h"
 #include "Server.h"
 #include "engine/AtomicFile.h"
 #include "engine/PreferenceStore.h"
@@ -24,16 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using Type = RecommendedGames::versionTypeRecGames;
+using test::PngOfSize;
 
 const fs::path kShippedIcons = fs::path(CHECKERS_ASSETS_DIR) / "DefaultRecApps" / "Icons";
-
-std::string PngOfSize(std::uint32_t width, std::uint32_t height) {
-    std::string bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
-    for (std::uint32_t v : {width, height})
-        for (int shift = 24; shift >= 0; shift -= 8)
-            bytes += static_cast<char>((v >> shift) & 0xff);
-    return bytes + std::string(64, '\0');
-}
 
 // What the outcome of one update was.
 struct Outcome {
