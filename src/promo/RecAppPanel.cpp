@@ -25,9 +25,8 @@ void RecAppPanel::Start() {
 }
 
 void RecAppPanel::Update(float) {
-    auto* button = Object().FindChild("Icon")
-                       ? Object().FindChild("Icon")->GetComponent<engine::Button>()
-                       : nullptr;
+    engine::SceneObject* icon = Object().FindChild("Icon");
+    auto* button = icon ? icon->GetComponent<engine::Button>() : nullptr;
     const bool pressed = button && button->Pressed();
     if (pressed == pressedShown_ || !app_.Valid())
         return;

@@ -54,10 +54,8 @@ void RecGamesPanel::Start() {
     Connect();
     AdditionalEventLowRating = [this](const std::string& title, const std::string& yes,
                                       const std::string& no) {
-        AskQuestion(title, yes, no, [] {
-            ui::SendContractMail::SendContact(ui::ContactSettings::Load().supportMail,
-                                              " " + ui::Localized("about_gametitle"));
-        });
+        AskQuestion(title, yes, no,
+                    [] { ui::OpenSupportMail(ui::ContactSettings::Load().supportMail); });
     };
     AdditionalEventHighRating = [this](const std::string& title, const std::string& yes,
                                        const std::string& no, const std::string& url) {

@@ -2,7 +2,6 @@
 
 #include "engine/PreferenceStore.h"
 #include "engine/Runtime.h"
-#include "engine/platform/PlatformServices.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/widgets/ScrollList.h"
@@ -60,14 +59,7 @@ void MenuControllerAbout::Start() {
 }
 
 void MenuControllerAbout::OpenContactWebsite() {
-    if (contactMail_.empty())
-        return;
-    engine::PlatformServices& platform = engine::PlatformServices::Get();
-    const std::string title = " " + Localized(GameNameLocaKey);
-    if (platform.HasMailProgram() && SendContractMail::SendContact(contactMail_, title))
-        return;
-    // No mail program: the address is shown and put on the clipboard to paste elsewhere.
-    platform.Share(contactMail_, Localized("notice_contact_copied") + "\n" + contactMail_);
+    OpenSupportMail(contactMail_);
 }
 
 }  // namespace ui

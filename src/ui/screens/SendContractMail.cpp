@@ -3,6 +3,7 @@
 #include "engine/platform/Device.h"
 #include "engine/platform/PlatformServices.h"
 #include "ui/account/AccountAccess.h"
+#include "ui/screens/MenuControllerRules.h"
 #include "ui/screens/ScreenParts.h"
 
 namespace ui {
@@ -53,6 +54,16 @@ bool SendContractMail::SendContact(std::string_view targetMail, std::string_view
     const SupportMailTexts texts{Localized("contact_subject"), Localized("contact_header"),
                                  Localized("contact_footer")};
     return engine::PlatformServices::Get().OpenUrl(MailLink(targetMail, texts, facts));
+}
+
+void OpenSupportMail(const std::string& address) {
+    if (address.empty())
+        return;
+    engine::PlatformServices& platform = engine::PlatformServices::Get();
+    const std::string title = " " + Localized(MenuControllerAbout::GameNameLocaKey);
+    if (platform.HasMailProgram() && SendContractMail::SendContact(address, title))
+        return;
+    platform.Share(address, Localized("notice_contact_copied") + "\n" + address);
 }
 
 }  // namespace ui

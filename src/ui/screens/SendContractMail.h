@@ -40,4 +40,8 @@ class SendContractMail {
     static bool SendContact(std::string_view targetMail, std::string_view gameTitle);
 };
 
+// The support mail about this game, or, on a desktop without a mail program (or when it fails),
+// the address on the clipboard with a notice. Nothing without an address.
+void OpenSupportMail(const std::string& address);
+
 }  // namespace ui
