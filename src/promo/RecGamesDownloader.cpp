@@ -84,6 +84,7 @@ void RecGamesDownloader::Start(const RecGamesSettings& settings, Outcomes outcom
     engine::HttpRequest request;
     request.url = settings.ConfigAddress();
     request.maxBody = limits_.configBytes;
+    request.followRedirects = false;
     client_.Send(std::move(request),
                  [this, alive = std::weak_ptr<bool>(alive_)](engine::HttpResponse response) {
                      if (alive.lock())
@@ -160,6 +161,7 @@ void RecGamesDownloader::DownloadNext() {
     engine::HttpRequest request;
     request.url = base_ + entry;
     request.maxBody = EndsWith(name, ".json") ? limits_.infoBytes : limits_.pictureBytes;
+    request.followRedirects = false;
     client_.Send(std::move(request),
                  [this, name, alive = std::weak_ptr<bool>(alive_)](engine::HttpResponse response) {
                      if (!alive.lock())

@@ -79,6 +79,24 @@ TEST(HttpClientTest, AnAnswerLongerThanTheLimitFailsWithoutItsBody) {
     }
 }
 
+TEST(HttpClientTest, ARedirectIsTheAnswerWhenNotFollowed) {
+    LoopbackServer server([](const LoopbackServer::Request& r, LoopbackServer::Connection& c) {
+        c.Send(r.path == "/moved" ? LoopbackServer::Reply(302, "", "Location: /there\r\n")
+                                  : LoopbackServer::Reply(200, "there"));
+    });
+    Dispatcher dispatcher;
+    HttpClient client(dispatcher);
+    for (bool follow : {true, false}) {
+        std::optional<HttpResponse> got;
+        HttpRequest request = Get(server.Url("/moved"));
+        request.followRedirects = follow;
+        client.Send(request, [&](HttpResponse r) { got = std::move(r); });
+        ASSERT_TRUE(PumpUntil(dispatcher, [&] { return got.has_value(); }));
+        EXPECT_EQ(got->status, follow ? 200 : 302);
+        EXPECT_EQ(got->body, follow ? "there" : "");
+    }
+}
+
 TEST(HttpClientTest, ErrorStatusIsAnAnswer) {
     LoopbackServer server([](const auto&, auto& c) { c.Send(LoopbackServer::Reply(503, "busy")); });
     const HttpResponse r = HttpClient::SendBlocking(Get(server.Url("/health")));

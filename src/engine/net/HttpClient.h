@@ -22,6 +22,8 @@ struct HttpRequest {
     std::chrono::milliseconds timeout{10000};
     // A longer answer is cut off and fails with an error; 0 allows any length.
     std::size_t maxBody = 0;
+    // Off: a redirect is the answer, so nothing comes from another address than the one asked.
+    bool followRedirects = true;
 };
 
 struct HttpResponse {
