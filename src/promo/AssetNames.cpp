@@ -61,6 +61,16 @@ std::optional<std::filesystem::path> PathInside(const std::filesystem::path& fol
     return joined;
 }
 
+std::string Printable(std::string_view text, std::size_t most) {
+    std::string shown(text.substr(0, most));
+    for (char& c : shown) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f)
+            c = '?';
+    }
+    return shown;
+}
+
 bool IsStoreAddress(std::string_view url, std::string_view storeHost,
                     std::string_view storeScheme) {
     if (!Plain(url))

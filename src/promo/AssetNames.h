@@ -23,6 +23,10 @@ std::string LocalNameOf(std::string_view entry);
 std::optional<std::filesystem::path> PathInside(const std::filesystem::path& folder,
                                                 std::string_view name);
 
+// Text from the downloaded files as a log line may show it: at most `most` bytes, control
+// characters as '?', so no file can forge or split log lines.
+std::string Printable(std::string_view text, std::size_t most = 64);
+
 // A store page the game may open: https on the store's host, or the store's own scheme.
 bool IsStoreAddress(std::string_view url, std::string_view storeHost, std::string_view storeScheme);
 

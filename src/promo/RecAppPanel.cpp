@@ -14,7 +14,7 @@ namespace promo {
 bool OpenStorePage(const std::string& url) {
     const RecGamesSettings& settings = RecGamesSettings::Instance();
     if (!IsStoreAddress(url, settings.storeHost, settings.storeScheme)) {
-        engine::Log::Warning("Refused store address: " + url.substr(0, 120));
+        engine::Log::Warning("Refused store address: " + Printable(url, 120));
         return false;
     }
     return engine::PlatformServices::Get().OpenUrl(url);
@@ -47,7 +47,7 @@ void RecAppPanel::Show(const RecommendedGames::RecommendedGame& app,
 }
 
 void RecAppPanel::GoToRecommendedApp() {
-    engine::Log::Info("GoToRecommendedApp: " + app_.defaultAppName);
+    engine::Log::Info("GoToRecommendedApp: " + Printable(app_.defaultAppName));
     OpenStorePage(app_.storeUrl);
     if (clicked_)
         clicked_();

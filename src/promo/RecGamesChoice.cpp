@@ -21,18 +21,17 @@ std::optional<RecommendedGames> Downloaded(const RecGamesChoiceInput& input) {
     const nlohmann::json info = nlohmann::json::parse(*text, nullptr, false);
     if (info.is_discarded() || !info.is_object())
         return std::nullopt;
-    RecGamesSource source{
-        input.language, input.fallbackLanguage, Type::REMOTE_REC_GAMES,
-        input.localVersion.empty() ? "default" : input.localVersion,
-        [&](const std::string& name) -> std::string {
-            auto path = PathInside(input.folders.Assets(), name);
-            std::error_code ec;
-            if (!path || !std::filesystem::is_regular_file(*path, ec)) {
-                engine::Log::Warning("File: " + name.substr(0, 64) + " wrong file");
-                return {};
-            }
-            return kDownloadedSprites + name;
-        }};
+    RecGamesSource source{input.language, input.fallbackLanguage, Type::REMOTE_REC_GAMES,
+                          input.localVersion.empty() ? "default" : input.localVersion,
+                          [&](const std::string& name) -> std::string {
+                              auto path = PathInside(input.folders.Assets(), name);
+                              std::error_code ec;
+                              if (!path || !std::filesystem::is_regular_file(*path, ec)) {
+                                  engine::Log::Warning("File: " + Printable(name) + " wrong file");
+                                  return {};
+                              }
+                              return kDownloadedSprites + name;
+                          }};
     return ParseRecGames(info, source);
 }
 

@@ -75,8 +75,8 @@ void RecGamesDownloader::Start(const RecGamesSettings& settings, Outcomes outcom
     outcomes_ = std::move(outcomes);
     base_ = settings.baseServerAddress;
     configName_ = settings.serverConfigFileName;
-    if (base_.empty() || !IsSafeLocalName(configName_)) {
-        outcomes_.failed("Error downloading JSON, no server address");
+    if (base_.empty() || folders_.root.empty() || !IsSafeLocalName(configName_)) {
+        outcomes_.failed("Error downloading JSON, no server address or cache folder");
         return;
     }
     counted_ = true;
@@ -154,7 +154,7 @@ void RecGamesDownloader::DownloadNext() {
     // A refused entry still counts as expected: the set is incomplete and is fetched again.
     expected_.push_back(EndsWith(name, ".json") ? folders_.AppsInfo().filename().string() : name);
     if (!IsRelativeEntry(entry)) {
-        engine::Log::Warning("Refused asset entry: " + entry.substr(0, kMaxVersionLength));
+        engine::Log::Warning("Refused asset entry: " + Printable(entry));
         DownloadNext();
         return;
     }

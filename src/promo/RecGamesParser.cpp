@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Log.h"
+#include "promo/AssetNames.h"
 
 namespace promo {
 namespace {
@@ -59,7 +60,7 @@ RecommendedGames::RecommendedGame ParseApp(const Json* games, const std::string&
     const Json* node = Member(games, key);
     const Json* names = Member(node, "appName");
     app.appName = LocalizedText(names, source, [&] {
-        engine::Log::Info(key + " for lang: " + source.language +
+        engine::Log::Info(Printable(key) + " for lang: " + source.language +
                           " not found. try to load default(" + source.fallbackLanguage + ") lang");
     });
     app.defaultAppName = Text(Member(names, source.fallbackLanguage)).value_or("");
@@ -143,7 +144,7 @@ void ParseRating(const Json& info, const RecGamesSource& source, RecommendedGame
     engine::Log::Info(std::string("Initialized recGames with rtgActive: ") +
                       (games.rtgActive ? "True" : "False") +
                       ", rtgMinLaunches: " + std::to_string(games.rtgMinLaunches) +
-                      ", thanks txt: " + games.rtgThankYouText);
+                      ", thanks txt: " + Printable(games.rtgThankYouText, 200));
 }
 
 }  // namespace

@@ -51,6 +51,11 @@ TEST(AssetNamesTest, JoinedPathsStayDirectlyInTheFolder) {
         EXPECT_FALSE(PathInside(folder, name)) << name;
 }
 
+TEST(AssetNamesTest, LoggedTextCannotSplitTheLogLine) {
+    EXPECT_EQ(Printable("a\nINFO forged\r\x7f"), "a?INFO forged??");
+    EXPECT_EQ(Printable(std::string(100, 'x')).size(), 64u);
+}
+
 struct StoreCase {
     std::string url;
     bool opened;
