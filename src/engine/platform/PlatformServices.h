@@ -51,12 +51,16 @@ class PlatformServices {
     void SetClipboard(Clipboard clipboard) { clipboard_ = std::move(clipboard); }
     void SetNotice(Notice notice) { notice_ = std::move(notice); }
     void SetMailCheck(MailCheck check) { mailCheck_ = std::move(check); }
+    // Lets links of one more scheme through ("appstream", a store's own links), with the same
+    // checks for spaces and control characters.
+    void AllowScheme(std::string scheme) { extraScheme_ = std::move(scheme); }
 
   private:
     Opener opener_;
     Clipboard clipboard_;
     Notice notice_;
     MailCheck mailCheck_;
+    std::string extraScheme_;
 };
 
 }  // namespace engine
