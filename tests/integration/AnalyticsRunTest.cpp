@@ -29,8 +29,15 @@ wait-until-log "Consent done - True" 5
 quit
 )";
 
+// The kept events go as soon as the login is there.
 constexpr const char* kSendScript = R"(wait-until-log "[Analytics] Sent" 20
 wait 1
+quit
+)";
+
+// A later session: past the interval between sends, whatever it has to send.
+constexpr const char* kAgainScript = R"(wait-until-log "Successfully loggedin into PlayFab" 20
+wait 40
 quit
 )";
 
@@ -85,10 +92,17 @@ TEST_F(AnalyticsRunTest, AnOfflineMatchsEventsArriveOnceWhenTheServerIsBack) {
         dir_ / "server.log");
     ASSERT_FALSE(server.WaitForLog(std::regex(R"((Listening on))")).empty()) << server.Log();
     Write("send.txt", kSendScript);
-    for (const char* run : {"online-1.txt", "online-2.txt"}) {
-        RunResult online =
-            Checkers("--headless --data-dir data --script send.txt --server " + url, run);
+    Write("again.txt", kAgainScript);
+    for (const char* script : {"send.txt", "again.txt"}) {
+        RunResult online = Checkers(
+            "--headless --data-dir data --script " + std::string(script) + " --server " + url,
+            std::string("out-") + script);
         ASSERT_EQ(online.exitCode, 0) << online.output;
+        // Online every SDK starts; the stored answer is not asked again.
+        for (const char* line : {"Load AATKit", "[SDK Manager] GooglePlay sign in: True",
+                                 "[SDK Manager: AAKIT] Consent done - False"})
+            EXPECT_EQ(Count(online.output, line), 1) << line << "\n" << online.output;
+        EXPECT_EQ(Count(online.output, "Popup shown: ConsentDialog"), 0);
     }
     RunResult summary = Summary();
     ASSERT_EQ(summary.exitCode, 0) << summary.output;
