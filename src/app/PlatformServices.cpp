@@ -39,9 +39,7 @@ PlatformServices::PlatformServices(const Options& options)
       assetsDir_(options.assetsDir),
       askConsentAtStart_(!options.headless || options.askConsent) {}
 
-PlatformServices::~PlatformServices() {
-    subscriptions_.clear();
-}
+PlatformServices::~PlatformServices() = default;
 
 void PlatformServices::Plug(engine::SceneObject& object, session::SessionServices& services,
                             const std::string& serverUrl, std::function<std::string()> ticket) {

@@ -90,7 +90,7 @@ AATKitConfiguration SDKManager::Configuration() const {
 }
 
 void SDKManager::InitAATKit() {
-    sdks_.aatKit->Init(RECEIVER, Configuration(), *this);
+    sdks_.aatKit->Init(kReceiver, Configuration(), *this);
     sdks_.aatKit->CreatePlacement(BANNER, PlacementSize::Banner320x53);
     sdks_.aatKit->CreatePlacement(INTERSTITIAL, PlacementSize::Fullscreen);
     sdks_.aatKit->CreatePlacement(VIDEO, PlacementSize::Rewarded);
@@ -117,16 +117,16 @@ void SDKManager::OnManagedConsentCompletion() {
     engine::Log::Info(std::string("[SDK Manager: AAKIT] Consent done - ") +
                       TrueFalse(ConsentShown));
     const bool agreed = sdks_.aatKit->ConsentObtained();
-    engine::PreferenceStore::Get().SetInt(CONSENT_KEY, agreed ? 1 : 0);
+    engine::PreferenceStore::Get().SetInt(kConsentKey, agreed ? 1 : 0);
     engine::PreferenceStore::Get().Save();
     OnConsentChanged.Raise(agreed);
 }
 
 std::optional<bool> SDKManager::ConsentChoice() {
     const engine::PreferenceStore& prefs = engine::PreferenceStore::Get();
-    if (!prefs.HasKey(CONSENT_KEY))
+    if (!prefs.HasKey(kConsentKey))
         return std::nullopt;
-    return prefs.GetInt(CONSENT_KEY) == 1;
+    return prefs.GetInt(kConsentKey) == 1;
 }
 
 void SDKManager::ChangeConsent() {

@@ -20,8 +20,8 @@ class SDKManager final : public session::SdkManager, private AATKitListener {
     static constexpr const char* INTERSTITIAL = "Checkers_Fullscreen";
     static constexpr const char* VIDEO = "Checkers_Video";
     // 1 when the player agreed, 0 when the player declined; missing until asked.
-    static constexpr const char* CONSENT_KEY = "AATKitConsentDialog";
-    static constexpr const char* RECEIVER = "SDKManager";
+    static constexpr const char* kConsentKey = "AATKitConsentDialog";
+    static constexpr const char* kReceiver = "SDKManager";
 
     // The database SDK finished its dependency check; raised on the main thread.
     static inline engine::Event<> OnFirebaseInit;

@@ -26,7 +26,7 @@ class SdkManagerTest : public ::testing::Test {
 
     SDKManager& Manager(std::optional<bool> storedConsent = true) {
         if (storedConsent)
-            engine::PreferenceStore::Get().SetInt(SDKManager::CONSENT_KEY, *storedConsent);
+            engine::PreferenceStore::Get().SetInt(SDKManager::kConsentKey, *storedConsent);
         manager_ = std::make_unique<SDKManager>(
             RecordingSdks(sent_, dialog_), SdkSettings{}, [this] { ++menus_; },
             [this] { return online_; });
@@ -154,7 +154,7 @@ TEST_F(SdkManagerTest, TheAdvertStartAsksForConsentOnceAndGoesOnToTheMenu) {
     ASSERT_EQ(dialog_.shown, 1);
     dialog_.answer(true);
     EXPECT_TRUE(Logged("[SDK Manager: AAKIT] Consent done - True"));
-    EXPECT_EQ(engine::PreferenceStore::Get().GetInt(SDKManager::CONSENT_KEY, -1), 1);
+    EXPECT_EQ(engine::PreferenceStore::Get().GetInt(SDKManager::kConsentKey, -1), 1);
     EXPECT_TRUE(told);
 
     // The next run knows the answer: no dialog.
