@@ -130,4 +130,26 @@ TEST_F(AnalyticsRunTest, APlayerWhoDeclinesKeepsNothingForTheServer) {
     EXPECT_EQ(ReadFile(dir_ / "data" / "analytics.jsonl"), "");
 }
 
+TEST_F(AnalyticsRunTest, TheStartUpAsksOnceWhenSomebodyCanAnswer) {
+    Write("ask.txt", R"(wait-until-log "Popup shown: ConsentDialog" 10
+tap object PopupLayer/ConsentDialog/Container_PopUpPanel/Container_Buttons/Button_Agree
+wait-until-log "Consent done - True" 5
+quit
+)");
+    RunResult first = Checkers("--headless --ask-consent --data-dir data --script ask.txt");
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_EQ(Count(first.output, "[SDK Manager: AAKIT] Show required consent dialog"), 1);
+    Write("again.txt", R"(wait-until-log "Consent done - False" 10
+quit
+)");
+    RunResult again =
+        Checkers("--headless --ask-consent --data-dir data --script again.txt", "again.txt");
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_EQ(Count(again.output, "Popup shown: ConsentDialog"), 0) << again.output;
+    // Without --ask-consent a headless run never asks: nobody is there to answer.
+    RunResult quiet = Checkers("--headless --data-dir fresh --script again.txt", "quiet.txt");
+    EXPECT_NE(quiet.exitCode, 0);
+    EXPECT_EQ(Count(quiet.output, "Popup shown: ConsentDialog"), 0) << quiet.output;
+}
+
 }  // namespace
