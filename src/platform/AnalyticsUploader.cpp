@@ -33,6 +33,8 @@ AnalyticsUploader::AnalyticsUploader(std::filesystem::path folder, UploadSetting
 AnalyticsUploader::~AnalyticsUploader() {
     *alive_ = false;
     task_ = engine::BackgroundTask();  // waits for the running file work
+    if (toCommit_)
+        queue_->Commit(*toCommit_);
     if (discard_)
         queue_->Clear();
     else if (!buffer_.empty())
