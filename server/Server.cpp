@@ -220,6 +220,7 @@ struct Server::Impl : http::Service {
     std::unique_ptr<social::Friends> friends;
     std::unique_ptr<title::TitleApi> titleApi;
     std::unique_ptr<db::DbApi> dbApi;
+    std::unique_ptr<analytics::AnalyticsApi> analyticsApi;
     std::unique_ptr<http::StaticFiles> assets;
 
     // One io_context per network thread, each kept running by its guard until Stop.
@@ -307,6 +308,9 @@ unsigned short Server::Start() {
         m.router.Mount(std::string(oidc::DevIdentityProvider::kPrefix) + "/",
                        m.devIdentityProvider.get());
     m.router.Mount("/db/", m.dbApi.get());
+    m.analyticsApi =
+        std::make_unique<analytics::AnalyticsApi>(*m.store, *m.auth, m.options.analytics);
+    m.router.Mount(analytics::AnalyticsApi::kPath, m.analyticsApi.get());
     m.router.Mount("/functions/", m.dbApi.get());
     if (!m.options.assets.empty()) {
         m.assets = std::make_unique<http::StaticFiles>(m.options.assets, "/assets/");
@@ -373,6 +377,7 @@ void Server::Stop() {
     m.router = http::Router();
     m.assets.reset();
     m.dbApi.reset();
+    m.analyticsApi.reset();
     m.titleApi.reset();
     m.signIn.reset();
     m.devIdentityProvider.reset();

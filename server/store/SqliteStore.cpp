@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "store/AnalyticsTables.h"
 #include "store/DeviceSeal.h"
 #include "store/FriendTable.h"
 #include "store/GroupCommit.h"
@@ -72,6 +73,7 @@ const char* const kMigrations[] = {
     "ALTER TABLE accounts ADD COLUMN device_sealed TEXT;",
     identities::kSchema,
     matches::kTurnsSchema,
+    analytics::kSchema,
 };
 
 const char* kAccountColumns =
@@ -652,6 +654,15 @@ class SqliteStore final : public Store {
     void DeleteRelation(const std::array<std::string, 2>& players) override {
         Lease c(*this);
         friends::Delete(*c, players);
+    }
+
+    AnalyticsResult AddAnalytics(const AnalyticsBatch& batch, std::size_t dailyLimit) override {
+        Lease c(*this);
+        return analytics::Add(*c, batch, dailyLimit);
+    }
+    std::map<std::string, std::int64_t> AnalyticsSummary(const std::string& day) override {
+        Lease c(*this);
+        return analytics::Summary(*c, day);
     }
 
   private:

@@ -177,6 +177,24 @@ struct FriendRelation {
     bool operator==(const FriendRelation&) const = default;
 };
 
+// One analytics event as a player's client reported it.
+struct AnalyticsEvent {
+    std::string name;
+    UnixMs time = 0;         // when the client recorded it
+    std::string parameters;  // a JSON object's text
+};
+
+// A batch of one player's events, received on one day ("YYYY-MM-DD", UTC). The batch id is the
+// client's: a batch sent again after a lost answer is stored once.
+struct AnalyticsBatch {
+    std::string playFabId;
+    std::string batchId;
+    std::string day;
+    std::vector<AnalyticsEvent> events;
+};
+
+enum class AnalyticsResult { Stored, Duplicate, OverDailyLimit };
+
 // Which account column a look-up goes by.
 enum class AccountKey { PlayFabId, Device, Email, Username, DisplayName };
 
@@ -279,6 +297,12 @@ class Store {
     virtual std::vector<FriendRelation> LoadRelations(std::size_t& skipped) = 0;
     virtual void SaveRelation(const FriendRelation& relation) = 0;
     virtual void DeleteRelation(const std::array<std::string, 2>& players) = 0;
+
+    // Analytics: stores the batch unless its id was stored before for the player, or the
+    // player's events of that day would pass dailyLimit (then nothing is stored).
+    virtual AnalyticsResult AddAnalytics(const AnalyticsBatch& batch, std::size_t dailyLimit) = 0;
+    // The number of events per name received on the day, by name.
+    virtual std::map<std::string, std::int64_t> AnalyticsSummary(const std::string& day) = 0;
 };
 
 // deviceKey: the 32 bytes that key the device ids' hashes and seal them (see DeviceSeal); empty

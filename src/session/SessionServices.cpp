@@ -117,6 +117,12 @@ class OfflineSdk : public SdkManager {
     void LogGenericEvent(const std::string& sdkEvent) override {
         Asked("SDKManager::LogGenericEvent " + sdkEvent);
     }
+    void LogProfileEvent(const std::string& sdkEvent, const std::string& suffix) override {
+        Asked("SDKManager::LogProfileEvent " + sdkEvent + " " + suffix);
+    }
+    void LogTimeTracking(const std::string& sdkEvent) override {
+        Asked("SDKManager::LogTimeTracking " + sdkEvent);
+    }
 
   private:
     bool facebook_ = false;

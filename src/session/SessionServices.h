@@ -76,6 +76,9 @@ class SdkManager {
     virtual void HideBanner() = 0;
     virtual void LogGameEvent(const std::string& sdkEvent, int difficulty, GameSetup setup) = 0;
     virtual void LogGenericEvent(const std::string& sdkEvent) = 0;
+    // Sent as sdkEvent + "_" + suffix.
+    virtual void LogProfileEvent(const std::string& sdkEvent, const std::string& suffix) = 0;
+    virtual void LogTimeTracking(const std::string& sdkEvent) = 0;
     static GameSetup GetGameSetUp(bool isTimeoutBot, bool isQuickmatch, bool isFriendmatch);
 };
 

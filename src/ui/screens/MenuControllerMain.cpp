@@ -110,6 +110,11 @@ void MenuControllerMain::Start() {
         ShowSettings(false);
         engine::Runtime::Current().GetUiEvents().Send("OpenAccountInfoView");
     }));
+    // The analytics and advert consent, asked again.
+    subscriptions_.push_back(OnClick(screen, "SettingsPanel/Button_Consent", [this] {
+        ShowSettings(false);
+        engine::Runtime::Current().GetUiEvents().Send("OpenConsentDialog");
+    }));
     ConnectSettings();
 
     ActivateEntryTransition(screen);
