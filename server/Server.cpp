@@ -58,9 +58,16 @@ const char* const kMatchFunctions[] = {"PrepareMatchSafe", "MatchAction", "Match
                                        "MatchLeave"};
 
 // Blocking calls mostly wait for the disk (a write's sync, a batch of match writes): many of
-// them wait at once, so the pool is larger than the cores.
+// them wait at once, so the pool is far larger than the cores. Every caller waiting for a group
+// commit holds a thread, so the pool bounds how many writes one disk sync can carry.
 std::size_t BlockingThreads(int networkThreads) {
-    return static_cast<std::size_t>(networkThreads) * 8 + 2;
+    return static_cast<std::size_t>(networkThreads) * 128 + 2;
+}
+
+// The database connections: enough for the reads and commits that run at once; a caller
+// waiting for a group commit holds none.
+int StoreConnections(int networkThreads) {
+    return std::min(networkThreads * 16, 64) + 2;
 }
 
 // The database and its WAL are created 0600 (SQLite gives the WAL the database's rights), in a
@@ -260,7 +267,7 @@ unsigned short Server::Start() {
                       : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     try {
         PrepareFiles(m.options);
-        m.store = store::OpenSqliteStore(m.options.database.string(), BlockingThreads(threads) + 2,
+        m.store = store::OpenSqliteStore(m.options.database.string(), StoreConnections(threads),
                                          DeviceKey(m.options));
         m.store->DeleteExpiredSessions(http::Now());
     } catch (const std::exception& e) {

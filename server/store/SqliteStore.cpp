@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "store/Checkpointer.h"
 #include "store/DeviceSeal.h"
 #include "store/FriendTable.h"
 #include "store/GroupCommit.h"
@@ -119,8 +120,11 @@ class SqliteStore final : public Store {
             if (seal_.Keyed())
                 SealDevices(first);
         }
-        for (int i = 0; i < std::max(1, connections); ++i)
+        checkpointer_ = std::make_unique<sqlite::Checkpointer>(file);
+        for (int i = 0; i < std::max(1, connections); ++i) {
             pool_.push_back(std::make_unique<Connection>(file));
+            checkpointer_->Adopt(*pool_.back());
+        }
         for (auto& c : pool_)
             free_.push_back(c.get());
     }
@@ -824,6 +828,7 @@ class SqliteStore final : public Store {
     }};
 
     DeviceSeal seal_;
+    std::unique_ptr<sqlite::Checkpointer> checkpointer_;  // outlives the pool's connections
     std::vector<std::unique_ptr<Connection>> pool_;
     std::vector<Connection*> free_;
     std::mutex mutex_;
