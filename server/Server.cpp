@@ -149,17 +149,28 @@ struct Server::Impl : http::Service {
 
     static http::Response FaultResponse(const http::Request& request,
                                         const http::FaultSwitch::Fault& fault) {
+        return Unavailable(request, fault, "Injected fault");
+    }
+
+    // Retryable for the game: "DownstreamServiceUnavailable" on the title API.
+    http::Response Busy(const http::Request& request) override {
+        return Unavailable(request, http::FaultSwitch::Fault{},
+                           "The server is busy; try again in a moment");
+    }
+
+    static http::Response Unavailable(const http::Request& request,
+                                      const http::FaultSwitch::Fault& fault, const char* message) {
         if (StartsWith(request.path, "/functions/"))
             return http::Response::Json(
                 fault.status,
-                json{{"error", {{"status", "UNAVAILABLE"}, {"message", "Injected fault"}}}}.dump());
+                json{{"error", {{"status", "UNAVAILABLE"}, {"message", message}}}}.dump());
         if (StartsWith(request.path, "/db/"))
-            return http::Response::Json(fault.status, R"({"error":"Injected fault"})");
+            return http::Response::Json(fault.status, json{{"error", message}}.dump());
         json body = {{"code", fault.status},
                      {"status", "ServiceUnavailable"},
                      {"error", fault.error},
                      {"errorCode", fault.errorCode},
-                     {"errorMessage", "Injected fault"}};
+                     {"errorMessage", message}};
         return http::Response::Json(fault.status, body.dump());
     }
 

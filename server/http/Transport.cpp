@@ -45,7 +45,7 @@ std::string StatusText(unsigned status) {
 class Connection : public std::enable_shared_from_this<Connection> {
   public:
     // The slots of its quotas are held until the connection closes.
-    Connection(tcp::socket socket, std::string remote, const Transport::Shared& shared,
+    Connection(tcp::socket socket, std::string remote, Transport::Shared& shared,
                std::vector<std::shared_ptr<void>> slots)
         : socket_(std::move(socket)),
           timer_(socket_.get_executor()),
@@ -53,6 +53,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
           service_(shared.service),
           limits_(shared.limits),
           all_(shared.all),
+          waiting_(shared.queued),
           remote_(std::move(remote)),
           holds_(std::move(slots)) {}
 
@@ -174,17 +175,36 @@ class Connection : public std::enable_shared_from_this<Connection> {
         if (!ToRequest(parser_->release(), remote_, request))
             return Fail(400, "malformed request target");
 
-        if (service_.Blocking(request)) {
-            net::post(workers_, [self = shared_from_this(), request = std::move(request)] {
-                auto response = self->Serve(request);
-                net::post(self->socket_.get_executor(),
-                          [self, response = std::move(response)]() mutable {
-                              self->Write(std::move(response));
-                          });
-            });
-        } else {
-            Write(Serve(request));
+        if (service_.Blocking(request))
+            return Queue(std::move(request));
+        Write(Serve(request));
+    }
+
+    // Blocking calls wait for a worker in one queue, first come first served. A connection has
+    // at most one call in it, so each gets its turn however many others there are; a call that
+    // finds the queue full, or waited too long in it, is answered busy instead of served late.
+    void Queue(Request request) {
+        if (waiting_.fetch_add(1) >= limits_.maxQueued) {
+            --waiting_;
+            return Write(Busy(request));
         }
+        net::post(workers_, [self = shared_from_this(), request = std::move(request),
+                             since = std::chrono::steady_clock::now()] {
+            --self->waiting_;
+            auto response = std::chrono::steady_clock::now() - since > self->limits_.maxQueueWait
+                                ? self->Busy(request)
+                                : self->Serve(request);
+            net::post(self->socket_.get_executor(),
+                      [self, response = std::move(response)]() mutable {
+                          self->Write(std::move(response));
+                      });
+        });
+    }
+
+    Response Busy(const Request& request) {
+        auto response = service_.Busy(request);
+        response.headers.emplace_back("Retry-After", "1");
+        return response;
     }
 
     Response Serve(const Request& request) {
@@ -330,6 +350,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     Service& service_;
     TransportLimits limits_;
     Quota all_;
+    std::atomic<std::size_t>& waiting_;  // blocking calls of all connections waiting for a worker
     std::string remote_;
     std::chrono::steady_clock::time_point lastActivity_;
     bool busy_ = false;  // a request is being answered
