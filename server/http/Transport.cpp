@@ -9,6 +9,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <array>
 #include <deque>
 #include <filesystem>
 #include <optional>
@@ -221,30 +222,34 @@ class Connection : public std::enable_shared_from_this<Connection> {
         Write(Response::Json(status, std::string(R"({"error":")") + text + "\"}"));
     }
 
+    // The head is written by hand: the general message serializer cost more than the rest of
+    // a cached read together.
     void Write(Response response) {
         if (closed_)
             return;
         if (response.stream)
             return StartStream(std::move(response));
-        response_ = {};
-        response_.result(static_cast<bhttp::status>(response.status));
-        response_.version(version_ ? version_ : 11);
-        response_.set(bhttp::field::server, "checkers-server");
-        response_.set(bhttp::field::content_type, response.contentType);
+        head_ = version_ == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+        head_ += std::to_string(response.status) + ' ' + StatusText(response.status) +
+                 "\r\nServer: checkers-server\r\nContent-Type: " + response.contentType + "\r\n";
         for (auto& [name, value] : response.headers)
-            response_.set(name, value);
-        response_.body() = std::move(response.body);
-        response_.keep_alive(keepAlive_);
-        response_.prepare_payload();
-        bhttp::async_write(socket_, response_,
-                           [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                               self->Touch();
-                               if (ec)
-                                   return self->Close();
-                               if (!self->keepAlive_)
-                                   return self->Linger();
-                               self->Read();
-                           });
+            head_ += name + ": " + value + "\r\n";
+        head_ += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+        if (!keepAlive_)
+            head_ += "Connection: close\r\n";
+        else if (version_ == 10)
+            head_ += "Connection: keep-alive\r\n";
+        head_ += "\r\n";
+        body_ = std::move(response.body);
+        net::async_write(socket_, std::array{net::buffer(head_), net::buffer(body_)},
+                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                             self->Touch();
+                             if (ec)
+                                 return self->Close();
+                             if (!self->keepAlive_)
+                                 return self->Linger();
+                             self->Read();
+                         });
     }
 
     // A change stream: the header, then events until either side closes.
@@ -345,7 +350,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     net::steady_timer timer_;
     beast::flat_buffer buffer_;
     std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
-    bhttp::response<bhttp::string_body> response_;
+    std::string head_, body_;  // of the answer being written
     net::thread_pool& workers_;
     Service& service_;
     TransportLimits limits_;

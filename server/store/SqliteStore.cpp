@@ -14,6 +14,7 @@
 #include "store/GroupCommit.h"
 #include "store/IdentityTables.h"
 #include "store/MatchTables.h"
+#include "store/ReadCache.h"
 #include "store/Sqlite.h"
 #include "store/Store.h"
 
@@ -142,15 +143,22 @@ class SqliteStore final : public Store {
         const std::string* sql = &queries[static_cast<size_t>(key)];
         if (value.empty())
             return std::nullopt;
+        if (key == AccountKey::PlayFabId)
+            return accounts_.Get(value, [&] { return FindAccountInFile(*sql, value); });
+        return FindAccountInFile(*sql, key == AccountKey::Device ? seal_.Key(value) : value);
+    }
+
+    std::optional<Account> FindAccountInFile(const std::string& sql, const std::string& value) {
         Lease c(*this);
-        auto s = c->Prepare(sql->c_str());
-        s.Bind(1, key == AccountKey::Device ? seal_.Key(value) : value);
+        auto s = c->Prepare(sql.c_str());
+        s.Bind(1, value);
         if (!s.Step())
             return std::nullopt;
         return ReadAccount(s, seal_);
     }
 
     WriteResult CreateAccount(const Account& a) override {
+        AccountWrite forget{accounts_, a.playFabId};
         Lease c(*this);
         try {
             auto s = c->Prepare(
@@ -172,6 +180,7 @@ class SqliteStore final : public Store {
     }
 
     void SetLastLogin(const std::string& id, UnixTime when) override {
+        AccountWrite forget{accounts_, id};
         Lease c(*this);
         c->Prepare("UPDATE accounts SET last_login = ?2 WHERE playfab_id = ?1")
             .Bind(1, id)
@@ -182,6 +191,7 @@ class SqliteStore final : public Store {
     WriteResult LinkDevice(const std::string& id, const std::string& deviceId,
                            const std::string& model, const std::string& os, bool force) override {
         const std::string key = seal_.Key(deviceId);
+        AccountWrite forget{accounts_, id};
         Lease c(*this);
         Transaction t(*c);
         {
@@ -190,6 +200,7 @@ class SqliteStore final : public Store {
             if (owner.Step() && owner.Text(0) != id) {
                 if (!force)
                     return WriteResult::Conflict;
+                forget.others = true;
                 c->Prepare(
                      "UPDATE accounts SET android_device_id = NULL, device_model = NULL, "
                      "device_os = NULL, device_sealed = NULL WHERE android_device_id = ?1")
@@ -209,6 +220,7 @@ class SqliteStore final : public Store {
     }
 
     void UnlinkDevice(const std::string& id) override {
+        AccountWrite forget{accounts_, id};
         Lease c(*this);
         c->Prepare(
              "UPDATE accounts SET android_device_id = NULL, device_model = NULL, "
@@ -219,6 +231,7 @@ class SqliteStore final : public Store {
 
     WriteResult SetCredentials(const std::string& id, const std::string& username,
                                const std::string& email, const std::string& hash) override {
+        AccountWrite forget{accounts_, id};
         Lease c(*this);
         try {
             auto s = c->Prepare(
@@ -233,6 +246,7 @@ class SqliteStore final : public Store {
     }
 
     void SetPasswordHash(const std::string& id, const std::string& hash) override {
+        AccountWrite forget{accounts_, id};
         Lease c(*this);
         c->Prepare("UPDATE accounts SET password_hash = ?2 WHERE playfab_id = ?1")
             .Bind(1, id)
@@ -241,6 +255,7 @@ class SqliteStore final : public Store {
     }
 
     WriteResult SetDisplayName(const std::string& id, const std::string& name) override {
+        AccountWrite forget{accounts_, id};
         Lease c(*this);
         try {
             c->Prepare("UPDATE accounts SET display_name = ?2 WHERE playfab_id = ?1")
@@ -547,15 +562,20 @@ class SqliteStore final : public Store {
         return identities::FindOwner(*c, identity);
     }
     std::vector<Identity> GetIdentities(const std::string& playFabId) override {
-        Lease c(*this);
-        return identities::ForAccount(*c, playFabId);
+        return identities_.Get(playFabId, [&] {
+            Lease c(*this);
+            return identities::ForAccount(*c, playFabId);
+        });
     }
+    // An identity taken with force leaves another account: every account's list is read again.
     WriteResult LinkIdentity(const std::string& playFabId, const Identity& identity,
                              bool force) override {
+        IdentitiesWrite forget{identities_};
         Lease c(*this);
         return identities::Link(*c, playFabId, identity, force);
     }
     void UnlinkIdentity(const std::string& playFabId, const std::string& kind) override {
+        IdentitiesWrite forget{identities_};
         Lease c(*this);
         identities::Unlink(*c, playFabId, kind);
     }
@@ -819,6 +839,25 @@ class SqliteStore final : public Store {
         return matchEpochs_[std::hash<std::string>{}(id) % matchEpochs_.size()];
     }
     std::unordered_map<std::string, Session> sessions_;
+    // Accounts by player id and their identities, read on most calls and written on few.
+    ReadCache<std::optional<Account>> accounts_;
+    ReadCache<std::vector<Identity>> identities_;
+    // Declared before the write's connection, these forget what it changes once it committed.
+    struct AccountWrite {
+        ReadCache<std::optional<Account>>& cache;
+        std::string id;
+        bool others = false;  // another account changed too
+        ~AccountWrite() {
+            if (others)
+                cache.ForgetAll();
+            else
+                cache.Forget(id);
+        }
+    };
+    struct IdentitiesWrite {
+        ReadCache<std::vector<Identity>>& cache;
+        ~IdentitiesWrite() { cache.ForgetAll(); }
+    };
     std::unordered_map<std::string, CachedObjects> objects_;
     std::uint64_t objectsEpoch_ = 0;  // counts object writes
 
