@@ -49,9 +49,16 @@ const char* const kMatchFunctions[] = {"PrepareMatchSafe", "MatchAction", "Match
                                        "MatchLeave", "GetMatchRecord"};
 
 // Blocking calls mostly wait for the disk (a write's sync, a batch of match writes): many of
-// them wait at once, so the pool is larger than the cores.
+// them wait at once, so the pool is far larger than the cores. Every caller waiting for a group
+// commit holds a thread, so the pool bounds how many writes one disk sync can carry.
 std::size_t BlockingThreads(int networkThreads) {
-    return static_cast<std::size_t>(networkThreads) * 8 + 2;
+    return static_cast<std::size_t>(networkThreads) * 128 + 2;
+}
+
+// The database connections: enough for the reads and commits that run at once; a caller
+// waiting for a group commit holds none.
+int StoreConnections(int networkThreads) {
+    return std::min(networkThreads * 16, 64) + 2;
 }
 
 // The database and its WAL are created 0600 (SQLite gives the WAL the database's rights), in a
@@ -133,17 +140,28 @@ struct Server::Impl : http::Service {
 
     static http::Response FaultResponse(const http::Request& request,
                                         const http::FaultSwitch::Fault& fault) {
+        return Unavailable(request, fault, "Injected fault");
+    }
+
+    // Retryable for the game: "DownstreamServiceUnavailable" on the title API.
+    http::Response Busy(const http::Request& request) override {
+        return Unavailable(request, http::FaultSwitch::Fault{},
+                           "The server is busy; try again in a moment");
+    }
+
+    static http::Response Unavailable(const http::Request& request,
+                                      const http::FaultSwitch::Fault& fault, const char* message) {
         if (StartsWith(request.path, "/functions/"))
             return http::Response::Json(
                 fault.status,
-                json{{"error", {{"status", "UNAVAILABLE"}, {"message", "Injected fault"}}}}.dump());
+                json{{"error", {{"status", "UNAVAILABLE"}, {"message", message}}}}.dump());
         if (StartsWith(request.path, "/db/"))
-            return http::Response::Json(fault.status, R"({"error":"Injected fault"})");
+            return http::Response::Json(fault.status, json{{"error", message}}.dump());
         json body = {{"code", fault.status},
                      {"status", "ServiceUnavailable"},
                      {"error", fault.error},
                      {"errorCode", fault.errorCode},
-                     {"errorMessage", "Injected fault"}};
+                     {"errorMessage", message}};
         return http::Response::Json(fault.status, body.dump());
     }
 
@@ -252,7 +270,7 @@ unsigned short Server::Start() {
                       : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     try {
         PrepareFiles(m.options);
-        m.store = store::OpenSqliteStore(m.options.database.string(), BlockingThreads(threads) + 2,
+        m.store = store::OpenSqliteStore(m.options.database.string(), StoreConnections(threads),
                                          DeviceKey(m.options));
         m.store->DeleteExpiredSessions(http::Now());
     } catch (const std::exception& e) {

@@ -9,11 +9,13 @@
 #include <unordered_map>
 
 #include "store/AnalyticsTables.h"
+#include "store/Checkpointer.h"
 #include "store/DeviceSeal.h"
 #include "store/FriendTable.h"
 #include "store/GroupCommit.h"
 #include "store/IdentityTables.h"
 #include "store/MatchTables.h"
+#include "store/ReadCache.h"
 #include "store/Sqlite.h"
 #include "store/Store.h"
 
@@ -122,8 +124,11 @@ class SqliteStore final : public Store {
             if (seal_.Keyed())
                 SealDevices(first);
         }
-        for (int i = 0; i < std::max(1, connections); ++i)
+        checkpointer_ = std::make_unique<sqlite::Checkpointer>(file);
+        for (int i = 0; i < std::max(1, connections); ++i) {
             pool_.push_back(std::make_unique<Connection>(file));
+            checkpointer_->Adopt(*pool_.back());
+        }
         for (auto& c : pool_)
             free_.push_back(c.get());
     }
@@ -141,15 +146,22 @@ class SqliteStore final : public Store {
         const std::string* sql = &queries[static_cast<size_t>(key)];
         if (value.empty())
             return std::nullopt;
+        if (key == AccountKey::PlayFabId)
+            return accounts_.Get(value, [&] { return FindAccountInFile(*sql, value); });
+        return FindAccountInFile(*sql, key == AccountKey::Device ? seal_.Key(value) : value);
+    }
+
+    std::optional<Account> FindAccountInFile(const std::string& sql, const std::string& value) {
         Lease c(*this);
-        auto s = c->Prepare(sql->c_str());
-        s.Bind(1, key == AccountKey::Device ? seal_.Key(value) : value);
+        auto s = c->Prepare(sql.c_str());
+        s.Bind(1, value);
         if (!s.Step())
             return std::nullopt;
         return ReadAccount(s, seal_);
     }
 
     WriteResult CreateAccount(const Account& a) override {
+        AccountWrite forget{accounts_, a.playFabId};
         Lease c(*this);
         try {
             auto s = c->Prepare(
@@ -171,6 +183,7 @@ class SqliteStore final : public Store {
     }
 
     void SetLastLogin(const std::string& id, UnixTime when) override {
+        AccountWrite forget{accounts_, id};
         Lease c(*this);
         c->Prepare("UPDATE accounts SET last_login = ?2 WHERE playfab_id = ?1")
             .Bind(1, id)
@@ -181,6 +194,7 @@ class SqliteStore final : public Store {
     WriteResult LinkDevice(const std::string& id, const std::string& deviceId,
                            const std::string& model, const std::string& os, bool force) override {
         const std::string key = seal_.Key(deviceId);
+        AccountWrite forget{accounts_, id};
         Lease c(*this);
         Transaction t(*c);
         {
@@ -189,6 +203,7 @@ class SqliteStore final : public Store {
             if (owner.Step() && owner.Text(0) != id) {
                 if (!force)
                     return WriteResult::Conflict;
+                forget.others = true;
                 c->Prepare(
                      "UPDATE accounts SET android_device_id = NULL, device_model = NULL, "
                      "device_os = NULL, device_sealed = NULL WHERE android_device_id = ?1")
@@ -208,6 +223,7 @@ class SqliteStore final : public Store {
     }
 
     void UnlinkDevice(const std::string& id) override {
+        AccountWrite forget{accounts_, id};
         Lease c(*this);
         c->Prepare(
              "UPDATE accounts SET android_device_id = NULL, device_model = NULL, "
@@ -218,6 +234,7 @@ class SqliteStore final : public Store {
 
     WriteResult SetCredentials(const std::string& id, const std::string& username,
                                const std::string& email, const std::string& hash) override {
+        AccountWrite forget{accounts_, id};
         Lease c(*this);
         try {
             auto s = c->Prepare(
@@ -232,6 +249,7 @@ class SqliteStore final : public Store {
     }
 
     void SetPasswordHash(const std::string& id, const std::string& hash) override {
+        AccountWrite forget{accounts_, id};
         Lease c(*this);
         c->Prepare("UPDATE accounts SET password_hash = ?2 WHERE playfab_id = ?1")
             .Bind(1, id)
@@ -240,6 +258,7 @@ class SqliteStore final : public Store {
     }
 
     WriteResult SetDisplayName(const std::string& id, const std::string& name) override {
+        AccountWrite forget{accounts_, id};
         Lease c(*this);
         try {
             c->Prepare("UPDATE accounts SET display_name = ?2 WHERE playfab_id = ?1")
@@ -546,15 +565,20 @@ class SqliteStore final : public Store {
         return identities::FindOwner(*c, identity);
     }
     std::vector<Identity> GetIdentities(const std::string& playFabId) override {
-        Lease c(*this);
-        return identities::ForAccount(*c, playFabId);
+        return identities_.Get(playFabId, [&] {
+            Lease c(*this);
+            return identities::ForAccount(*c, playFabId);
+        });
     }
+    // An identity taken with force leaves another account: every account's list is read again.
     WriteResult LinkIdentity(const std::string& playFabId, const Identity& identity,
                              bool force) override {
+        IdentitiesWrite forget{identities_};
         Lease c(*this);
         return identities::Link(*c, playFabId, identity, force);
     }
     void UnlinkIdentity(const std::string& playFabId, const std::string& kind) override {
+        IdentitiesWrite forget{identities_};
         Lease c(*this);
         identities::Unlink(*c, playFabId, kind);
     }
@@ -831,6 +855,25 @@ class SqliteStore final : public Store {
         return matchEpochs_[std::hash<std::string>{}(id) % matchEpochs_.size()];
     }
     std::unordered_map<std::string, Session> sessions_;
+    // Accounts by player id and their identities, read on most calls and written on few.
+    ReadCache<std::optional<Account>> accounts_;
+    ReadCache<std::vector<Identity>> identities_;
+    // Declared before the write's connection, these forget what it changes once it committed.
+    struct AccountWrite {
+        ReadCache<std::optional<Account>>& cache;
+        std::string id;
+        bool others = false;  // another account changed too
+        ~AccountWrite() {
+            if (others)
+                cache.ForgetAll();
+            else
+                cache.Forget(id);
+        }
+    };
+    struct IdentitiesWrite {
+        ReadCache<std::vector<Identity>>& cache;
+        ~IdentitiesWrite() { cache.ForgetAll(); }
+    };
     std::unordered_map<std::string, CachedObjects> objects_;
     std::uint64_t objectsEpoch_ = 0;  // counts object writes
 
@@ -840,6 +883,7 @@ class SqliteStore final : public Store {
     }};
 
     DeviceSeal seal_;
+    std::unique_ptr<sqlite::Checkpointer> checkpointer_;  // outlives the pool's connections
     std::vector<std::unique_ptr<Connection>> pool_;
     std::vector<Connection*> free_;
     std::mutex mutex_;

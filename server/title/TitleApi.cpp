@@ -129,7 +129,7 @@ http::Response TitleApi::Handle(const http::Request& request) {
     if ((entry.flags & PasswordWork) && !passwordCalls_.Allow(request.remote))
         return ErrorResponse(ErrorCode::APIClientRequestRateLimitExceeded,
                              "Too many attempts; try again later");
-    if ((entry.flags & Lookup) && !lookups_.Allow(request.remote))
+    if ((entry.flags & Lookup) && !OwnAccountOnly(call) && !lookups_.Allow(request.remote))
         return ErrorResponse(ErrorCode::APIClientRequestRateLimitExceeded,
                              "Too many look-ups; try again later");
     try {
@@ -149,6 +149,15 @@ http::Response TitleApi::Handle(const http::Request& request) {
         engine::Log::Error(std::string("[Server] ") + request.path + " failed: " + e.what());
         return ErrorResponse(ErrorCode::UnknownError, "The server could not complete the call");
     }
+}
+
+// A player reading his own account looks up no one else: such calls are not paced.
+bool TitleApi::OwnAccountOnly(const Call& call) {
+    for (const auto* member : {"TitleDisplayName", "Username", "Email"})
+        if (call.params.Find(member))
+            return false;
+    const auto* id = call.params.Find("PlayFabId");
+    return !id || (id->is_string() && id->get_ref<const std::string&>() == call.Caller().playFabId);
 }
 
 void TitleApi::CheckTitleId(const Params& p) const {

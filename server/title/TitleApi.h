@@ -95,7 +95,7 @@ class TitleApi : public http::Handler {
     nlohmann::json UpdateUserTitleDisplayName(Call& call);
     nlohmann::json GetAccountInfo(Call& call);
     nlohmann::json GetPlayerProfile(Call& call);
-    nlohmann::json GetObjects(Call& call);
+    std::string GetObjects(Call& call);
     nlohmann::json SetObjects(Call& call);
     nlohmann::json ExecuteFunction(Call& call);
     nlohmann::json CreateMatchmakingTicket(Call& call);
@@ -123,6 +123,7 @@ class TitleApi : public http::Handler {
     // Logins.
     nlohmann::json LoginReply(store::Account account, bool created);
     void CheckTitleId(const Params& p) const;
+    static bool OwnAccountOnly(const Call& call);
     nlohmann::json LoginWithDevice(Call& call);
     nlohmann::json LoginWithPassword(Call& call, store::AccountKey key, const std::string& member,
                                      ErrorCode wrongPassword);

@@ -147,10 +147,9 @@ http::Response ErrorResponse(ErrorCode code, const std::string& message,
         status, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
+// The data is written into the envelope's text, not copied into an envelope object first.
 http::Response SuccessResponse(const nlohmann::json& data) {
-    nlohmann::json body = {{"code", 200}, {"status", "OK"}, {"data", data}};
-    return http::Response::Json(
-        200, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    return SuccessResponseText(data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 http::Response SuccessResponseText(const std::string& data) {
