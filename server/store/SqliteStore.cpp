@@ -71,6 +71,16 @@ const char* const kMigrations[] = {
     // android_device_id holds the device id's keyed hash, device_sealed the id encrypted.
     "ALTER TABLE accounts ADD COLUMN device_sealed TEXT;",
     identities::kSchema,
+    // Writes with a client request id and their answers (status NULL until it is kept).
+    R"(CREATE TABLE request_replies (
+         playfab_id TEXT NOT NULL,
+         request_id TEXT NOT NULL,
+         fingerprint TEXT NOT NULL,
+         created INTEGER NOT NULL,
+         status INTEGER,
+         body TEXT,
+         PRIMARY KEY (playfab_id, request_id)) WITHOUT ROWID;
+       CREATE INDEX request_replies_created ON request_replies(created);)",
 };
 
 const char* kAccountColumns =
@@ -647,6 +657,40 @@ class SqliteStore final : public Store {
     void DeleteRelation(const std::array<std::string, 2>& players) override {
         Lease c(*this);
         friends::Delete(*c, players);
+    }
+
+    std::optional<KeptReply> FindReply(const std::string& playFabId,
+                                       const std::string& requestId) override {
+        Lease c(*this);
+        auto s = c->Prepare(
+            "SELECT fingerprint, status, body FROM request_replies "
+            "WHERE playfab_id = ?1 AND request_id = ?2");
+        s.Bind(1, playFabId).Bind(2, requestId);
+        if (!s.Step())
+            return std::nullopt;
+        KeptReply kept{s.Text(0), std::nullopt, s.Text(2)};
+        if (!s.IsNull(1))
+            kept.status = static_cast<unsigned>(s.Int(1));
+        return kept;
+    }
+    void KeepReply(const RequestKey& key, unsigned status, const std::string& body,
+                   UnixTime now) override {
+        Lease c(*this);
+        c->Prepare(
+             "INSERT INTO request_replies (playfab_id, request_id, fingerprint, created, status, "
+             "body) VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (playfab_id, request_id) "
+             "DO UPDATE SET status = excluded.status, body = excluded.body")
+            .Bind(1, key.playFabId)
+            .Bind(2, key.requestId)
+            .Bind(3, key.fingerprint)
+            .Bind(4, now)
+            .Bind(5, static_cast<std::int64_t>(status))
+            .Bind(6, body)
+            .Run();
+    }
+    void PurgeReplies(UnixTime before) override {
+        Lease c(*this);
+        c->Prepare("DELETE FROM request_replies WHERE created < ?1").Bind(1, before).Run();
     }
 
   private:

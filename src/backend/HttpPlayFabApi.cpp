@@ -83,6 +83,9 @@ void HttpPlayFabApi::Post(const std::string& endpoint, json body, Auth auth, Raw
     request.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
     if (auth == Auth::Ticket && context_.IsClientLoggedIn()) {
         request.headers.emplace_back("X-Authorization", context_.SessionTicket);
+        if (!commandId_.empty())
+            request.headers.emplace_back("X-Request-Id",
+                                         commandId_ + "." + std::to_string(++commandCalls_));
     }
     request.body = body.dump();
     send_(std::move(request), [endpoint, onData = std::move(onData),

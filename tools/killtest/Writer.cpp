@@ -1,0 +1,154 @@
+#include "Writer.h"
+
+#include <chrono>
+#include <thread>
+
+namespace killtest {
+
+using nlohmann::json;
+
+namespace {
+
+// Long enough for a killed instance to come back on a loaded machine.
+constexpr auto kAnswerDeadline = std::chrono::seconds(60);
+
+bool Retryable(unsigned status) {
+    return status == 0 || status == 429 || status >= 500;
+}
+
+json Body(const Answer& answer) {
+    return json::parse(answer.body, nullptr, false);
+}
+
+}  // namespace
+
+Answer Writer::Until(const Call& call, bool& retried) {
+    auto end = std::chrono::steady_clock::now() + kAnswerDeadline;
+    retried = false;
+    while (std::chrono::steady_clock::now() < end) {
+        if (auto port = ports_(index_)) {
+            auto answer = Send(port, call);
+            if (!Retryable(answer.status))
+                return answer;
+        }
+        retried = true;
+        ++counts_.retried;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {};
+}
+
+bool Writer::Login() {
+    json body = {{"AndroidDeviceId", "killtest-writer-" + std::to_string(index_)},
+                 {"CreateAccount", true}};
+    bool retried = false;
+    auto answer = Until({"POST",
+                         "/Client/LoginWithAndroidDeviceID",
+                         body.dump(),
+                         {{"Content-Type", "application/json"}}},
+                        retried);
+    auto data = Body(answer)["data"];
+    if (answer.status != 200 || !data.is_object()) {
+        errors_.push_back("login failed: " + answer.body);
+        return false;
+    }
+    playFabId_ = data["PlayFabId"];
+    ticket_ = data["SessionTicket"];
+    entity_ = data["EntityToken"]["Entity"];
+    return true;
+}
+
+Call Writer::Authorized(std::string method, std::string target, std::string body) const {
+    return {std::move(method),
+            std::move(target),
+            std::move(body),
+            {{"Content-Type", "application/json"}, {"X-Authorization", ticket_}}};
+}
+
+void Writer::Run(const std::atomic<bool>& stop) {
+    while (!stop && errors_.empty()) {
+        auto id = "w" + std::to_string(index_) + "-" + std::to_string(++seq_);
+        if (seq_ % 2)
+            WriteCounter(id);
+        else
+            WriteRecord(id, seq_);
+    }
+}
+
+bool Writer::Applied(const Answer& answer, bool retried) {
+    if (answer.headers.contains("x-request-replayed"))
+        ++counts_.replayed;
+    if (answer.status == 409 && Body(answer).value("error", "") == "RequestAlreadyApplied" &&
+        retried) {
+        ++counts_.answerLost;
+        return true;
+    }
+    return answer.status == 200;
+}
+
+void Writer::WriteCounter(const std::string& id) {
+    json body = {{"Entity", entity_},
+                 {"Objects", {{{"ObjectName", "counter"}, {"DataObject", {{"n", counter_ + 1}}}}}},
+                 {"ExpectedProfileVersion", counter_}};
+    auto call = Authorized("POST", "/Object/SetObjects", body.dump());
+    call.headers["X-Request-Id"] = id;
+    bool retried = false;
+    auto answer = Until(call, retried);
+    if (!Applied(answer, retried)) {
+        errors_.push_back(id + " (counter " + std::to_string(counter_ + 1) +
+                          ") refused: " + std::to_string(answer.status) + " " + answer.body);
+        return;
+    }
+    auto version = Body(answer)["data"]["ProfileVersion"];
+    if (answer.status == 200 && version != counter_ + 1) {
+        errors_.push_back(id + " answered version " + version.dump() + ", expected " +
+                          std::to_string(counter_ + 1));
+        return;
+    }
+    ++counter_;
+    ++counts_.acknowledged;
+    ++acknowledged_;
+}
+
+void Writer::WriteRecord(const std::string& id, int seq) {
+    json record = {{"seq", seq}, {"writer", index_}};
+    auto call = Authorized(
+        "PUT", "/db/all_matches/" + playFabId_ + "/" + std::to_string(seq) + ".json",
+        record.dump());
+    call.headers["X-Request-Id"] = id;
+    bool retried = false;
+    auto answer = Until(call, retried);
+    if (!Applied(answer, retried)) {
+        errors_.push_back(id + " refused: " + std::to_string(answer.status) + " " + answer.body);
+        return;
+    }
+    records_.push_back(seq);
+    ++counts_.acknowledged;
+    ++acknowledged_;
+}
+
+std::vector<std::string> Writer::Check() {
+    std::vector<std::string> lost;
+    bool retried = false;
+    auto objects = Body(Until(Authorized("POST", "/Object/GetObjects",
+                                         json{{"Entity", entity_}}.dump()),
+                              retried))["data"];
+    auto who = "writer " + std::to_string(index_) + ": ";
+    if (objects.value("ProfileVersion", -1) != counter_)
+        lost.push_back(who + "profile version " + objects.value("ProfileVersion", json()).dump() +
+                       ", acknowledged " + std::to_string(counter_));
+    auto n = objects["Objects"]["counter"]["DataObject"].value("n", 0);
+    if (counter_ > 0 && n != counter_)
+        lost.push_back(who + "counter " + std::to_string(n) + ", acknowledged " +
+                       std::to_string(counter_));
+    auto tree = Body(Until(Authorized("GET", "/db/all_matches/" + playFabId_ + ".json", ""),
+                           retried));
+    for (int seq : records_) {
+        auto key = std::to_string(seq);
+        if (!tree.is_object() || !tree.contains(key) || tree[key] != json{{"seq", seq}, {"writer", index_}})
+            lost.push_back(who + "record " + key);
+    }
+    return lost;
+}
+
+}  // namespace killtest
