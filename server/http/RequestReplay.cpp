@@ -87,8 +87,11 @@ Response RequestReplay::Replay(const store::KeptReply& kept, const std::string& 
                                const Refusal& refuse) const {
     if (kept.fingerprint != fingerprint)
         return refuse(400, "This X-Request-Id was used for another request");
-    if (!kept.status)
-        return refuse(409, "This request was applied already; its answer was lost");
+    if (!kept.status) {
+        auto response = refuse(409, "This request was applied already; its answer was lost");
+        response.headers.emplace_back("X-Request-Replayed", "answer-lost");
+        return response;
+    }
     auto response = Response::Json(*kept.status, kept.body);
     response.headers.emplace_back("X-Request-Replayed", "true");
     return response;

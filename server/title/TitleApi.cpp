@@ -138,9 +138,9 @@ http::Response TitleApi::Handle(const http::Request& request) {
         return replays_->Run(
             call.Caller().playFabId, request, [&] { return Run(entry, call, request); },
             [](unsigned status, const std::string& message) {
-                return ErrorResponse(status == 409 ? ErrorCode::RequestAlreadyApplied
-                                                   : ErrorCode::InvalidParams,
-                                     message);
+                return ErrorResponse(
+                    status == 409 ? ErrorCode::RequestAlreadyApplied : ErrorCode::InvalidParams,
+                    message);
             });
     return Run(entry, call, request);
 }

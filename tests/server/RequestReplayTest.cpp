@@ -144,16 +144,16 @@ TEST_F(RequestReplayTest, AWriteWhoseAnswerWasLostIsNotAppliedAgain) {
             {a.id, "write-1", server::http::RequestReplay::Fingerprint(request)}, 0);
         std::vector<server::store::ObjectSetResult> results;
         std::int64_t version = 0;
-        ASSERT_TRUE(store->SetObjects(a.entity["Id"], {{"counter", R"({"n":0})"}}, 0, results,
-                                      version));
+        ASSERT_TRUE(
+            store->SetObjects(a.entity["Id"], {{"counter", R"({"n":0})"}}, 0, results, version));
         EXPECT_TRUE(claim.Recorded());
         auto kept = store->FindReply(a.id, "write-1");
         ASSERT_TRUE(kept);
         EXPECT_FALSE(kept->status);
         // A write refused inside its transaction records nothing.
         server::store::RequestClaim refused({a.id, "write-2", "other"}, 0);
-        EXPECT_FALSE(store->SetObjects(a.entity["Id"], {{"counter", R"({"n":5})"}}, 7, results,
-                                       version));
+        EXPECT_FALSE(
+            store->SetObjects(a.entity["Id"], {{"counter", R"({"n":5})"}}, 7, results, version));
         EXPECT_FALSE(refused.Recorded());
         EXPECT_FALSE(store->FindReply(a.id, "write-2"));
     }
@@ -161,6 +161,7 @@ TEST_F(RequestReplayTest, AWriteWhoseAnswerWasLostIsNotAppliedAgain) {
     auto retry = SetCounter(a, 0, "write-1");
     EXPECT_EQ(retry.status, 409u);
     EXPECT_EQ(Error(retry), "RequestAlreadyApplied");
+    EXPECT_EQ(retry.headers["X-Request-Replayed"], "answer-lost");
     EXPECT_EQ(Objects(a)["ProfileVersion"], 1);
 }
 

@@ -76,13 +76,16 @@ void Writer::Run(const std::atomic<bool>& stop) {
 }
 
 bool Writer::Applied(const Answer& answer, bool retried) {
-    if (answer.headers.contains("x-request-replayed"))
-        ++counts_.replayed;
-    if (answer.status == 409 && Body(answer).value("error", "") == "RequestAlreadyApplied" &&
-        retried) {
+    auto replayed = answer.headers.find("x-request-replayed");
+    if (replayed == answer.headers.end())
+        return answer.status == 200;
+    if (!retried)
+        return false;  // a first attempt can never be a replay
+    if (replayed->second == "answer-lost") {
         ++counts_.answerLost;
-        return true;
+        return answer.status == 409;
     }
+    ++counts_.replayed;
     return answer.status == 200;
 }
 
@@ -112,9 +115,9 @@ void Writer::WriteCounter(const std::string& id) {
 
 void Writer::WriteRecord(const std::string& id, int seq) {
     json record = {{"seq", seq}, {"writer", index_}};
-    auto call = Authorized(
-        "PUT", "/db/all_matches/" + playFabId_ + "/" + std::to_string(seq) + ".json",
-        record.dump());
+    auto call =
+        Authorized("PUT", "/db/all_matches/" + playFabId_ + "/" + std::to_string(seq) + ".json",
+                   record.dump());
     call.headers["X-Request-Id"] = id;
     bool retried = false;
     auto answer = Until(call, retried);
@@ -130,9 +133,9 @@ void Writer::WriteRecord(const std::string& id, int seq) {
 std::vector<std::string> Writer::Check() {
     std::vector<std::string> lost;
     bool retried = false;
-    auto objects = Body(Until(Authorized("POST", "/Object/GetObjects",
-                                         json{{"Entity", entity_}}.dump()),
-                              retried))["data"];
+    auto objects =
+        Body(Until(Authorized("POST", "/Object/GetObjects", json{{"Entity", entity_}}.dump()),
+                   retried))["data"];
     auto who = "writer " + std::to_string(index_) + ": ";
     if (objects.value("ProfileVersion", -1) != counter_)
         lost.push_back(who + "profile version " + objects.value("ProfileVersion", json()).dump() +
@@ -141,11 +144,12 @@ std::vector<std::string> Writer::Check() {
     if (counter_ > 0 && n != counter_)
         lost.push_back(who + "counter " + std::to_string(n) + ", acknowledged " +
                        std::to_string(counter_));
-    auto tree = Body(Until(Authorized("GET", "/db/all_matches/" + playFabId_ + ".json", ""),
-                           retried));
+    auto tree =
+        Body(Until(Authorized("GET", "/db/all_matches/" + playFabId_ + ".json", ""), retried));
     for (int seq : records_) {
         auto key = std::to_string(seq);
-        if (!tree.is_object() || !tree.contains(key) || tree[key] != json{{"seq", seq}, {"writer", index_}})
+        if (!tree.is_object() || !tree.contains(key) ||
+            tree[key] != json{{"seq", seq}, {"writer", index_}})
             lost.push_back(who + "record " + key);
     }
     return lost;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HttpCall.h"
@@ -15,9 +16,9 @@ using PortFinder = std::function<unsigned short(int preferred)>;
 
 struct WriterCounts {
     int acknowledged = 0;
-    int retried = 0;      // attempts without an answer, sent again under the same id
-    int replayed = 0;     // retries answered with the kept first answer
-    int answerLost = 0;   // retries told the write was applied but its answer lost
+    int retried = 0;     // attempts without an answer, sent again under the same id
+    int replayed = 0;    // retries answered with the kept first answer
+    int answerLost = 0;  // retries told the write was applied but its answer lost
 };
 
 // One player writing known content: a counter object written with the profile version it
@@ -34,7 +35,8 @@ class Writer {
     std::vector<std::string> Check();
 
     const WriterCounts& Counts() const { return counts_; }
-    const std::vector<std::string>& Errors() const { return errors_; }
+    // What went wrong since the last call: a refused write, a wrong answer.
+    std::vector<std::string> TakeErrors() { return std::exchange(errors_, {}); }
     int Acknowledged() const { return acknowledged_.load(); }
 
   private:

@@ -153,16 +153,21 @@ bool Run(const Options& o, Cluster& cluster, std::vector<std::unique_ptr<Writer>
     stop = true;
     for (auto& t : threads)
         t.join();
-    std::cout << "killed after " << atKill - start << " acknowledged writes;";
-    int lost = 0;
+    std::vector<std::string> lost, errors;
     for (auto& w : writers) {
         for (auto& text : w->Check())
-            std::cout << "\n  LOST " << text, ++lost;
-        for (auto& text : w->Errors())
-            std::cout << "\n  ERROR " << text, ++totals.errors;
+            lost.push_back(text);
+        for (auto& text : w->TakeErrors())
+            errors.push_back(text);
     }
-    totals.lost += lost;
-    std::cout << " lost " << lost << "\n";
+    std::cout << "killed after " << atKill - start << " acknowledged writes, lost " << lost.size()
+              << ", errors " << errors.size() << "\n";
+    for (auto& text : lost)
+        std::cout << "  LOST " << text << "\n";
+    for (auto& text : errors)
+        std::cout << "  ERROR " << text << "\n";
+    totals.lost += static_cast<int>(lost.size());
+    totals.errors += static_cast<int>(errors.size());
     return flowing && restarted;
 }
 
@@ -198,11 +203,10 @@ int main(int argc, char** argv) {
         totals.counts.replayed += c.replayed;
         totals.counts.answerLost += c.answerLost;
     }
-    std::cout << "killtest: " << o.runs << " runs, " << o.writers << " writers, "
-              << o.instances << " instances: " << totals.counts.acknowledged
-              << " writes acknowledged, " << totals.counts.retried << " retries ("
-              << totals.counts.replayed << " replayed, " << totals.counts.answerLost
-              << " applied with the answer lost), " << totals.lost << " lost, " << totals.errors
-              << " errors\n";
+    std::cout << "killtest: " << o.runs << " runs, " << o.writers << " writers, " << o.instances
+              << " instances: " << totals.counts.acknowledged << " writes acknowledged, "
+              << totals.counts.retried << " retries (" << totals.counts.replayed << " replayed, "
+              << totals.counts.answerLost << " applied with the answer lost), " << totals.lost
+              << " lost, " << totals.errors << " errors\n";
     return ok && totals.lost == 0 && totals.errors == 0 ? 0 : 1;
 }
