@@ -15,8 +15,8 @@ namespace server::http {
 // A write retried by a client after a lost answer is applied once: a request with the client's
 // "X-Request-Id" is run once per player and id, and a retry gets the first answer (marked
 // "X-Request-Replayed: true"; "answer-lost" on the 409 of a write whose answer was lost). The
-// id is recorded in the write's own transaction, so a retry
-// after a server stop between the write and its kept answer finds the write applied.
+// id is recorded in the write's own transaction, so a retry after a server stop between the
+// write and its kept answer finds the write applied.
 class RequestReplay {
   public:
     static constexpr store::UnixTime kKeepSeconds = 24 * 3600;
