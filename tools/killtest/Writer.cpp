@@ -130,29 +130,32 @@ void Writer::WriteRecord(const std::string& id, int seq) {
     ++acknowledged_;
 }
 
-std::vector<std::string> Writer::Check() {
-    std::vector<std::string> lost;
+Writer::Findings Writer::Check() {
+    Findings found;
     bool retried = false;
     auto objects =
         Body(Until(Authorized("POST", "/Object/GetObjects", json{{"Entity", entity_}}.dump()),
                    retried))["data"];
     auto who = "writer " + std::to_string(index_) + ": ";
-    if (objects.value("ProfileVersion", -1) != counter_)
-        lost.push_back(who + "profile version " + objects.value("ProfileVersion", json()).dump() +
-                       ", acknowledged " + std::to_string(counter_));
+    // Below what was acknowledged is a loss; above it, a write applied that was never answered
+    // (every write here is answered before the next one starts, so that is a fault too).
+    auto version = objects.value("ProfileVersion", -1);
     auto n = objects["Objects"]["counter"]["DataObject"].value("n", 0);
-    if (counter_ > 0 && n != counter_)
-        lost.push_back(who + "counter " + std::to_string(n) + ", acknowledged " +
-                       std::to_string(counter_));
+    auto text = who + "profile version " + std::to_string(version) + ", counter " +
+                std::to_string(n) + ", acknowledged " + std::to_string(counter_);
+    if (version < counter_ || n < counter_)
+        found.lost.push_back(text);
+    else if (version != counter_ || n != counter_)
+        found.wrong.push_back(text);
     auto tree =
         Body(Until(Authorized("GET", "/db/all_matches/" + playFabId_ + ".json", ""), retried));
     for (int seq : records_) {
         auto key = std::to_string(seq);
         if (!tree.is_object() || !tree.contains(key) ||
             tree[key] != json{{"seq", seq}, {"writer", index_}})
-            lost.push_back(who + "record " + key);
+            found.lost.push_back(who + "record " + key);
     }
-    return lost;
+    return found;
 }
 
 }  // namespace killtest

@@ -31,8 +31,12 @@ class Writer {
     bool Login();
     // Writes until stop is set; finishes the write under way first.
     void Run(const std::atomic<bool>& stop);
-    // What an acknowledged write left that is not there now (empty: nothing lost).
-    std::vector<std::string> Check();
+    // Acknowledged writes not there now, and content that differs otherwise.
+    struct Findings {
+        std::vector<std::string> lost;
+        std::vector<std::string> wrong;
+    };
+    Findings Check();
 
     const WriterCounts& Counts() const { return counts_; }
     // What went wrong since the last call: a refused write, a wrong answer.

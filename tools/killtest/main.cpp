@@ -155,8 +155,9 @@ bool Run(const Options& o, Cluster& cluster, std::vector<std::unique_ptr<Writer>
         t.join();
     std::vector<std::string> lost, errors;
     for (auto& w : writers) {
-        for (auto& text : w->Check())
-            lost.push_back(text);
+        auto found = w->Check();
+        lost.insert(lost.end(), found.lost.begin(), found.lost.end());
+        errors.insert(errors.end(), found.wrong.begin(), found.wrong.end());
         for (auto& text : w->TakeErrors())
             errors.push_back(text);
     }
