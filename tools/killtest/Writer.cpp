@@ -55,6 +55,9 @@ bool Writer::Login() {
     playFabId_ = data["PlayFabId"];
     ticket_ = data["SessionTicket"];
     entity_ = data["EntityToken"]["Entity"];
+    auto objects = Body(
+        Until(Authorized("POST", "/Object/GetObjects", json{{"Entity", entity_}}.dump()), retried));
+    counter_ = objects["data"].value("ProfileVersion", 0);
     return true;
 }
 
@@ -67,7 +70,7 @@ Call Writer::Authorized(std::string method, std::string target, std::string body
 
 void Writer::Run(const std::atomic<bool>& stop) {
     while (!stop && errors_.empty()) {
-        auto id = "w" + std::to_string(index_) + "-" + std::to_string(++seq_);
+        auto id = idPrefix_ + "-w" + std::to_string(index_) + "-" + std::to_string(++seq_);
         if (seq_ % 2)
             WriteCounter(id);
         else

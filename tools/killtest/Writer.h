@@ -26,8 +26,11 @@ struct WriterCounts {
 // Every write carries its own request id and is retried under it until it is answered.
 class Writer {
   public:
-    Writer(int index, PortFinder ports) : index_(index), ports_(std::move(ports)) {}
+    // idPrefix keeps the request ids of this program run apart from an earlier run's.
+    Writer(int index, std::string idPrefix, PortFinder ports)
+        : index_(index), idPrefix_(std::move(idPrefix)), ports_(std::move(ports)) {}
 
+    // Logs in and takes up the counter where an earlier run on the same database left it.
     bool Login();
     // Writes until stop is set; finishes the write under way first.
     void Run(const std::atomic<bool>& stop);
@@ -52,6 +55,7 @@ class Writer {
     bool Applied(const Answer& answer, bool retried);
 
     int index_;
+    std::string idPrefix_;
     PortFinder ports_;
     std::string playFabId_, ticket_;
     nlohmann::json entity_;

@@ -183,14 +183,15 @@ int main(int argc, char** argv) {
     Cluster cluster(o);
     if (!cluster.StartAll())
         return 1;
+    std::mt19937 random(std::random_device{}());
+    auto idPrefix = std::to_string(random());
     std::vector<std::unique_ptr<Writer>> writers;
     for (int i = 0; i < o.writers; ++i) {
         writers.push_back(std::make_unique<Writer>(
-            i, [&cluster](int preferred) { return cluster.PortFor(preferred); }));
+            i, idPrefix, [&cluster](int preferred) { return cluster.PortFor(preferred); }));
         if (!writers.back()->Login())
             return 1;
     }
-    std::mt19937 random(std::random_device{}());
     Totals totals;
     bool ok = true;
     for (int run = 1; run <= o.runs && ok; ++run) {
