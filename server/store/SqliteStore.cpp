@@ -676,6 +676,9 @@ class SqliteStore final : public Store {
     void KeepReply(const RequestKey& key, unsigned status, const std::string& body,
                    UnixTime now) override {
         Lease c(*this);
+        // The id went to disk with the write; its answer need not wait for a sync of its own
+        // (after a power cut a retry hears "applied, answer lost" at worst).
+        Unsynced unsynced(*c);
         c->Prepare(
              "INSERT INTO request_replies (playfab_id, request_id, fingerprint, created, status, "
              "body) VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (playfab_id, request_id) "
@@ -694,6 +697,19 @@ class SqliteStore final : public Store {
     }
 
   private:
+    // Commits without waiting for the disk while it lives; a process that dies meanwhile still
+    // leaves them in the file.
+    class Unsynced {
+      public:
+        explicit Unsynced(Connection& c) : c_(c) { c_.Exec("PRAGMA synchronous=NORMAL"); }
+        ~Unsynced() { c_.Exec("PRAGMA synchronous=FULL"); }
+        Unsynced(const Unsynced&) = delete;
+        Unsynced& operator=(const Unsynced&) = delete;
+
+      private:
+        Connection& c_;
+    };
+
     // A connection taken from the pool for one call.
     class Lease {
       public:
