@@ -156,8 +156,8 @@ class Transaction {
             c_.Prepare("ROLLBACK").Run();
     }
     void Commit() {
-        auto* claim = RequestClaim::Pending();
-        if (claim)
+        auto claims = RequestClaim::AllPending();
+        for (auto* claim : claims)
             c_.Prepare(
                   "INSERT INTO request_replies (playfab_id, request_id, fingerprint, created) "
                   "VALUES (?1, ?2, ?3, ?4) ON CONFLICT (playfab_id, request_id) DO NOTHING")
@@ -168,7 +168,7 @@ class Transaction {
                 .Run();
         c_.Prepare("COMMIT").Run();
         done_ = true;
-        if (claim)
+        for (auto* claim : claims)
             claim->MarkRecorded();
     }
 

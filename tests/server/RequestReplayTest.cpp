@@ -1,8 +1,12 @@
 // A write retried under the client's request id is applied once and answered as the first time.
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "ServerFixture.h"
 #include "http/RequestReplay.h"
+#include "store/GroupCommit.h"
 #include "store/RequestClaim.h"
 
 namespace servertest {
@@ -163,6 +167,52 @@ TEST_F(RequestReplayTest, AWriteWhoseAnswerWasLostIsNotAppliedAgain) {
     EXPECT_EQ(Error(retry), "RequestAlreadyApplied");
     EXPECT_EQ(retry.headers["X-Request-Replayed"], "answer-lost");
     EXPECT_EQ(Objects(a)["ProfileVersion"], 1);
+}
+
+// Writes committed in one batch by one of their callers: the batch's transaction sees the request
+// of every write in it, not only the committing caller's own.
+TEST(RequestClaimTest, ABatchCommitCarriesTheClaimOfEveryWriteInIt) {
+    using server::store::RequestClaim;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int arriving = 0;
+    std::vector<std::pair<std::set<std::string>, std::set<std::string>>> batches;  // writes, seen
+    server::store::GroupCommit<std::string> commits([&](const std::vector<const std::string*>& b) {
+        std::set<std::string> writes, seen;
+        for (auto* w : b)
+            writes.insert(*w);
+        for (auto* claim : RequestClaim::AllPending())
+            seen.insert(claim->Key().requestId);
+        std::unique_lock lock(mutex);
+        batches.emplace_back(writes, seen);
+        changed.notify_all();
+        // The first batch holds the commit until the others are on their way behind it.
+        changed.wait(lock, [&] { return arriving == 3; });
+    });
+    auto write = [&](std::string id) {
+        RequestClaim claim({"player-" + id, id, "fingerprint"}, 0);
+        commits.Save(id);
+    };
+    std::thread first(write, "w0");
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return !batches.empty(); });
+    }
+    std::vector<std::thread> others;
+    for (auto id : {"w1", "w2", "w3"})
+        others.emplace_back([&, id] {
+            {
+                std::lock_guard lock(mutex);
+                ++arriving;
+            }
+            changed.notify_all();
+            write(id);
+        });
+    first.join();
+    for (auto& t : others)
+        t.join();
+    for (auto& [writes, seen] : batches)
+        EXPECT_EQ(seen, writes);
 }
 
 }  // namespace
