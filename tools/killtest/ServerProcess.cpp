@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,8 +11,6 @@
 #include <regex>
 #include <sstream>
 #include <thread>
-
-extern char** environ;
 
 namespace killtest {
 
@@ -31,18 +29,22 @@ bool ServerProcess::Start() {
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
     // Each start writes a fresh log, so the address line found is this start's.
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log_.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    int rc = posix_spawn(&pid_, binary_.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        pid_ = -1;
+    int log = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (log < 0)
         return false;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        // A test run that is itself killed (a time limit) takes its servers with it.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::dup2(log, STDOUT_FILENO);
+        ::dup2(log, STDERR_FILENO);
+        ::execv(binary_.c_str(), argv.data());
+        ::_exit(127);
     }
+    ::close(log);
+    if (pid_ < 0)
+        return false;
     port_ = WaitForPort();
     return port_ != 0;
 }

@@ -16,8 +16,16 @@ bool Retryable(unsigned status) {
     return status == 0 || status == 429 || status >= 500;
 }
 
+// The answer's JSON; an empty object for no answer or one that is not an object, so that
+// look-ups of missing members read as absent.
 json Body(const Answer& answer) {
-    return json::parse(answer.body, nullptr, false);
+    auto body = json::parse(answer.body, nullptr, false);
+    return body.is_object() ? body : json::object();
+}
+
+json Member(const json& object, const char* name) {
+    auto it = object.find(name);
+    return it != object.end() && it->is_object() ? *it : json::object();
 }
 
 }  // namespace
@@ -47,8 +55,8 @@ bool Writer::Login() {
                          body.dump(),
                          {{"Content-Type", "application/json"}}},
                         retried);
-    auto data = Body(answer)["data"];
-    if (answer.status != 200 || !data.is_object()) {
+    auto data = Member(Body(answer), "data");
+    if (answer.status != 200 || data.empty()) {
         errors_.push_back("login failed: " + answer.body);
         return false;
     }
@@ -57,7 +65,7 @@ bool Writer::Login() {
     entity_ = data["EntityToken"]["Entity"];
     auto objects = Body(
         Until(Authorized("POST", "/Object/GetObjects", json{{"Entity", entity_}}.dump()), retried));
-    counter_ = objects["data"].value("ProfileVersion", 0);
+    counter_ = Member(objects, "data").value("ProfileVersion", 0);
     return true;
 }
 
@@ -105,7 +113,7 @@ void Writer::WriteCounter(const std::string& id) {
                           ") refused: " + std::to_string(answer.status) + " " + answer.body);
         return;
     }
-    auto version = Body(answer)["data"]["ProfileVersion"];
+    auto version = Member(Body(answer), "data").value("ProfileVersion", json());
     if (answer.status == 200 && version != counter_ + 1) {
         errors_.push_back(id + " answered version " + version.dump() + ", expected " +
                           std::to_string(counter_ + 1));
@@ -136,14 +144,15 @@ void Writer::WriteRecord(const std::string& id, int seq) {
 Writer::Findings Writer::Check() {
     Findings found;
     bool retried = false;
-    auto objects =
+    auto objects = Member(
         Body(Until(Authorized("POST", "/Object/GetObjects", json{{"Entity", entity_}}.dump()),
-                   retried))["data"];
+                   retried)),
+        "data");
     auto who = "writer " + std::to_string(index_) + ": ";
     // Below what was acknowledged is a loss; above it, a write applied that was never answered
     // (every write here is answered before the next one starts, so that is a fault too).
     auto version = objects.value("ProfileVersion", -1);
-    auto n = objects["Objects"]["counter"]["DataObject"].value("n", 0);
+    auto n = Member(Member(Member(objects, "Objects"), "counter"), "DataObject").value("n", 0);
     auto text = who + "profile version " + std::to_string(version) + ", counter " +
                 std::to_string(n) + ", acknowledged " + std::to_string(counter_);
     if (version < counter_ || n < counter_)
