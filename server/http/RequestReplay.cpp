@@ -78,8 +78,14 @@ Response RequestReplay::Run(const std::string& playFabId, const Request& request
         response = write();
         recorded = claim.Recorded();
     }
-    if (recorded || WorthKeeping(response.status))
+    if (recorded || WorthKeeping(response.status)) {
         store_.KeepReply(key, response.status, response.body, Now());
+        return response;
+    }
+    // Another instance sharing the store ran the same request meanwhile and this write failed
+    // on its recorded id: answer as that one did.
+    if (auto kept = store_.FindReply(playFabId, id))
+        return Replay(*kept, key.fingerprint, refuse);
     return response;
 }
 
