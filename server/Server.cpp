@@ -200,6 +200,7 @@ struct Server::Impl : http::Service {
             store->DeleteExpiredSessions(http::Now());
             // Ended matches stay readable for a while, so both players see the last turn.
             store->PurgeMatches(match::SystemMs() - kKeepEndedMatchesMs);
+            store->PurgeReplies(http::Now() - http::RequestReplay::kKeepSeconds);
         });
         // The operator changes "meta/versions" and starts seasons from another process; the
         // open streams hear of it within about a second.
@@ -230,6 +231,7 @@ struct Server::Impl : http::Service {
 
     std::unique_ptr<store::Store> store;
     std::unique_ptr<http::Authenticator> auth;
+    std::unique_ptr<http::RequestReplay> replays;
     std::unique_ptr<db::ChangeHub> hub;
     std::unique_ptr<match::Matchmaker> matchmaker;
     std::unique_ptr<match::Matches> matches;
@@ -277,6 +279,7 @@ unsigned short Server::Start() {
         throw std::runtime_error(std::string("cannot open the database: ") + e.what());
     }
     m.auth = std::make_unique<http::Authenticator>(*m.store, m.options.callsPerSecond);
+    m.replays = std::make_unique<http::RequestReplay>(*m.store);
     m.hub = std::make_unique<db::ChangeHub>(*m.store);
     db::EnsureVersions(*m.store, CHECKERS_VERSION);
     m.watches.push_back(std::make_unique<db::TreeWatch>(*m.store, *m.hub, db::kVersionsPath));
@@ -314,10 +317,11 @@ unsigned short Server::Start() {
     m.StartSignIn();
     m.titleApi = std::make_unique<title::TitleApi>(
         title::TitleServices{*m.store, *m.auth, m.scripts, *m.matchmaker, *m.matches, *m.friends,
-                             m.signIn.get()},
+                             m.signIn.get(), m.replays.get()},
         settings);
     m.dbApi = std::make_unique<db::DbApi>(*m.store, *m.auth, *m.hub, m.functions);
     m.dbApi->ServeOrderedReads(m.progress.get());
+    m.dbApi->KeepReplies(m.replays.get());
     m.router = http::Router();
     for (auto* prefix : {"/Client/", "/Match/", "/Object/", "/CloudScript/"})
         m.router.Mount(prefix, m.titleApi.get());

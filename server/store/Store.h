@@ -195,6 +195,22 @@ struct AnalyticsBatch {
 
 enum class AnalyticsResult { Stored, Duplicate, OverDailyLimit };
 
+// A client's id for one of its writes: ids are the player's own, and the fingerprint (of the
+// request's method, path and body) tells a retry from another request under the same id.
+struct RequestKey {
+    std::string playFabId;
+    std::string requestId;
+    std::string fingerprint;
+};
+
+// What a write with a client id left: the fingerprint it was recorded with and its answer,
+// none when the server stopped after the write and before it kept the answer.
+struct KeptReply {
+    std::string fingerprint;
+    std::optional<unsigned> status;
+    std::string body;
+};
+
 // Which account column a look-up goes by.
 enum class AccountKey { PlayFabId, Device, Email, Username, DisplayName };
 
@@ -303,6 +319,14 @@ class Store {
     virtual AnalyticsResult AddAnalytics(const AnalyticsBatch& batch, std::size_t dailyLimit) = 0;
     // The number of events per name received on the day, by name.
     virtual std::map<std::string, std::int64_t> AnalyticsSummary(const std::string& day) = 0;
+
+    // Answers of writes with a client id (see RequestClaim: the write's own transaction records
+    // the id first). KeepReply stores the answer, recording the id too when no write did.
+    virtual std::optional<KeptReply> FindReply(const std::string& playFabId,
+                                               const std::string& requestId) = 0;
+    virtual void KeepReply(const RequestKey& key, unsigned status, const std::string& body,
+                           UnixTime now) = 0;
+    virtual void PurgeReplies(UnixTime before) = 0;
 };
 
 // deviceKey: the 32 bytes that key the device ids' hashes and seal them (see DeviceSeal); empty
