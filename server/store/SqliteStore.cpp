@@ -8,11 +8,14 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "store/AnalyticsTables.h"
+#include "store/Checkpointer.h"
 #include "store/DeviceSeal.h"
 #include "store/FriendTable.h"
 #include "store/GroupCommit.h"
 #include "store/IdentityTables.h"
 #include "store/MatchTables.h"
+#include "store/ReadCache.h"
 #include "store/Sqlite.h"
 #include "store/Store.h"
 
@@ -71,6 +74,18 @@ const char* const kMigrations[] = {
     // android_device_id holds the device id's keyed hash, device_sealed the id encrypted.
     "ALTER TABLE accounts ADD COLUMN device_sealed TEXT;",
     identities::kSchema,
+    matches::kTurnsSchema,
+    analytics::kSchema,
+    // Writes with a client request id and their answers (status NULL until it is kept).
+    R"(CREATE TABLE request_replies (
+         playfab_id TEXT NOT NULL,
+         request_id TEXT NOT NULL,
+         fingerprint TEXT NOT NULL,
+         created INTEGER NOT NULL,
+         status INTEGER,
+         body TEXT,
+         PRIMARY KEY (playfab_id, request_id)) WITHOUT ROWID;
+       CREATE INDEX request_replies_created ON request_replies(created);)",
 };
 
 const char* kAccountColumns =
@@ -119,8 +134,11 @@ class SqliteStore final : public Store {
             if (seal_.Keyed())
                 SealDevices(first);
         }
-        for (int i = 0; i < std::max(1, connections); ++i)
+        checkpointer_ = std::make_unique<sqlite::Checkpointer>(file);
+        for (int i = 0; i < std::max(1, connections); ++i) {
             pool_.push_back(std::make_unique<Connection>(file));
+            checkpointer_->Adopt(*pool_.back());
+        }
         for (auto& c : pool_)
             free_.push_back(c.get());
     }
@@ -138,15 +156,22 @@ class SqliteStore final : public Store {
         const std::string* sql = &queries[static_cast<size_t>(key)];
         if (value.empty())
             return std::nullopt;
+        if (key == AccountKey::PlayFabId)
+            return accounts_.Get(value, [&] { return FindAccountInFile(*sql, value); });
+        return FindAccountInFile(*sql, key == AccountKey::Device ? seal_.Key(value) : value);
+    }
+
+    std::optional<Account> FindAccountInFile(const std::string& sql, const std::string& value) {
         Lease c(*this);
-        auto s = c->Prepare(sql->c_str());
-        s.Bind(1, key == AccountKey::Device ? seal_.Key(value) : value);
+        auto s = c->Prepare(sql.c_str());
+        s.Bind(1, value);
         if (!s.Step())
             return std::nullopt;
         return ReadAccount(s, seal_);
     }
 
     WriteResult CreateAccount(const Account& a) override {
+        AccountWrite forget{accounts_, a.playFabId};
         Lease c(*this);
         try {
             auto s = c->Prepare(
@@ -168,6 +193,7 @@ class SqliteStore final : public Store {
     }
 
     void SetLastLogin(const std::string& id, UnixTime when) override {
+        AccountWrite forget{accounts_, id};
         Lease c(*this);
         c->Prepare("UPDATE accounts SET last_login = ?2 WHERE playfab_id = ?1")
             .Bind(1, id)
@@ -178,6 +204,7 @@ class SqliteStore final : public Store {
     WriteResult LinkDevice(const std::string& id, const std::string& deviceId,
                            const std::string& model, const std::string& os, bool force) override {
         const std::string key = seal_.Key(deviceId);
+        AccountWrite forget{accounts_, id};
         Lease c(*this);
         Transaction t(*c);
         {
@@ -186,6 +213,7 @@ class SqliteStore final : public Store {
             if (owner.Step() && owner.Text(0) != id) {
                 if (!force)
                     return WriteResult::Conflict;
+                forget.others = true;
                 c->Prepare(
                      "UPDATE accounts SET android_device_id = NULL, device_model = NULL, "
                      "device_os = NULL, device_sealed = NULL WHERE android_device_id = ?1")
@@ -205,6 +233,7 @@ class SqliteStore final : public Store {
     }
 
     void UnlinkDevice(const std::string& id) override {
+        AccountWrite forget{accounts_, id};
         Lease c(*this);
         c->Prepare(
              "UPDATE accounts SET android_device_id = NULL, device_model = NULL, "
@@ -215,6 +244,7 @@ class SqliteStore final : public Store {
 
     WriteResult SetCredentials(const std::string& id, const std::string& username,
                                const std::string& email, const std::string& hash) override {
+        AccountWrite forget{accounts_, id};
         Lease c(*this);
         try {
             auto s = c->Prepare(
@@ -229,6 +259,7 @@ class SqliteStore final : public Store {
     }
 
     void SetPasswordHash(const std::string& id, const std::string& hash) override {
+        AccountWrite forget{accounts_, id};
         Lease c(*this);
         c->Prepare("UPDATE accounts SET password_hash = ?2 WHERE playfab_id = ?1")
             .Bind(1, id)
@@ -237,6 +268,7 @@ class SqliteStore final : public Store {
     }
 
     WriteResult SetDisplayName(const std::string& id, const std::string& name) override {
+        AccountWrite forget{accounts_, id};
         Lease c(*this);
         try {
             c->Prepare("UPDATE accounts SET display_name = ?2 WHERE playfab_id = ?1")
@@ -543,15 +575,20 @@ class SqliteStore final : public Store {
         return identities::FindOwner(*c, identity);
     }
     std::vector<Identity> GetIdentities(const std::string& playFabId) override {
-        Lease c(*this);
-        return identities::ForAccount(*c, playFabId);
+        return identities_.Get(playFabId, [&] {
+            Lease c(*this);
+            return identities::ForAccount(*c, playFabId);
+        });
     }
+    // An identity taken with force leaves another account: every account's list is read again.
     WriteResult LinkIdentity(const std::string& playFabId, const Identity& identity,
                              bool force) override {
+        IdentitiesWrite forget{identities_};
         Lease c(*this);
         return identities::Link(*c, playFabId, identity, force);
     }
     void UnlinkIdentity(const std::string& playFabId, const std::string& kind) override {
+        IdentitiesWrite forget{identities_};
         Lease c(*this);
         identities::Unlink(*c, playFabId, kind);
     }
@@ -595,6 +632,10 @@ class SqliteStore final : public Store {
         if (it == matches_.end())
             return;  // read from the file when next asked for
         Apply(it->second, update);
+    }
+    std::vector<MatchTurn> GetMatchTurns(const std::string& matchId) override {
+        Lease c(*this);
+        return matches::GetMatchTurns(*c, matchId);
     }
     std::vector<Outcome> GetOutcomes(const std::string& playFabId) override {
         Lease c(*this);
@@ -649,7 +690,66 @@ class SqliteStore final : public Store {
         friends::Delete(*c, players);
     }
 
+    AnalyticsResult AddAnalytics(const AnalyticsBatch& batch, std::size_t dailyLimit) override {
+        Lease c(*this);
+        return analytics::Add(*c, batch, dailyLimit);
+    }
+    std::map<std::string, std::int64_t> AnalyticsSummary(const std::string& day) override {
+        Lease c(*this);
+        return analytics::Summary(*c, day);
+    }
+
+    std::optional<KeptReply> FindReply(const std::string& playFabId,
+                                       const std::string& requestId) override {
+        Lease c(*this);
+        auto s = c->Prepare(
+            "SELECT fingerprint, status, body FROM request_replies "
+            "WHERE playfab_id = ?1 AND request_id = ?2");
+        s.Bind(1, playFabId).Bind(2, requestId);
+        if (!s.Step())
+            return std::nullopt;
+        KeptReply kept{s.Text(0), std::nullopt, s.Text(2)};
+        if (!s.IsNull(1))
+            kept.status = static_cast<unsigned>(s.Int(1));
+        return kept;
+    }
+    void KeepReply(const RequestKey& key, unsigned status, const std::string& body,
+                   UnixTime now) override {
+        Lease c(*this);
+        // The id went to disk with the write; its answer need not wait for a sync of its own
+        // (after a power cut a retry hears "applied, answer lost" at worst).
+        Unsynced unsynced(*c);
+        c->Prepare(
+             "INSERT INTO request_replies (playfab_id, request_id, fingerprint, created, status, "
+             "body) VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (playfab_id, request_id) "
+             "DO UPDATE SET status = excluded.status, body = excluded.body")
+            .Bind(1, key.playFabId)
+            .Bind(2, key.requestId)
+            .Bind(3, key.fingerprint)
+            .Bind(4, now)
+            .Bind(5, static_cast<std::int64_t>(status))
+            .Bind(6, body)
+            .Run();
+    }
+    void PurgeReplies(UnixTime before) override {
+        Lease c(*this);
+        c->Prepare("DELETE FROM request_replies WHERE created < ?1").Bind(1, before).Run();
+    }
+
   private:
+    // Commits without waiting for the disk while it lives; a process that dies meanwhile still
+    // leaves them in the file.
+    class Unsynced {
+      public:
+        explicit Unsynced(Connection& c) : c_(c) { c_.Exec("PRAGMA synchronous=NORMAL"); }
+        ~Unsynced() { c_.Exec("PRAGMA synchronous=FULL"); }
+        Unsynced(const Unsynced&) = delete;
+        Unsynced& operator=(const Unsynced&) = delete;
+
+      private:
+        Connection& c_;
+    };
+
     // A connection taken from the pool for one call.
     class Lease {
       public:
@@ -815,6 +915,25 @@ class SqliteStore final : public Store {
         return matchEpochs_[std::hash<std::string>{}(id) % matchEpochs_.size()];
     }
     std::unordered_map<std::string, Session> sessions_;
+    // Accounts by player id and their identities, read on most calls and written on few.
+    ReadCache<std::optional<Account>> accounts_;
+    ReadCache<std::vector<Identity>> identities_;
+    // Declared before the write's connection, these forget what it changes once it committed.
+    struct AccountWrite {
+        ReadCache<std::optional<Account>>& cache;
+        std::string id;
+        bool others = false;  // another account changed too
+        ~AccountWrite() {
+            if (others)
+                cache.ForgetAll();
+            else
+                cache.Forget(id);
+        }
+    };
+    struct IdentitiesWrite {
+        ReadCache<std::vector<Identity>>& cache;
+        ~IdentitiesWrite() { cache.ForgetAll(); }
+    };
     std::unordered_map<std::string, CachedObjects> objects_;
     std::uint64_t objectsEpoch_ = 0;  // counts object writes
 
@@ -824,6 +943,7 @@ class SqliteStore final : public Store {
     }};
 
     DeviceSeal seal_;
+    std::unique_ptr<sqlite::Checkpointer> checkpointer_;  // outlives the pool's connections
     std::vector<std::unique_ptr<Connection>> pool_;
     std::vector<Connection*> free_;
     std::mutex mutex_;
