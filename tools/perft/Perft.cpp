@@ -152,10 +152,8 @@ class LiveCounter {
 
 PerftResult Count(const Position& position, int depth, bool divide,
                   const rules::probe::Limits& limits, Mode mode) {
-    PerftResult result;
-    result.nodes.assign(depth, 0);
     if (depth < 1)
-        return result;
+        return {};
     Tally tally(depth, divide);
     if (mode == Mode::Live) {
         rules::probe::Limits noDraw = limits;
@@ -170,10 +168,9 @@ PerftResult Count(const Position& position, int depth, bool divide,
     root.board.ClearMarks(Board::AllSquares);
     const Players winner = Checkers::CheckForWinner(0, root.board, root.toMove,
                                                     root.mandatoryCapture, &root.between, limits);
-    if (winner != Players::Undefined)
-        return result;
-    StaticCounter(tally, mode == Mode::Bulk, limits).Turns(root, 1);
-    return tally.Take();
+    if (winner == Players::Undefined)
+        StaticCounter(tally, mode == Mode::Bulk, limits).Turns(root, 1);
+    return tally.Take();  // its counts are the one allocation a count makes
 }
 
 }  // namespace perft
