@@ -42,6 +42,10 @@ case $command in
     dir=$(cd "$dir" && pwd)
     if [ "$(id -u)" -eq 0 ]; then
       chown postgres: "$dir"
+      runuser -u postgres -- test -x "$dir" || {
+        echo "postgres.sh: the user postgres cannot reach $dir (a folder above it is private)" >&2
+        exit 1
+      }
     fi
     chmod 700 "$dir"
     if [ ! -f "$dir/data/PG_VERSION" ]; then

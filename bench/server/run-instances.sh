@@ -27,6 +27,7 @@ for bin in "$server_bin" "$loadgen_bin"; do
 done
 
 work=$(mktemp -d)
+chmod 755 "$work"  # the cluster may run as the user postgres
 pids=()
 stop_instances() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -72,11 +73,52 @@ curl -sf -X POST http://127.0.0.1:$base_port/Object/SetObjects -H "$json" -H "X-
   -d "{\"Entity\":$key,\"Objects\":[{\"ObjectName\":\"GeneralPlayFabStorage\",\"DataObject\":{\"Achievements\":{\"FirstWin\":1,\"Win10\":4},\"CurrentGameTurns\":17,\"WinStreak\":2}}]}" >/dev/null
 stop_instances
 
-# One run: n instances, the clients split among them; prints the summed requests/s.
+# The cores of a list such as "0,1" or "8-11", one a line.
+cores() {
+  local part
+  for part in ${1//,/ }; do
+    if [[ $part == *-* ]]; then seq "${part%-*}" "${part#*-}"; else echo "$part"; fi
+  done
+}
+# Busy and total clock ticks of those cores so far (whoever used them).
+core_ticks() {
+  local list
+  list=$(cores "$1" | sed 's/^/cpu/' | paste -sd'|')
+  awk -v re="^($list)\$" '$1 ~ re { for (i = 2; i <= NF; i++) t += $i; idle += $5 + $6 }
+    END { print t - idle, t }' /proc/stat
+}
+busy_percent() {  # before-busy before-total after-busy after-total
+  awk -v a="$1" -v b="$2" -v c="$3" -v d="$4" 'BEGIN { printf "%.0f", (d > b ? 100 * (c - a) / (d - b) : 0) }'
+}
+
+# CPU seconds (in clock ticks) the processes used so far.
+ticks() {
+  local sum=0 pid
+  for pid in "$@"; do
+    [ -r "/proc/$pid/stat" ] || continue
+    sum=$((sum + $(awk '{ print $14 + $15 }' "/proc/$pid/stat")))
+  done
+  echo "$sum"
+}
+postgres_pids() {
+  local main
+  main=$(head -1 "$work/pg/data/postmaster.pid")
+  echo "$main" $(ps --ppid "$main" -o pid=)
+}
+
+# One run: n instances, the clients split among them; prints the summed requests/s and the CPU
+# time per request of the instances and of PostgreSQL, which stay meaningful on a busy machine.
 run() {
   local n=$1 kind=$2
   start_instances "$n"
-  local outs=()
+  local outs=() pg_before server_before
+  pg_before=$(ticks $(postgres_pids))
+  server_before=$(ticks "${pids[@]}")
+  local server_list
+  server_list=$(IFS=,; echo "${instance_cpus[*]:0:$n}")
+  read -r sb0 st0 < <(core_ticks "$server_list")
+  read -r pb0 pt0 < <(core_ticks "$pg_cpus")
+  read -r lb0 lt0 < <(core_ticks "$load_cpus")
   for i in $(seq 0 $((n - 1))); do
     local base=http://127.0.0.1:$((base_port + i))
     local args=(--connections $((connections / n)) --duration "$duration" --warmup 1 --threads 1
@@ -90,8 +132,19 @@ run() {
     outs+=($!)
   done
   for pid in "${outs[@]}"; do wait "$pid"; done
+  local pg_used server_used
+  pg_used=$(($(ticks $(postgres_pids)) - pg_before))
+  server_used=$(($(ticks "${pids[@]}") - server_before))
+  read -r sb1 st1 < <(core_ticks "$server_list")
+  read -r pb1 pt1 < <(core_ticks "$pg_cpus")
+  read -r lb1 lt1 < <(core_ticks "$load_cpus")
+  echo "busy: instance cores $(busy_percent $sb0 $st0 $sb1 $st1)%," \
+    "PostgreSQL cores $(busy_percent $pb0 $pt0 $pb1 $pt1)%, load cores $(busy_percent $lb0 $lt0 $lb1 $lt1)%" \
+    >"$work/busy"
   stop_instances
-  cat "$work"/out* | sed -n 's/^requests\/s \([0-9]*\).*/\1/p' | awk '{ s += $1 } END { print s + 0 }'
+  cat "$work"/out* | sed -n 's/^requests\/s \([0-9]*\).*/\1/p' |
+    awk -v d="$duration" -v p="$pg_used" -v s="$server_used" -v hz="$(getconf CLK_TCK)" \
+      '{ r += $1 } END { n = r * (d + 1); printf "%d %.0f %.0f\n", r, (n ? s / hz * 1e6 / n : 0), (n ? p / hz * 1e6 / n : 0) }'
   rm -f "$work"/out*
 }
 
@@ -101,8 +154,9 @@ for round in $(seq 1 "$rounds"); do
   [ $((round % 2)) -eq 0 ] && order="4 3 2 1"
   for kind in reads writes; do
     for n in $order; do
-      rps=$(run "$n" "$kind")
-      echo "round $round $kind instances=$n requests/s $rps (load average $(cut -d' ' -f1 /proc/loadavg))"
+      read -r rps server_us pg_us < <(run "$n" "$kind")
+      echo "round $round $kind instances=$n requests/s $rps, CPU per request: instances ${server_us} us," \
+        "PostgreSQL ${pg_us} us; $(cat "$work/busy") (load average $(cut -d' ' -f1 /proc/loadavg))"
       total[$kind$n]=$(( ${total[$kind$n]:-0} + rps ))
     done
   done

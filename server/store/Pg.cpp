@@ -53,7 +53,7 @@ void Connection::Revive() {
         throw StoreError("lost the database: " + Message(conn_));
 }
 
-Result Connection::Run(const char* sql, std::initializer_list<Value> params) {
+Result Connection::Run(const char* sql, std::span<const Value> params) {
     auto it = prepared_.find(sql);
     if (it == prepared_.end()) {
         std::string name = "s" + std::to_string(prepared_.size());

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -74,7 +75,10 @@ class Connection {
     Connection& operator=(const Connection&) = delete;
 
     // Runs a fixed statement text of the store, prepared on first use on this connection.
-    Result Run(const char* sql, std::initializer_list<Value> params = {});
+    Result Run(const char* sql, std::span<const Value> params);
+    Result Run(const char* sql, std::initializer_list<Value> params = {}) {
+        return Run(sql, std::span<const Value>(params.begin(), params.size()));
+    }
     // Runs statements without parameters (migrations, BEGIN, LISTEN).
     void Exec(const std::string& sql);
     PGconn* Handle() const { return conn_; }

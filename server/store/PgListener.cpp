@@ -22,8 +22,20 @@ std::string NamePayload(const std::string& sender, const std::string& player) {
     return sender + " N " + player;
 }
 
-Listener::Listener(std::string url, std::string self)
-    : url_(std::move(url)), self_(std::move(self)), thread_([this] { Run(); }) {}
+std::string LoginPayload(const std::string& sender, const std::string& login) {
+    return sender + " L " + login;
+}
+
+std::string SessionsPayload(const std::string& sender, const std::string& player,
+                            const std::string& exceptLogin) {
+    return sender + " P " + player + " " + exceptLogin;
+}
+
+Listener::Listener(std::string url, std::string self, StoreHooks hooks)
+    : url_(std::move(url)),
+      self_(std::move(self)),
+      hooks_(std::move(hooks)),
+      thread_([this] { Run(); }) {}
 
 Listener::~Listener() {
     stopping_ = true;
@@ -41,6 +53,7 @@ void Listener::Run() {
         try {
             Listen();
         } catch (const StoreError& e) {
+            hooks_.listening(false);
             if (!lost)
                 engine::Log::Warning(std::string("[Store] Change listener lost the database: ") +
                                      e.what());
@@ -54,6 +67,7 @@ void Listener::Run() {
 void Listener::Listen() {
     Connection c(url_);
     c.Exec(std::string("LISTEN ") + kChannel);
+    hooks_.listening(true);
     PGconn* conn = c.Handle();
     while (!stopping_) {
         pollfd fd{PQsocket(conn), POLLIN, 0};
@@ -76,6 +90,15 @@ void Listener::Deliver(const std::string& payload) {
     in >> sender >> kind;
     if (sender == self_)
         return;
+    if (kind == "L" || kind == "P") {
+        std::string first, second;
+        in >> first >> second;
+        if (kind == "L")
+            hooks_.loginEnded(first);
+        else
+            hooks_.sessionsEnded(first, second);
+        return;
+    }
     std::lock_guard lock(mutex_);
     try {
         if (kind == "T" && changes_.tree) {

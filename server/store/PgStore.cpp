@@ -2,8 +2,10 @@
 #include <condition_variable>
 #include <mutex>
 #include <random>
+#include <unordered_map>
 
 #include "engine/Log.h"
+#include "store/ConnectionPool.h"
 #include "store/DeviceSeal.h"
 #include "store/Pg.h"
 #include "store/PgListener.h"
@@ -25,6 +27,13 @@ using pg::UniqueViolation;
 #define ACCOUNT_COLUMNS                                                           \
     "playfab_id, entity_id, created, last_login, display_name, username, email, " \
     "password_hash, android_device_id, device_model, device_os, device_sealed"
+
+// Replaces a node of the tree in one statement; see TreeReplace for its parameters.
+#define TREE_REPLACE                                                                              \
+    "WITH gone AS (DELETE FROM tree WHERE (path = ANY($1::text[]) OR (path > $2 AND path < $3)) " \
+    "AND path <> ALL($4::text[])), put AS (INSERT INTO tree (path, value) "                       \
+    "SELECT * FROM unnest($4::text[], $5::text[]) ON CONFLICT (path) DO UPDATE SET "              \
+    "value = excluded.value)"
 
 Account ReadAccount(const Result& r, const DeviceSeal& seal) {
     Account a;
@@ -82,12 +91,15 @@ class PgStore final : public Store {
             Migrate(first);
         }
         for (int i = 0; i < std::max(1, connections); ++i)
-            pool_.push_back(std::make_unique<Connection>(url));
-        for (auto& c : pool_)
-            free_.push_back(c.get());
+            pool_.Add(std::make_unique<Connection>(url));
+        listener_ = std::make_unique<pg::Listener>(
+            url_, sender_,
+            pg::StoreHooks{[this](bool listening) { CacheSessions(listening); },
+                           [this](const std::string& login) { ForgetLogin(login); },
+                           [this](const std::string& player, const std::string& except) {
+                               ForgetSessions(player, except);
+                           }});
     }
-
-    ~PgStore() override { listener_.reset(); }
 
     std::optional<Account> FindAccount(AccountKey key, const std::string& value) override {
         // In the order of AccountKey; names and e-mails match regardless of ASCII case.
@@ -202,39 +214,67 @@ class PgStore final : public Store {
             {s.ticketHash, s.entityTokenHash, s.playFabId, s.expires, s.ends});
     }
 
-    // Read from the database each time: another instance may have ended the session.
+    // Sessions are read on nearly every call. They are kept in memory while the listener hears
+    // every change: an instance that ends a session tells the others, which drop it.
     std::optional<Session> FindSession(const std::string& hash, UnixTime now) override {
-        Lease c(*this);
-        auto r = c->Run(
-            "SELECT s.playfab_id, a.entity_id, s.expires, s.ends, s.login FROM sessions s "
-            "JOIN accounts a ON a.playfab_id = s.playfab_id "
-            "WHERE s.token_hash = $1 AND s.expires > $2 AND s.ends > $2",
-            {hash, now});
-        if (r.Empty())
-            return std::nullopt;
-        return Session{r.Text(0, 0), r.Text(0, 1), r.Int(0, 2), r.Int(0, 3), r.Text(0, 4)};
+        std::uint64_t epoch = 0;
+        {
+            std::lock_guard lock(cacheMutex_);
+            auto it = sessions_.find(hash);
+            if (it != sessions_.end() && it->second.expires > now && it->second.ends > now)
+                return it->second;
+            epoch = sessionsEpoch_;
+        }
+        auto found = FindSessionInDatabase(hash, now);
+        std::lock_guard lock(cacheMutex_);
+        // An end heard since the read began may concern what was read: then keep nothing.
+        if (found && cacheSessions_ && epoch == sessionsEpoch_) {
+            if (sessions_.size() >= kCacheLimit)
+                sessions_.clear();
+            sessions_[hash] = *found;
+        }
+        return found;
     }
 
     void ExtendSession(const std::string& hash, UnixTime expires) override {
+        {
+            std::lock_guard lock(cacheMutex_);
+            if (auto it = sessions_.find(hash); it != sessions_.end())
+                it->second.expires = expires;
+        }
         Lease c(*this);
         c->Run("UPDATE sessions SET expires = $2 WHERE token_hash = $1", {hash, expires});
     }
 
     void DeleteExpiredSessions(UnixTime now) override {
+        {
+            std::lock_guard lock(cacheMutex_);
+            std::erase_if(sessions_, [&](auto& entry) {
+                return entry.second.expires <= now || entry.second.ends <= now;
+            });
+        }
         Lease c(*this);
         c->Run("DELETE FROM sessions WHERE expires <= $1 OR ends <= $1", {now});
         c->Run("DELETE FROM recovery_tokens WHERE expires <= $1", {now});
     }
 
     void DeleteSessions(const std::string& id, const std::string& exceptLogin) override {
+        ForgetSessions(id, exceptLogin);
         Lease c(*this);
+        Transaction t(*c);
         c->Run("DELETE FROM sessions WHERE playfab_id = $1 AND login IS DISTINCT FROM $2",
                {id, exceptLogin});
+        Notify(*c, pg::SessionsPayload(sender_, id, exceptLogin));
+        t.Commit();
     }
 
     void DeleteLogin(const std::string& login) override {
+        ForgetLogin(login);
         Lease c(*this);
+        Transaction t(*c);
         c->Run("DELETE FROM sessions WHERE login = $1", {login});
+        Notify(*c, pg::LoginPayload(sender_, login));
+        t.Commit();
     }
 
     void CreateRecoveryToken(const std::string& hash, const std::string& id,
@@ -306,12 +346,12 @@ class PgStore final : public Store {
         return ReadLocked(*c, path);
     }
 
+    // One statement, so one round trip: the most frequent write of the database API.
     void WriteTree(const std::string& path, const json& value) override {
+        auto p = TreeReplace(path, value);
         Lease c(*this);
-        Transaction t(*c);
-        WriteLocked(*c, path, value);
-        Notify(*c, pg::TreePayload(sender_, path));
-        t.Commit();
+        c->Run(TREE_REPLACE " SELECT pg_notify($6, $7)",
+               {p[0], p[1], p[2], p[3], p[4], pg::kChannel, pg::TreePayload(sender_, path)});
     }
 
     void PatchTree(const std::string& path,
@@ -435,46 +475,49 @@ class PgStore final : public Store {
         t.Commit();
     }
 
-    void HearOthers(OutsideChanges changes) override {
-        if (!listener_)
-            listener_ = std::make_unique<pg::Listener>(url_, sender_);
-        listener_->Set(std::move(changes));
-    }
+    void HearOthers(OutsideChanges changes) override { listener_->Set(std::move(changes)); }
 
   private:
-    // A connection taken from the pool for one call, connected again if the database dropped it.
-    class Lease {
+    // A connection borrowed for one call, connected again if the database dropped it.
+    class Lease : public ConnectionPool<Connection>::Lease {
       public:
-        explicit Lease(PgStore& store) : store_(store) {
-            std::unique_lock lock(store_.mutex_);
-            store_.available_.wait(lock, [&] { return !store_.free_.empty(); });
-            c_ = store_.free_.back();
-            store_.free_.pop_back();
-            lock.unlock();
-            try {
-                c_->Revive();
-            } catch (...) {
-                Return();
-                throw;
-            }
+        explicit Lease(PgStore& store) : ConnectionPool<Connection>::Lease(store.pool_) {
+            (*this)->Revive();
         }
-        ~Lease() { Return(); }
-        Lease(const Lease&) = delete;
-        Lease& operator=(const Lease&) = delete;
-        Connection* operator->() { return c_; }
-        Connection& operator*() { return *c_; }
-
-      private:
-        void Return() {
-            {
-                std::lock_guard lock(store_.mutex_);
-                store_.free_.push_back(c_);
-            }
-            store_.available_.notify_one();
-        }
-        PgStore& store_;
-        Connection* c_;
     };
+
+    std::optional<Session> FindSessionInDatabase(const std::string& hash, UnixTime now) {
+        Lease c(*this);
+        auto r = c->Run(
+            "SELECT s.playfab_id, a.entity_id, s.expires, s.ends, s.login FROM sessions s "
+            "JOIN accounts a ON a.playfab_id = s.playfab_id "
+            "WHERE s.token_hash = $1 AND s.expires > $2 AND s.ends > $2",
+            {hash, now});
+        if (r.Empty())
+            return std::nullopt;
+        return Session{r.Text(0, 0), r.Text(0, 1), r.Int(0, 2), r.Int(0, 3), r.Text(0, 4)};
+    }
+
+    // While the listener is down, ends told meanwhile are missed: nothing is kept then, and
+    // what was kept before goes.
+    void CacheSessions(bool listening) {
+        std::lock_guard lock(cacheMutex_);
+        cacheSessions_ = listening;
+        sessions_.clear();
+        ++sessionsEpoch_;
+    }
+    void ForgetLogin(const std::string& login) {
+        std::lock_guard lock(cacheMutex_);
+        std::erase_if(sessions_, [&](auto& entry) { return entry.second.login == login; });
+        ++sessionsEpoch_;
+    }
+    void ForgetSessions(const std::string& player, const std::string& exceptLogin) {
+        std::lock_guard lock(cacheMutex_);
+        std::erase_if(sessions_, [&](auto& entry) {
+            return entry.second.playFabId == player && entry.second.login != exceptLogin;
+        });
+        ++sessionsEpoch_;
+    }
 
     WriteResult Update(const char* sql, std::initializer_list<pg::Value> params) {
         Lease c(*this);
@@ -518,25 +561,25 @@ class PgStore final : public Store {
     }
 
     static void WriteLocked(Connection& c, const std::string& path, const json& value) {
-        // The node, everything below it, and the leaves above it that now become objects.
-        auto replaced = tree::Ancestors(path);
-        replaced.push_back(path);
-        c.Run("DELETE FROM tree WHERE path = ANY($1::text[]) OR (path > $2 AND path < $3)",
-              {tree::ArrayLiteral(replaced), path + "/", tree::SubtreeEnd(path)});
-        std::vector<std::pair<std::string, std::string>> leaves;
+        c.Run(TREE_REPLACE " SELECT 1", TreeReplace(path, value));
+    }
+
+    // The parameters of TREE_REPLACE: what goes ($1 to $4, the leaves written again excepted:
+    // those are updated in place, so a node written over and over keeps its rows instead of
+    // leaving dead ones behind in the table and index) and the leaves ($4, $5).
+    static std::array<pg::Value, 5> TreeReplace(const std::string& path, const json& value) {
+        tree::Rows leaves;
         tree::Flatten(path, value, leaves);
-        if (leaves.empty())
-            return;
         std::vector<std::string> paths, values;
         for (auto& [p, v] : leaves) {
             paths.push_back(p);
             values.push_back(v);
         }
-        // A leaf another instance wrote a moment ago is overwritten, as a later write would.
-        c.Run(
-            "INSERT INTO tree (path, value) SELECT * FROM unnest($1::text[], $2::text[]) "
-            "ON CONFLICT (path) DO UPDATE SET value = excluded.value",
-            {tree::ArrayLiteral(paths), tree::ArrayLiteral(values)});
+        // The node, everything below it and the leaves above it, which become objects.
+        auto replaced = tree::Ancestors(path);
+        replaced.push_back(path);
+        return {tree::ArrayLiteral(replaced), path + "/", tree::SubtreeEnd(path),
+                tree::ArrayLiteral(paths), tree::ArrayLiteral(values)};
     }
 
     // The guarded nodes of a batch, locked in one order so two batches cannot wait on each
@@ -560,11 +603,13 @@ class PgStore final : public Store {
     std::string url_;
     std::string sender_;
     DeviceSeal seal_;
-    std::vector<std::unique_ptr<Connection>> pool_;
-    std::vector<Connection*> free_;
-    std::mutex mutex_;
-    std::condition_variable available_;
-    std::unique_ptr<pg::Listener> listener_;
+    ConnectionPool<Connection> pool_;
+    static constexpr std::size_t kCacheLimit = 200000;
+    std::mutex cacheMutex_;
+    std::unordered_map<std::string, Session> sessions_;  // by token hash
+    std::uint64_t sessionsEpoch_ = 0;                    // counts the ends heard
+    bool cacheSessions_ = false;
+    std::unique_ptr<pg::Listener> listener_;  // last: it stops before the rest goes
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "store/ConnectionPool.h"
 #include "store/DeviceSeal.h"
 #include "store/FriendTable.h"
 #include "store/GroupCommit.h"
@@ -106,9 +107,7 @@ class SqliteStore final : public Store {
                 SealDevices(first);
         }
         for (int i = 0; i < std::max(1, connections); ++i)
-            pool_.push_back(std::make_unique<Connection>(file));
-        for (auto& c : pool_)
-            free_.push_back(c.get());
+            pool_.Add(std::make_unique<Connection>(file));
     }
 
     std::optional<Account> FindAccount(AccountKey key, const std::string& value) override {
@@ -124,7 +123,7 @@ class SqliteStore final : public Store {
         const std::string* sql = &queries[static_cast<size_t>(key)];
         if (value.empty())
             return std::nullopt;
-        Lease c(*this);
+        Lease c(pool_);
         auto s = c->Prepare(sql->c_str());
         s.Bind(1, key == AccountKey::Device ? seal_.Key(value) : value);
         if (!s.Step())
@@ -133,7 +132,7 @@ class SqliteStore final : public Store {
     }
 
     WriteResult CreateAccount(const Account& a) override {
-        Lease c(*this);
+        Lease c(pool_);
         try {
             auto s = c->Prepare(
                 "INSERT INTO accounts (playfab_id, entity_id, created, display_name, username, "
@@ -154,7 +153,7 @@ class SqliteStore final : public Store {
     }
 
     void SetLastLogin(const std::string& id, UnixTime when) override {
-        Lease c(*this);
+        Lease c(pool_);
         c->Prepare("UPDATE accounts SET last_login = ?2 WHERE playfab_id = ?1")
             .Bind(1, id)
             .Bind(2, when)
@@ -164,7 +163,7 @@ class SqliteStore final : public Store {
     WriteResult LinkDevice(const std::string& id, const std::string& deviceId,
                            const std::string& model, const std::string& os, bool force) override {
         const std::string key = seal_.Key(deviceId);
-        Lease c(*this);
+        Lease c(pool_);
         Transaction t(*c);
         {
             auto owner = c->Prepare("SELECT playfab_id FROM accounts WHERE android_device_id = ?1");
@@ -191,7 +190,7 @@ class SqliteStore final : public Store {
     }
 
     void UnlinkDevice(const std::string& id) override {
-        Lease c(*this);
+        Lease c(pool_);
         c->Prepare(
              "UPDATE accounts SET android_device_id = NULL, device_model = NULL, "
              "device_os = NULL, device_sealed = NULL WHERE playfab_id = ?1")
@@ -201,7 +200,7 @@ class SqliteStore final : public Store {
 
     WriteResult SetCredentials(const std::string& id, const std::string& username,
                                const std::string& email, const std::string& hash) override {
-        Lease c(*this);
+        Lease c(pool_);
         try {
             auto s = c->Prepare(
                 "UPDATE accounts SET username = ?2, email = ?3, password_hash = ?4 "
@@ -215,7 +214,7 @@ class SqliteStore final : public Store {
     }
 
     void SetPasswordHash(const std::string& id, const std::string& hash) override {
-        Lease c(*this);
+        Lease c(pool_);
         c->Prepare("UPDATE accounts SET password_hash = ?2 WHERE playfab_id = ?1")
             .Bind(1, id)
             .Bind(2, hash)
@@ -223,7 +222,7 @@ class SqliteStore final : public Store {
     }
 
     WriteResult SetDisplayName(const std::string& id, const std::string& name) override {
-        Lease c(*this);
+        Lease c(pool_);
         try {
             c->Prepare("UPDATE accounts SET display_name = ?2 WHERE playfab_id = ?1")
                 .Bind(1, id)
@@ -236,7 +235,7 @@ class SqliteStore final : public Store {
     }
 
     void CreateSession(const NewSession& session) override {
-        Lease c(*this);
+        Lease c(pool_);
         Transaction t(*c);
         for (auto* hash : {&session.ticketHash, &session.entityTokenHash}) {
             c->Prepare(
@@ -266,7 +265,7 @@ class SqliteStore final : public Store {
     }
 
     std::optional<Session> FindSessionInFile(const std::string& hash, UnixTime now) {
-        Lease c(*this);
+        Lease c(pool_);
         auto s = c->Prepare(
             "SELECT s.playfab_id, a.entity_id, s.expires, s.ends, s.login FROM sessions s "
             "JOIN accounts a ON a.playfab_id = s.playfab_id "
@@ -283,7 +282,7 @@ class SqliteStore final : public Store {
             if (auto it = sessions_.find(hash); it != sessions_.end())
                 it->second.expires = expires;
         }
-        Lease c(*this);
+        Lease c(pool_);
         c->Prepare("UPDATE sessions SET expires = ?2 WHERE token_hash = ?1")
             .Bind(1, hash)
             .Bind(2, expires)
@@ -297,7 +296,7 @@ class SqliteStore final : public Store {
                 return entry.second.expires <= now || entry.second.ends <= now;
             });
         }
-        Lease c(*this);
+        Lease c(pool_);
         c->Prepare("DELETE FROM sessions WHERE expires <= ?1 OR ends <= ?1").Bind(1, now).Run();
         c->Prepare("DELETE FROM recovery_tokens WHERE expires <= ?1").Bind(1, now).Run();
     }
@@ -309,7 +308,7 @@ class SqliteStore final : public Store {
                 return entry.second.playFabId == id && entry.second.login != exceptLogin;
             });
         }
-        Lease c(*this);
+        Lease c(pool_);
         c->Prepare("DELETE FROM sessions WHERE playfab_id = ?1 AND login IS NOT ?2")
             .Bind(1, id)
             .Bind(2, exceptLogin)
@@ -321,13 +320,13 @@ class SqliteStore final : public Store {
             std::unique_lock lock(cacheMutex_);
             std::erase_if(sessions_, [&](auto& entry) { return entry.second.login == login; });
         }
-        Lease c(*this);
+        Lease c(pool_);
         c->Prepare("DELETE FROM sessions WHERE login = ?1").Bind(1, login).Run();
     }
 
     void CreateRecoveryToken(const std::string& hash, const std::string& id,
                              UnixTime expires) override {
-        Lease c(*this);
+        Lease c(pool_);
         c->Prepare(
              "INSERT INTO recovery_tokens (token_hash, playfab_id, expires) VALUES (?1, ?2, ?3)")
             .Bind(1, hash)
@@ -338,7 +337,7 @@ class SqliteStore final : public Store {
 
     std::optional<std::string> ConsumeRecoveryToken(const std::string& hash,
                                                     UnixTime now) override {
-        Lease c(*this);
+        Lease c(pool_);
         Transaction t(*c);
         std::optional<std::string> id;
         {
@@ -382,7 +381,7 @@ class SqliteStore final : public Store {
 
     std::vector<EntityObject> GetObjectsFromFile(const std::string& entityId,
                                                  std::int64_t& version) {
-        Lease c(*this);
+        Lease c(pool_);
         std::vector<EntityObject> objects;
         {
             auto v = c->Prepare("SELECT version FROM entity_versions WHERE entity_id = ?1");
@@ -410,7 +409,7 @@ class SqliteStore final : public Store {
     bool SetObjectsInFile(const std::string& entityId, const std::vector<ObjectChange>& changes,
                           std::optional<std::int64_t> expected,
                           std::vector<ObjectSetResult>& results, std::int64_t& newVersion) {
-        Lease c(*this);
+        Lease c(pool_);
         Transaction t(*c);
         std::int64_t version = 0;
         {
@@ -474,7 +473,7 @@ class SqliteStore final : public Store {
     }
 
     json ReadTree(const std::string& path) override {
-        Lease c(*this);
+        Lease c(pool_);
         return ReadLocked(*c, path);
     }
 
@@ -494,7 +493,7 @@ class SqliteStore final : public Store {
     }
 
     void WriteTree(const std::string& path, const json& value) override {
-        Lease c(*this);
+        Lease c(pool_);
         Transaction t(*c);
         WriteLocked(*c, path, value);
         t.Commit();
@@ -502,7 +501,7 @@ class SqliteStore final : public Store {
 
     void PatchTree(const std::string& path,
                    const std::vector<std::pair<std::string, json>>& children) override {
-        Lease c(*this);
+        Lease c(pool_);
         Transaction t(*c);
         for (auto& [rel, value] : children)
             WriteLocked(*c, path + "/" + rel, value);
@@ -510,33 +509,33 @@ class SqliteStore final : public Store {
     }
 
     std::optional<std::string> FindIdentityOwner(const Identity& identity) override {
-        Lease c(*this);
+        Lease c(pool_);
         return identities::FindOwner(*c, identity);
     }
     std::vector<Identity> GetIdentities(const std::string& playFabId) override {
-        Lease c(*this);
+        Lease c(pool_);
         return identities::ForAccount(*c, playFabId);
     }
     WriteResult LinkIdentity(const std::string& playFabId, const Identity& identity,
                              bool force) override {
-        Lease c(*this);
+        Lease c(pool_);
         return identities::Link(*c, playFabId, identity, force);
     }
     void UnlinkIdentity(const std::string& playFabId, const std::string& kind) override {
-        Lease c(*this);
+        Lease c(pool_);
         identities::Unlink(*c, playFabId, kind);
     }
 
     Ticket CreateTicket(const Ticket& ticket, const MatchRecord& ifPaired) override {
-        Lease c(*this);
+        Lease c(pool_);
         return matches::CreateTicket(*c, ticket, ifPaired);
     }
     std::optional<Ticket> FindTicket(const std::string& id) override {
-        Lease c(*this);
+        Lease c(pool_);
         return matches::FindTicket(*c, id);
     }
     std::optional<Ticket> CancelTicket(const std::string& id, UnixMs now) override {
-        Lease c(*this);
+        Lease c(pool_);
         return matches::CancelTicket(*c, id, now);
     }
     std::optional<MatchRecord> FindMatch(const std::string& id) override {
@@ -568,7 +567,7 @@ class SqliteStore final : public Store {
         Apply(it->second, update);
     }
     std::vector<Outcome> GetOutcomes(const std::string& playFabId) override {
-        Lease c(*this);
+        Lease c(pool_);
         return matches::GetOutcomes(*c, playFabId);
     }
     void PurgeMatches(UnixMs before) override {
@@ -579,20 +578,20 @@ class SqliteStore final : public Store {
                 return m.phase == MatchPhase::Ended && m.ended < before;
             });
         }
-        Lease c(*this);
+        Lease c(pool_);
         matches::Purge(*c, before);
     }
 
     std::vector<Outcome> UnscoredOutcomes(const std::string& playFabId) override {
-        Lease c(*this);
+        Lease c(pool_);
         return matches::UnscoredOutcomes(*c, playFabId);
     }
     std::vector<Ticket> UnscoredGivenUpTickets(const std::string& playFabId, UnixMs now) override {
-        Lease c(*this);
+        Lease c(pool_);
         return matches::UnscoredGivenUpTickets(*c, playFabId, now);
     }
     CommitResult CommitTrees(const std::vector<TreeCommit>& commits) override {
-        Lease c(*this);
+        Lease c(pool_);
         Transaction t(*c);
         for (const auto& commit : commits) {
             if (!commit.guardPath.empty() && ReadLocked(*c, commit.guardPath) != commit.guardValue)
@@ -608,46 +607,24 @@ class SqliteStore final : public Store {
     }
 
     std::vector<FriendRelation> LoadRelations(std::size_t& skipped) override {
-        Lease c(*this);
+        Lease c(pool_);
         return friends::Load(*c, skipped);
     }
     std::optional<FriendRelation> FindRelation(const std::array<std::string, 2>& players) override {
-        Lease c(*this);
+        Lease c(pool_);
         return friends::Find(*c, players);
     }
     void SaveRelation(const FriendRelation& relation) override {
-        Lease c(*this);
+        Lease c(pool_);
         friends::Save(*c, relation);
     }
     void DeleteRelation(const std::array<std::string, 2>& players) override {
-        Lease c(*this);
+        Lease c(pool_);
         friends::Delete(*c, players);
     }
 
   private:
-    // A connection taken from the pool for one call.
-    class Lease {
-      public:
-        explicit Lease(SqliteStore& store) : store_(store) {
-            std::unique_lock lock(store_.mutex_);
-            store_.available_.wait(lock, [&] { return !store_.free_.empty(); });
-            c_ = store_.free_.back();
-            store_.free_.pop_back();
-        }
-        ~Lease() {
-            {
-                std::lock_guard lock(store_.mutex_);
-                store_.free_.push_back(c_);
-            }
-            store_.available_.notify_one();
-        }
-        Connection* operator->() { return c_; }
-        Connection& operator*() { return *c_; }
-
-      private:
-        SqliteStore& store_;
-        Connection* c_;
-    };
+    using Lease = ConnectionPool<Connection>::Lease;
 
     static void Migrate(Connection& c) {
         std::int64_t version = 0;
@@ -764,7 +741,7 @@ class SqliteStore final : public Store {
         }
         std::optional<CachedMatch> loaded;
         {
-            Lease c(*this);
+            Lease c(pool_);
             if (auto match = matches::FindMatch(*c, id))
                 loaded = CachedMatch{*match, matches::GetSharedData(*c, id)};
         }
@@ -793,15 +770,12 @@ class SqliteStore final : public Store {
     std::uint64_t objectsEpoch_ = 0;  // counts object writes
 
     GroupCommit<MatchUpdate> matchWrites_{[this](const std::vector<const MatchUpdate*>& batch) {
-        Lease c(*this);
+        Lease c(pool_);
         matches::SaveMatches(*c, batch);
     }};
 
     DeviceSeal seal_;
-    std::vector<std::unique_ptr<Connection>> pool_;
-    std::vector<Connection*> free_;
-    std::mutex mutex_;
-    std::condition_variable available_;
+    ConnectionPool<Connection> pool_;
 };
 
 }  // namespace

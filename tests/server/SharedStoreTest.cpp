@@ -89,6 +89,47 @@ TEST_P(SharedStoreTest, AWriteThroughOneServerReachesTheOthersButNotItself) {
     EXPECT_FALSE(firstHeard.Saw("name P1"));
 }
 
+// Until it hears the first write of the other, the store may not be listening yet.
+void WaitUntilListening(Store& writer, Store& listener, Heard& heard) {
+    listener.HearOthers(heard.Changes());
+    for (int i = 0; i < 200 && !heard.Saw("tree warm/up"); ++i) {
+        writer.WriteTree("warm/up", i);
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(heard.WaitFor("tree warm/up"));
+}
+
+// True once the session is refused, within the time a notification takes on a busy machine.
+bool RefusedSoon(Store& store, const std::string& hash) {
+    for (int i = 0; i < 400; ++i) {
+        if (!store.FindSession(hash, 0))
+            return true;
+        std::this_thread::sleep_for(25ms);
+    }
+    return false;
+}
+
+TEST_P(SharedStoreTest, ASessionEndedOnOneServerIsRefusedByTheOther) {
+    auto first = Open();
+    auto second = Open();
+    Heard heard;
+    WaitUntilListening(*first, *second, heard);
+    Account a;
+    a.playFabId = "P1";
+    a.entityId = "E1";
+    ASSERT_EQ(first->CreateAccount(a), WriteResult::Ok);
+    first->CreateSession({"t1", "e1", "P1", 1000, 2000});
+    first->CreateSession({"t2", "e2", "P1", 1000, 2000});
+    for (const char* hash : {"t1", "e1", "t2", "e2"})
+        ASSERT_TRUE(second->FindSession(hash, 0)) << hash;  // a login on one is valid on the other
+    first->DeleteLogin("t1");
+    EXPECT_TRUE(RefusedSoon(*second, "t1"));
+    EXPECT_TRUE(RefusedSoon(*second, "e1"));
+    first->DeleteSessions("P1", "");
+    EXPECT_TRUE(RefusedSoon(*second, "t2"));
+    EXPECT_TRUE(RefusedSoon(*second, "e2"));
+}
+
 TEST_P(SharedStoreTest, TicketsArrivingAtTwoServersPairExactlyOnce) {
     auto first = Open(4);
     auto second = Open(4);
