@@ -15,6 +15,7 @@ cd "$(dirname "$0")/../.."
 build=${BUILD_DIR:-build}
 duration=${DURATION:-8}
 rounds=${ROUNDS:-1}
+kinds=${KINDS:-reads writes}
 connections=${CONNECTIONS:-400}
 pg_cpus=${PG_CPUS:-8-11}
 load_cpus=${LOAD_CPUS:-12-14}
@@ -152,7 +153,7 @@ declare -A total
 for round in $(seq 1 "$rounds"); do
   order="1 2 3 4"
   [ $((round % 2)) -eq 0 ] && order="4 3 2 1"
-  for kind in reads writes; do
+  for kind in $kinds; do
     for n in $order; do
       read -r rps server_us pg_us < <(run "$n" "$kind")
       echo "round $round $kind instances=$n requests/s $rps, CPU per request: instances ${server_us} us," \
@@ -161,7 +162,7 @@ for round in $(seq 1 "$rounds"); do
     done
   done
 done
-for kind in reads writes; do
+for kind in $kinds; do
   one=${total[${kind}1]}
   for n in 1 2 3 4; do
     awk -v k="$kind" -v n="$n" -v r="${total[$kind$n]}" -v o="$one" -v rounds="$rounds" \

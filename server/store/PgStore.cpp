@@ -193,17 +193,13 @@ class PgStore final : public Store {
     }
 
     WriteResult SetDisplayName(const std::string& id, const std::string& name) override {
-        Lease c(*this);
-        try {
-            Transaction t(*c);
-            auto r =
-                c->Run("UPDATE accounts SET display_name = $2 WHERE playfab_id = $1", {id, name});
-            Notify(*c, pg::NamePayload(sender_, id));
-            t.Commit();
-            return r.Affected() > 0 ? WriteResult::Ok : WriteResult::NotFound;
-        } catch (const UniqueViolation&) {
-            return WriteResult::Conflict;
+        auto result =
+            Update("UPDATE accounts SET display_name = $2 WHERE playfab_id = $1", {id, name});
+        if (result == WriteResult::Ok) {
+            Lease c(*this);
+            Tell(*c, {pg::NamePayload(sender_, id)});
         }
+        return result;
     }
 
     void CreateSession(const NewSession& s) override {
@@ -346,12 +342,11 @@ class PgStore final : public Store {
         return ReadLocked(*c, path);
     }
 
-    // One statement, so one round trip: the most frequent write of the database API.
+    // The most frequent write of the database API, in one statement.
     void WriteTree(const std::string& path, const json& value) override {
-        auto p = TreeReplace(path, value);
         Lease c(*this);
-        c->Run(TREE_REPLACE " SELECT pg_notify($6, $7)",
-               {p[0], p[1], p[2], p[3], p[4], pg::kChannel, pg::TreePayload(sender_, path)});
+        c->Run(TREE_REPLACE " SELECT 1", TreeReplace(path, value));
+        Tell(*c, {pg::TreePayload(sender_, path)});
     }
 
     void PatchTree(const std::string& path,
@@ -360,14 +355,15 @@ class PgStore final : public Store {
         Transaction t(*c);
         for (auto& [rel, value] : children)
             WriteLocked(*c, path + "/" + rel, value);
-        Notify(*c, pg::TreePayload(sender_, path));
         t.Commit();
+        Tell(*c, {pg::TreePayload(sender_, path)});
     }
 
     CommitResult CommitTrees(const std::vector<TreeCommit>& commits) override {
         Lease c(*this);
         Transaction t(*c);
         LockGuards(*c, commits);
+        std::vector<std::string> news;
         for (const auto& commit : commits) {
             if (!commit.guardPath.empty() && ReadLocked(*c, commit.guardPath) != commit.guardValue)
                 return CommitResult::Stale;
@@ -375,10 +371,11 @@ class PgStore final : public Store {
                 return CommitResult::AlreadyScored;
             for (auto& [path, value] : commit.writes) {
                 WriteLocked(*c, path, value);
-                Notify(*c, pg::TreePayload(sender_, path));
+                news.push_back(pg::TreePayload(sender_, path));
             }
         }
         t.Commit();
+        Tell(*c, news);
         return CommitResult::Ok;
     }
 
@@ -462,17 +459,13 @@ class PgStore final : public Store {
     }
     void SaveRelation(const FriendRelation& relation) override {
         Lease c(*this);
-        Transaction t(*c);
         pg::SaveRelation(*c, relation);
-        Notify(*c, pg::RelationPayload(sender_, relation.players));
-        t.Commit();
+        Tell(*c, {pg::RelationPayload(sender_, relation.players)});
     }
     void DeleteRelation(const std::array<std::string, 2>& players) override {
         Lease c(*this);
-        Transaction t(*c);
         pg::DeleteRelation(*c, players);
-        Notify(*c, pg::RelationPayload(sender_, players));
-        t.Commit();
+        Tell(*c, {pg::RelationPayload(sender_, players)});
     }
 
     void HearOthers(OutsideChanges changes) override { listener_->Set(std::move(changes)); }
@@ -595,9 +588,20 @@ class PgStore final : public Store {
             pg::LockKey(c, "tree:" + guard);
     }
 
-    // Delivered to the other instances when the transaction commits, and only then.
+    // Delivered to the other instances when the transaction commits, and only then: an ended
+    // session must never outlive its end on another instance.
     static void Notify(Connection& c, const std::string& payload) {
         c.Run("SELECT pg_notify($1, $2)", {pg::kChannel, payload});
+    }
+
+    // Told after the write committed, in a transaction of its own: PostgreSQL commits notifying
+    // transactions one at a time, which would queue every write behind the sync of the one
+    // before. A crash in between loses the news, never the write: the other instances show it
+    // with the node's next change.
+    static void Tell(Connection& c, const std::vector<std::string>& payloads) {
+        if (!payloads.empty())
+            c.Run("SELECT pg_notify($1, news) FROM unnest($2::text[]) AS news",
+                  {pg::kChannel, tree::ArrayLiteral(payloads)});
     }
 
     std::string url_;
