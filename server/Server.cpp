@@ -39,28 +39,28 @@ using nlohmann::json;
 
 namespace {
 
-const char* const kTitleFunctions[] = {"AddFriend",
-                                       "RemoveFriend",
-                                       "AcceptFriend",
-                                       "DeclineFriend",
-                                       "AcceptInvite",
-                                       "DeclineInvite",
-                                       "CancelAction",
-                                       "InviteFriend",
-                                       "PrepareMatchSafe",
-                                       "MatchAction",
-                                       "MatchTimeout",
-                                       "MatchLeave",
-                                       "SetInAppTimeStatistic",
-                                       "SetInGameTimeStatistic"};
+const char* const kTitleFunctions[] = {
+    "AddFriend",        "RemoveFriend",          "AcceptFriend",          "DeclineFriend",
+    "AcceptInvite",     "DeclineInvite",         "CancelAction",          "InviteFriend",
+    "PrepareMatchSafe", "MatchAction",           "MatchTimeout",          "MatchLeave",
+    "GetMatchRecord",   "SetInAppTimeStatistic", "SetInGameTimeStatistic"};
 constexpr store::UnixMs kKeepEndedMatchesMs = 3600 * 1000;
 const char* const kMatchFunctions[] = {"PrepareMatchSafe", "MatchAction", "MatchTimeout",
-                                       "MatchLeave"};
+                                       "MatchLeave", "GetMatchRecord"};
 
 // Blocking calls mostly wait for the disk (a write's sync, a batch of match writes): many of
-// them wait at once, so the pool is larger than the cores.
+// them wait at once, so the pool is far larger than the cores. Every caller waiting for a group
+// commit holds a thread, so the pool bounds how many writes one disk sync can carry.
 std::size_t BlockingThreads(int networkThreads) {
-    return static_cast<std::size_t>(networkThreads) * 8 + 2;
+    return static_cast<std::size_t>(networkThreads) * 128 + 2;
+}
+
+// The database connections: enough for the reads and commits that run at once; a caller
+// waiting for a group commit holds none. Instances sharing PostgreSQL share its connection
+// limit too.
+int StoreConnections(const ServerOptions& o, int networkThreads) {
+    const int connections = std::min(networkThreads * 16, 64) + 2;
+    return store::IsPostgresUrl(o.database.string()) ? std::min(connections, 32) : connections;
 }
 
 // The database and its WAL are created 0600 (SQLite gives the WAL the database's rights), in a
@@ -74,12 +74,6 @@ void PrepareFiles(const ServerOptions& o) {
         if (!*suffix || std::filesystem::exists(file))
             store::MakePrivateFile(file);
     }
-}
-
-// A pool per instance: several instances share the database's connection limit.
-int StoreConnections(const ServerOptions& o, int threads) {
-    const int connections = static_cast<int>(BlockingThreads(threads)) + 2;
-    return store::IsPostgresUrl(o.database.string()) ? std::min(connections, 32) : connections;
 }
 
 std::string DeviceKey(const ServerOptions& o) {
@@ -153,17 +147,28 @@ struct Server::Impl : http::Service {
 
     static http::Response FaultResponse(const http::Request& request,
                                         const http::FaultSwitch::Fault& fault) {
+        return Unavailable(request, fault, "Injected fault");
+    }
+
+    // Retryable for the game: "DownstreamServiceUnavailable" on the title API.
+    http::Response Busy(const http::Request& request) override {
+        return Unavailable(request, http::FaultSwitch::Fault{},
+                           "The server is busy; try again in a moment");
+    }
+
+    static http::Response Unavailable(const http::Request& request,
+                                      const http::FaultSwitch::Fault& fault, const char* message) {
         if (StartsWith(request.path, "/functions/"))
             return http::Response::Json(
                 fault.status,
-                json{{"error", {{"status", "UNAVAILABLE"}, {"message", "Injected fault"}}}}.dump());
+                json{{"error", {{"status", "UNAVAILABLE"}, {"message", message}}}}.dump());
         if (StartsWith(request.path, "/db/"))
-            return http::Response::Json(fault.status, R"({"error":"Injected fault"})");
+            return http::Response::Json(fault.status, json{{"error", message}}.dump());
         json body = {{"code", fault.status},
                      {"status", "ServiceUnavailable"},
                      {"error", fault.error},
                      {"errorCode", fault.errorCode},
-                     {"errorMessage", "Injected fault"}};
+                     {"errorMessage", message}};
         return http::Response::Json(fault.status, body.dump());
     }
 
@@ -202,6 +207,7 @@ struct Server::Impl : http::Service {
             store->DeleteExpiredSessions(http::Now());
             // Ended matches stay readable for a while, so both players see the last turn.
             store->PurgeMatches(match::SystemMs() - kKeepEndedMatchesMs);
+            store->PurgeReplies(http::Now() - http::RequestReplay::kKeepSeconds);
         });
         // The operator changes "meta/versions" and starts seasons from another process; the
         // open streams hear of it within about a second.
@@ -244,6 +250,7 @@ struct Server::Impl : http::Service {
 
     std::unique_ptr<store::Store> store;
     std::unique_ptr<http::Authenticator> auth;
+    std::unique_ptr<http::RequestReplay> replays;
     std::unique_ptr<db::ChangeHub> hub;
     std::unique_ptr<match::Matchmaker> matchmaker;
     std::unique_ptr<match::Matches> matches;
@@ -252,6 +259,7 @@ struct Server::Impl : http::Service {
     std::unique_ptr<social::Friends> friends;
     std::unique_ptr<title::TitleApi> titleApi;
     std::unique_ptr<db::DbApi> dbApi;
+    std::unique_ptr<analytics::AnalyticsApi> analyticsApi;
     std::unique_ptr<http::StaticFiles> assets;
 
     // One io_context per network thread, each kept running by its guard until Stop.
@@ -295,6 +303,7 @@ unsigned short Server::Start() {
         throw std::runtime_error(std::string("cannot open the database: ") + e.what());
     }
     m.auth = std::make_unique<http::Authenticator>(*m.store, m.options.callsPerSecond);
+    m.replays = std::make_unique<http::RequestReplay>(*m.store);
     m.hub = std::make_unique<db::ChangeHub>(*m.store);
     db::EnsureVersions(*m.store, CHECKERS_VERSION);
     m.watches.push_back(std::make_unique<db::TreeWatch>(*m.store, *m.hub, db::kVersionsPath));
@@ -333,10 +342,11 @@ unsigned short Server::Start() {
     m.StartSignIn();
     m.titleApi = std::make_unique<title::TitleApi>(
         title::TitleServices{*m.store, *m.auth, m.scripts, *m.matchmaker, *m.matches, *m.friends,
-                             m.signIn.get()},
+                             m.signIn.get(), m.replays.get()},
         settings);
     m.dbApi = std::make_unique<db::DbApi>(*m.store, *m.auth, *m.hub, m.functions);
     m.dbApi->ServeOrderedReads(m.progress.get());
+    m.dbApi->KeepReplies(m.replays.get());
     m.router = http::Router();
     for (auto* prefix : {"/Client/", "/Match/", "/Object/", "/CloudScript/"})
         m.router.Mount(prefix, m.titleApi.get());
@@ -345,6 +355,9 @@ unsigned short Server::Start() {
         m.router.Mount(std::string(oidc::DevIdentityProvider::kPrefix) + "/",
                        m.devIdentityProvider.get());
     m.router.Mount("/db/", m.dbApi.get());
+    m.analyticsApi =
+        std::make_unique<analytics::AnalyticsApi>(*m.store, *m.auth, m.options.analytics);
+    m.router.Mount(analytics::AnalyticsApi::kPath, m.analyticsApi.get());
     m.router.Mount("/functions/", m.dbApi.get());
     if (!m.options.assets.empty()) {
         m.assets = std::make_unique<http::StaticFiles>(m.options.assets, "/assets/");
@@ -412,6 +425,7 @@ void Server::Stop() {
     m.router = http::Router();
     m.assets.reset();
     m.dbApi.reset();
+    m.analyticsApi.reset();
     m.titleApi.reset();
     m.signIn.reset();
     m.devIdentityProvider.reset();

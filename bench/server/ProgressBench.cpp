@@ -3,9 +3,11 @@
 //     leaderboard page reads as the server answers them (its in-memory index), and the general
 //     ordered query over the whole table for comparison.
 // progress-bench load --db FILE --url http://HOST:PORT [--clients N] [--players N] [--rounds N]
+//                    [--rate N]
 //     logs N players in, records online wins for them in the database as the match functions
-//     do, and submits their scores from N keep-alive clients at full speed; prints submissions
-//     per second and the latency percentiles, then the same for leaderboard page reads.
+//     do, and submits their scores from N keep-alive clients at full speed (or offering N
+//     requests per second in all); prints submissions per second and the latency percentiles,
+//     then the same for leaderboard page reads.
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -184,6 +186,7 @@ int Load(const std::map<std::string, std::string>& flags) {
     int clients = std::stoi(Flag(flags, "--clients", "32"));
     int count = std::stoi(Flag(flags, "--players", "2000"));
     int rounds = std::stoi(Flag(flags, "--rounds", "10"));
+    double rate = std::stod(Flag(flags, "--rate", "0"));  // per second in all; 0: closed loop
 
     std::vector<Bencher> players(static_cast<size_t>(count));
     {
@@ -199,17 +202,24 @@ int Load(const std::map<std::string, std::string>& flags) {
     }
     RecordWins(Flag(flags, "--db", "progress.db"), players, rounds);
 
+    // With a rate, each client sends on its own fixed schedule and a latency counts from the
+    // planned send, so a slow answer is not hidden by the requests it delayed.
     auto run = [&](const char* what, int rounds, auto request) {
         std::vector<std::vector<double>> micros(static_cast<size_t>(clients));
         std::atomic<int> failures = 0;
         auto start = Clock::now();
+        const auto interval = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(rate > 0 ? clients / rate : 0));
         std::vector<std::thread> threads;
         for (int t = 0; t < clients; ++t)
             threads.emplace_back([&, t] {
                 Client c(host, port);
+                auto planned = start + interval * t / clients;
                 for (int r = 0; r < rounds; ++r)
                     for (int p = t; p < count; p += clients) {
-                        auto begin = Clock::now();
+                        std::this_thread::sleep_until(planned);
+                        auto begin = rate > 0 ? planned : Clock::now();
+                        planned += interval;
                         if (request(c, players[static_cast<size_t>(p)], r) != 200)
                             ++failures;
                         micros[static_cast<size_t>(t)].push_back(
@@ -259,6 +269,6 @@ int main(int argc, char** argv) {
     }
     std::cerr << "usage: progress-bench seed --db FILE [--players N]\n"
                  "       progress-bench load --db FILE --url http://HOST:PORT [--clients N] "
-                 "[--players N] [--rounds N]\n";
+                 "[--players N] [--rounds N] [--rate N]\n";
     return 2;
 }

@@ -9,6 +9,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <array>
 #include <deque>
 #include <filesystem>
 #include <optional>
@@ -45,7 +46,7 @@ std::string StatusText(unsigned status) {
 class Connection : public std::enable_shared_from_this<Connection> {
   public:
     // The slots of its quotas are held until the connection closes.
-    Connection(tcp::socket socket, std::string remote, const Transport::Shared& shared,
+    Connection(tcp::socket socket, std::string remote, Transport::Shared& shared,
                std::vector<std::shared_ptr<void>> slots)
         : socket_(std::move(socket)),
           timer_(socket_.get_executor()),
@@ -53,6 +54,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
           service_(shared.service),
           limits_(shared.limits),
           all_(shared.all),
+          waiting_(shared.queued),
           remote_(std::move(remote)),
           holds_(std::move(slots)) {}
 
@@ -174,17 +176,36 @@ class Connection : public std::enable_shared_from_this<Connection> {
         if (!ToRequest(parser_->release(), remote_, request))
             return Fail(400, "malformed request target");
 
-        if (service_.Blocking(request)) {
-            net::post(workers_, [self = shared_from_this(), request = std::move(request)] {
-                auto response = self->Serve(request);
-                net::post(self->socket_.get_executor(),
-                          [self, response = std::move(response)]() mutable {
-                              self->Write(std::move(response));
-                          });
-            });
-        } else {
-            Write(Serve(request));
+        if (service_.Blocking(request))
+            return Queue(std::move(request));
+        Write(Serve(request));
+    }
+
+    // Blocking calls wait for a worker in one queue, first come first served. A connection has
+    // at most one call in it, so each gets its turn however many others there are; a call that
+    // finds the queue full, or waited too long in it, is answered busy instead of served late.
+    void Queue(Request request) {
+        if (waiting_.fetch_add(1) >= limits_.maxQueued) {
+            --waiting_;
+            return Write(Busy(request));
         }
+        net::post(workers_, [self = shared_from_this(), request = std::move(request),
+                             since = std::chrono::steady_clock::now()] {
+            --self->waiting_;
+            auto response = std::chrono::steady_clock::now() - since > self->limits_.maxQueueWait
+                                ? self->Busy(request)
+                                : self->Serve(request);
+            net::post(self->socket_.get_executor(),
+                      [self, response = std::move(response)]() mutable {
+                          self->Write(std::move(response));
+                      });
+        });
+    }
+
+    Response Busy(const Request& request) {
+        auto response = service_.Busy(request);
+        response.headers.emplace_back("Retry-After", "1");
+        return response;
     }
 
     Response Serve(const Request& request) {
@@ -201,30 +222,34 @@ class Connection : public std::enable_shared_from_this<Connection> {
         Write(Response::Json(status, std::string(R"({"error":")") + text + "\"}"));
     }
 
+    // The head is written by hand: the general message serializer cost more than the rest of
+    // a cached read together.
     void Write(Response response) {
         if (closed_)
             return;
         if (response.stream)
             return StartStream(std::move(response));
-        response_ = {};
-        response_.result(static_cast<bhttp::status>(response.status));
-        response_.version(version_ ? version_ : 11);
-        response_.set(bhttp::field::server, "checkers-server");
-        response_.set(bhttp::field::content_type, response.contentType);
+        head_ = version_ == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+        head_ += std::to_string(response.status) + ' ' + StatusText(response.status) +
+                 "\r\nServer: checkers-server\r\nContent-Type: " + response.contentType + "\r\n";
         for (auto& [name, value] : response.headers)
-            response_.set(name, value);
-        response_.body() = std::move(response.body);
-        response_.keep_alive(keepAlive_);
-        response_.prepare_payload();
-        bhttp::async_write(socket_, response_,
-                           [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                               self->Touch();
-                               if (ec)
-                                   return self->Close();
-                               if (!self->keepAlive_)
-                                   return self->Linger();
-                               self->Read();
-                           });
+            head_ += name + ": " + value + "\r\n";
+        head_ += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+        if (!keepAlive_)
+            head_ += "Connection: close\r\n";
+        else if (version_ == 10)
+            head_ += "Connection: keep-alive\r\n";
+        head_ += "\r\n";
+        body_ = std::move(response.body);
+        net::async_write(socket_, std::array{net::buffer(head_), net::buffer(body_)},
+                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                             self->Touch();
+                             if (ec)
+                                 return self->Close();
+                             if (!self->keepAlive_)
+                                 return self->Linger();
+                             self->Read();
+                         });
     }
 
     // A change stream: the header, then events until either side closes.
@@ -325,11 +350,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
     net::steady_timer timer_;
     beast::flat_buffer buffer_;
     std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
-    bhttp::response<bhttp::string_body> response_;
+    std::string head_, body_;  // of the answer being written
     net::thread_pool& workers_;
     Service& service_;
     TransportLimits limits_;
     Quota all_;
+    std::atomic<std::size_t>& waiting_;  // blocking calls of all connections waiting for a worker
     std::string remote_;
     std::chrono::steady_clock::time_point lastActivity_;
     bool busy_ = false;  // a request is being answered

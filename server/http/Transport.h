@@ -1,9 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -23,6 +25,8 @@ class Service {
     virtual ~Service() = default;
     virtual Response Serve(const Request& request) = 0;
     virtual bool Blocking(const Request& request) = 0;
+    // The retryable answer of an overloaded server, in the envelope of the request's API.
+    virtual Response Busy(const Request& request) = 0;
 };
 
 struct TransportLimits {
@@ -38,6 +42,10 @@ struct TransportLimits {
     // listener never runs out of descriptors. 0: as many as the descriptors allow.
     std::size_t maxConnections = 0;
     std::size_t maxConnectionsPerAddress = 1024;
+    // Blocking calls waiting for a worker, and how long one may wait: beyond either the call is
+    // answered busy at once, so under overload the queue stays short and no call waits long.
+    std::size_t maxQueued = 4096;
+    std::chrono::milliseconds maxQueueWait{400};
 };
 
 // Accepts HTTP/1.1 connections and runs each one as a chain of asynchronous reads and writes,
@@ -53,12 +61,16 @@ class Transport {
     unsigned short Listen(const std::string& address, unsigned short port);
     void Close();
 
+    // Blocking calls waiting for a worker now.
+    std::size_t Queued() const { return shared_.queued; }
+
     // What every connection works with.
     struct Shared {
         boost::asio::thread_pool& workers;
         Service& service;
         TransportLimits limits;
         Quota all;
+        std::atomic<std::size_t> queued = 0;
     };
 
   private:

@@ -140,7 +140,7 @@ json Progress::UpdateScore(const std::string& id, const json& data) {
     // Only the player's own calls score the player's results: with them kept apart, the
     // results read here stay unscored until this call's commit, and the slow reads run
     // outside the lock that all calls share.
-    std::lock_guard player(playerLocks_[std::hash<std::string>()(id) % playerLocks_.size()]);
+    KeyLocks::Hold player(players_, id);
     Recorded recorded{store_.UnscoredOutcomes(id), store_.UnscoredGivenUpTickets(id, clock_())};
     auto name = AccountName(id);
     Apply([&] { return ScoreLocked(id, *total, ruleSet, recorded, name); });
@@ -198,10 +198,11 @@ std::string Progress::UnscoredResult(const std::string& id, rules::RuleSet ruleS
 void Progress::Apply(const std::function<std::optional<store::TreeCommit>()>& build) {
     std::vector<std::string> changed;
     {
-        std::unique_lock lock(mutex_);
+        std::unique_lock lock(mutex_, std::defer_lock);
         auto result = store::CommitResult::Stale;
         // Stale: a season started by another process meanwhile; the tables were read again.
         for (int attempt = 0; attempt < 2 && result == store::CommitResult::Stale; ++attempt) {
+            lock.lock();
             auto commit = build();
             if (!commit)
                 throw db::FunctionError(403, "PERMISSION_DENIED",
@@ -232,11 +233,20 @@ store::CommitResult Progress::CommitLocked(store::TreeCommit commit,
     mine.commit = std::move(commit);
     queue_.push_back(&mine);
     while (!mine.done) {
-        if (committing_)
-            committed_.wait(lock);
-        else
+        if (!committing_) {
             CommitQueued(lock);
+            continue;
+        }
+        // Woken alone, and without the lock: once done, or to commit the calls queued behind
+        // a batch. Waking every waiter to take the lock in turn cost more than the commits.
+        lock.unlock();
+        mine.wake.acquire();
+        if (mine.done)
+            break;
+        lock.lock();
     }
+    if (lock.owns_lock())
+        lock.unlock();
     if (mine.error)
         std::rethrow_exception(mine.error);
     return mine.result;
@@ -263,7 +273,7 @@ void Progress::CommitQueued(std::unique_lock<std::shared_mutex>& lock) {
         // Calls queued meanwhile built on this batch: they are built again.
         for (auto* waiting : queue_) {
             waiting->result = store::CommitResult::Stale;
-            waiting->done = true;
+            waiting->Finish();
         }
         queue_.clear();
         LoadLocked();
@@ -271,9 +281,11 @@ void Progress::CommitQueued(std::unique_lock<std::shared_mutex>& lock) {
     for (auto* waiting : batch) {
         waiting->result = result;
         waiting->error = error;
-        waiting->done = true;
+        waiting->Finish();
     }
     committing_ = false;
+    if (!queue_.empty())
+        queue_.front()->wake.release();
     committed_.notify_all();
 }
 

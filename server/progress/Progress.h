@@ -1,10 +1,12 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <semaphore>
 #include <shared_mutex>
 #include <string>
 #include <unordered_set>
@@ -13,6 +15,7 @@
 #include "db/ChangeHub.h"
 #include "db/Functions.h"
 #include "db/OrderedReads.h"
+#include "progress/KeyLocks.h"
 #include "progress/RankBuckets.h"
 #include "progress/ScoreRules.h"
 #include "progress/ScoreTable.h"
@@ -64,7 +67,7 @@ class Progress : public db::OrderedReads {
     // more when a season started meanwhile; none from build refuses the call.
     void Apply(const std::function<std::optional<store::TreeCommit>()>& build);
     // Queues the commit and waits until it is on disk, committing the queue itself when no
-    // other call is committing.
+    // other call is committing. Returns with the lock released.
     store::CommitResult CommitLocked(store::TreeCommit commit,
                                      std::unique_lock<std::shared_mutex>& lock);
     void CommitQueued(std::unique_lock<std::shared_mutex>& lock);
@@ -104,14 +107,19 @@ class Progress : public db::OrderedReads {
     // A call waiting for its commit.
     struct Waiting {
         store::TreeCommit commit;
-        bool done = false;
+        std::atomic<bool> done = false;
         store::CommitResult result = store::CommitResult::Ok;
         std::exception_ptr error;
+        std::counting_semaphore<> wake{0};  // done, or the next batch is this call's to commit
+        void Finish() {
+            done = true;
+            wake.release();
+        }
     };
     std::vector<Waiting*> queue_;
     bool committing_ = false;
     std::condition_variable_any committed_;
-    std::array<std::mutex, 64> playerLocks_;  // a player's score calls one at a time
+    KeyLocks players_;  // a player's score calls one at a time
 };
 
 }  // namespace server::progress

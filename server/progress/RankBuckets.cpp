@@ -32,6 +32,7 @@ std::optional<int> BucketIndex(const std::string& key) {
 }  // namespace
 
 void RankBuckets::Load(const json& meta, const json& buckets) {
+    list_.reset();
     byMin_.clear();
     minByIndex_.clear();
     next_ = 0;
@@ -62,6 +63,7 @@ RankBuckets::Writes RankBuckets::Move(std::optional<std::int64_t> from,
                                       std::optional<std::int64_t> to) {
     if (from == to)
         return {};
+    list_.reset();
     Touched touched;
     if (from)
         Remove(*from, touched);
@@ -175,6 +177,13 @@ json RankBuckets::MetaRecord(int index) const {
 }
 
 std::string RankBuckets::MetaList() const {
+    std::lock_guard lock(listMutex_);
+    if (!list_)
+        list_ = WriteMetaList();
+    return *list_;
+}
+
+std::string RankBuckets::WriteMetaList() const {
     if (byMin_.empty())
         return "null";
     // "Bucket<i>" keys are no whole numbers: they sort as texts.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -42,7 +43,8 @@ class RankBuckets {
     nlohmann::json PlayersRecord(int index) const;
 
     // Every "meta" record in key order, as an ordered read of the whole list answers; null
-    // without buckets.
+    // without buckets. Kept until the next change: every client reads it to rank, and writing
+    // thousands of buckets took longer than the rest of the read.
     std::string MetaList() const;
 
     static std::string Key(int index) { return "Bucket" + std::to_string(index); }
@@ -60,7 +62,11 @@ class RankBuckets {
     void Remove(std::int64_t score, Touched& touched);
     void Split(Bucket& bucket, std::int64_t at, Touched& touched);
 
+    std::string WriteMetaList() const;
+
     std::map<std::int64_t, Bucket> byMin_;
+    mutable std::mutex listMutex_;  // readers share the buckets, not the list they fill in
+    mutable std::optional<std::string> list_;
     std::map<int, std::int64_t> minByIndex_;
     int next_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "store/Pg.h"
 
+#include "store/RequestClaim.h"
+
 #include <cstring>
 #include <vector>
 
@@ -70,6 +72,20 @@ Result Connection::Run(const char* sql, std::span<const Value> params) {
 
 void Connection::Exec(const std::string& sql) {
     Checked(conn_, PQexec(conn_, sql.c_str()));
+}
+
+void Transaction::Commit() {
+    auto claims = RequestClaim::AllPending();
+    for (auto* claim : claims)
+        c_.Run(
+            "INSERT INTO request_replies (playfab_id, request_id, fingerprint, created) "
+            "VALUES ($1, $2, $3, $4) ON CONFLICT (playfab_id, request_id) DO NOTHING",
+            {claim->Key().playFabId, claim->Key().requestId, claim->Key().fingerprint,
+             claim->Time()});
+    c_.Exec("COMMIT");
+    done_ = true;
+    for (auto* claim : claims)
+        claim->MarkRecorded();
 }
 
 Transaction::~Transaction() {

@@ -90,17 +90,15 @@ class Connection {
     std::unordered_map<const char*, std::string> prepared_;  // statement text to its name
 };
 
-// Commits at the end of the scope unless an exception leaves it first.
+// Commits at the end of the scope unless an exception leaves it first. The commit records the
+// client's request id running on this thread (see RequestClaim) with the write.
 class Transaction {
   public:
     explicit Transaction(Connection& c) : c_(c) { c_.Exec("BEGIN"); }
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
-    void Commit() {
-        c_.Exec("COMMIT");
-        done_ = true;
-    }
+    void Commit();
 
   private:
     Connection& c_;

@@ -160,8 +160,10 @@ std::vector<SharedRecord> GetSharedData(Connection& c, const std::string& matchI
 
 void WriteMatch(Connection& c, const MatchUpdate& update) {
     const auto& id = update.match.id;
-    if (update.fresh)
+    if (update.fresh) {
         c.Run("DELETE FROM match_data WHERE match_id = $1", {id});
+        c.Run("DELETE FROM match_turns WHERE match_id = $1", {id});
+    }
     UpsertMatch(c, update.match);
     for (auto& r : update.writes)
         c.Run(
@@ -170,10 +172,25 @@ void WriteMatch(Connection& c, const MatchUpdate& update) {
             "value = excluded.value, last_updated = excluded.last_updated, "
             "last_updated_by = excluded.last_updated_by",
             {id, r.key, r.value, r.lastUpdated, r.lastUpdatedBy});
+    if (auto& turn = update.turn)
+        c.Run(
+            "INSERT INTO match_turns (match_id, number, source, target) VALUES ($1, $2, $3, $4) "
+            "ON CONFLICT (match_id, number) DO UPDATE SET source = excluded.source, "
+            "target = excluded.target",
+            {id, update.match.turns, turn->source, turn->target});
     if (auto& o = update.outcome)
         c.Run("INSERT INTO outcomes (" OUTCOME_COLUMNS ") VALUES ($1, $2, $3, $4, $5, $6, $7, $8)",
               {o->matchId, o->ruleSet, o->players[0], o->players[1], OrNull(o->winner), o->reason,
                o->turns, o->time});
+}
+
+std::vector<MatchTurn> GetMatchTurns(Connection& c, const std::string& matchId) {
+    auto r = c.Run("SELECT source, target FROM match_turns WHERE match_id = $1 ORDER BY number",
+                   {matchId});
+    std::vector<MatchTurn> turns;
+    for (int i = 0; i < r.Rows(); ++i)
+        turns.push_back({r.Text(i, 0), r.Text(i, 1)});
+    return turns;
 }
 
 std::vector<Outcome> GetOutcomes(Connection& c, const std::string& playFabId) {
@@ -184,10 +201,11 @@ std::vector<Outcome> GetOutcomes(Connection& c, const std::string& playFabId) {
 
 void PurgeMatches(Connection& c, UnixMs before) {
     Transaction t(c);
-    c.Run(
-        "DELETE FROM match_data WHERE match_id IN "
-        "(SELECT id FROM matches WHERE phase = $1 AND ended < $2)",
-        {kEnded, before});
+    for (const char* sql : {"DELETE FROM match_data WHERE match_id IN "
+                            "(SELECT id FROM matches WHERE phase = $1 AND ended < $2)",
+                            "DELETE FROM match_turns WHERE match_id IN "
+                            "(SELECT id FROM matches WHERE phase = $1 AND ended < $2)"})
+        c.Run(sql, {kEnded, before});
     c.Run("DELETE FROM matches WHERE phase = $1 AND ended < $2", {kEnded, before});
     c.Run("DELETE FROM tickets WHERE created < $1", {before});
     t.Commit();

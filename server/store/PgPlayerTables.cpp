@@ -109,6 +109,41 @@ WriteResult LinkIdentity(Connection& c, const std::string& playFabId, const Iden
     return WriteResult::Ok;
 }
 
+AnalyticsResult AddAnalytics(Connection& c, const AnalyticsBatch& batch, std::size_t dailyLimit) {
+    Transaction t(c);
+    // A player's batches arriving at two instances at once are counted one after the other.
+    LockKey(c, "analytics:" + batch.playFabId);
+    if (!c.Run("SELECT 1 FROM analytics_batches WHERE playfab_id = $1 AND batch_id = $2",
+               {batch.playFabId, batch.batchId})
+             .Empty())
+        return AnalyticsResult::Duplicate;
+    const auto count = c.Run(
+                            "SELECT count(*) FROM analytics_events WHERE playfab_id = $1 AND "
+                            "day = $2",
+                            {batch.playFabId, batch.day})
+                           .Int(0, 0);
+    if (static_cast<std::size_t>(count) + batch.events.size() > dailyLimit)
+        return AnalyticsResult::OverDailyLimit;
+    c.Run("INSERT INTO analytics_batches (playfab_id, batch_id, day) VALUES ($1, $2, $3)",
+          {batch.playFabId, batch.batchId, batch.day});
+    for (const AnalyticsEvent& event : batch.events)
+        c.Run(
+            "INSERT INTO analytics_events (playfab_id, day, name, time, parameters) "
+            "VALUES ($1, $2, $3, $4, $5)",
+            {batch.playFabId, batch.day, event.name, event.time, event.parameters});
+    t.Commit();
+    return AnalyticsResult::Stored;
+}
+
+std::map<std::string, std::int64_t> AnalyticsSummary(Connection& c, const std::string& day) {
+    auto r =
+        c.Run("SELECT name, count(*) FROM analytics_events WHERE day = $1 GROUP BY name", {day});
+    std::map<std::string, std::int64_t> out;
+    for (int i = 0; i < r.Rows(); ++i)
+        out[r.Text(i, 0)] = r.Int(i, 1);
+    return out;
+}
+
 void UnlinkIdentity(Connection& c, const std::string& playFabId, const std::string& kind) {
     c.Run("DELETE FROM identities WHERE playfab_id = $1 AND kind = $2", {playFabId, kind});
 }

@@ -11,6 +11,7 @@
 #include "store/PgListener.h"
 #include "store/PgMigrations.h"
 #include "store/PgTables.h"
+#include "store/RequestClaim.h"
 #include "store/Store.h"
 #include "store/TreeRows.h"
 
@@ -342,10 +343,17 @@ class PgStore final : public Store {
         return ReadLocked(*c, path);
     }
 
-    // The most frequent write of the database API, in one statement.
+    // The most frequent write of the database API, in one statement; in a transaction when it
+    // must record the client's request id with it.
     void WriteTree(const std::string& path, const json& value) override {
         Lease c(*this);
-        c->Run(TREE_REPLACE " SELECT 1", TreeReplace(path, value));
+        if (RequestClaim::AllPending().empty()) {
+            WriteLocked(*c, path, value);
+        } else {
+            Transaction t(*c);
+            WriteLocked(*c, path, value);
+            t.Commit();
+        }
         Tell(*c, {pg::TreePayload(sender_, path)});
     }
 
@@ -432,6 +440,10 @@ class PgStore final : public Store {
             pg::WriteMatch(*c, *update);
         t.Commit();
     }
+    std::vector<MatchTurn> GetMatchTurns(const std::string& matchId) override {
+        Lease c(*this);
+        return pg::GetMatchTurns(*c, matchId);
+    }
     std::vector<Outcome> GetOutcomes(const std::string& playFabId) override {
         Lease c(*this);
         return pg::GetOutcomes(*c, playFabId);
@@ -469,6 +481,48 @@ class PgStore final : public Store {
     }
 
     void HearOthers(OutsideChanges changes) override { listener_->Set(std::move(changes)); }
+
+    AnalyticsResult AddAnalytics(const AnalyticsBatch& batch, std::size_t dailyLimit) override {
+        Lease c(*this);
+        return pg::AddAnalytics(*c, batch, dailyLimit);
+    }
+    std::map<std::string, std::int64_t> AnalyticsSummary(const std::string& day) override {
+        Lease c(*this);
+        return pg::AnalyticsSummary(*c, day);
+    }
+
+    std::optional<KeptReply> FindReply(const std::string& playFabId,
+                                       const std::string& requestId) override {
+        Lease c(*this);
+        auto r = c->Run(
+            "SELECT fingerprint, status, body FROM request_replies "
+            "WHERE playfab_id = $1 AND request_id = $2",
+            {playFabId, requestId});
+        if (r.Empty())
+            return std::nullopt;
+        KeptReply kept{r.Text(0, 0), std::nullopt, r.Text(0, 2)};
+        if (!r.IsNull(0, 1))
+            kept.status = static_cast<unsigned>(r.Int(0, 1));
+        return kept;
+    }
+    void KeepReply(const RequestKey& key, unsigned status, const std::string& body,
+                   UnixTime now) override {
+        Lease c(*this);
+        Transaction t(*c);
+        // The id went to disk with the write; its answer need not wait for a sync of its own
+        // (after a crash of the database a retry hears "applied, answer lost" at worst).
+        c->Exec("SET LOCAL synchronous_commit = off");
+        c->Run(
+            "INSERT INTO request_replies (playfab_id, request_id, fingerprint, created, status, "
+            "body) VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT (playfab_id, request_id) "
+            "DO UPDATE SET status = excluded.status, body = excluded.body",
+            {key.playFabId, key.requestId, key.fingerprint, now, static_cast<int>(status), body});
+        t.Commit();
+    }
+    void PurgeReplies(UnixTime before) override {
+        Lease c(*this);
+        c->Run("DELETE FROM request_replies WHERE created < $1", {before});
+    }
 
   private:
     // A connection borrowed for one call, connected again if the database dropped it.

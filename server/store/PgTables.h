@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ std::optional<MatchRecord> FindMatch(Connection& c, const std::string& id);
 std::vector<SharedRecord> GetSharedData(Connection& c, const std::string& matchId);
 // Inside the caller's transaction.
 void WriteMatch(Connection& c, const MatchUpdate& update);
+std::vector<MatchTurn> GetMatchTurns(Connection& c, const std::string& matchId);
 std::vector<Outcome> GetOutcomes(Connection& c, const std::string& playFabId);
 void PurgeMatches(Connection& c, UnixMs before);
 std::vector<Outcome> UnscoredOutcomes(Connection& c, const std::string& playFabId);
@@ -34,6 +36,10 @@ std::vector<FriendRelation> LoadRelations(Connection& c, std::size_t& skipped);
 std::optional<FriendRelation> FindRelation(Connection& c, const std::array<std::string, 2>& pair);
 void SaveRelation(Connection& c, const FriendRelation& relation);
 void DeleteRelation(Connection& c, const std::array<std::string, 2>& pair);
+
+// Analytics batches: stored once each, within the player's daily limit.
+AnalyticsResult AddAnalytics(Connection& c, const AnalyticsBatch& batch, std::size_t dailyLimit);
+std::map<std::string, std::int64_t> AnalyticsSummary(Connection& c, const std::string& day);
 
 // Outside identities.
 std::optional<std::string> FindIdentityOwner(Connection& c, const Identity& identity);

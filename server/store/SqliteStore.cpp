@@ -8,12 +8,14 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "store/ConnectionPool.h"
+#include "store/AnalyticsTables.h"
+#include "store/Checkpointer.h"
 #include "store/DeviceSeal.h"
 #include "store/FriendTable.h"
 #include "store/GroupCommit.h"
 #include "store/IdentityTables.h"
 #include "store/MatchTables.h"
+#include "store/ReadCache.h"
 #include "store/Sqlite.h"
 #include "store/Store.h"
 #include "store/TreeRows.h"
@@ -73,6 +75,18 @@ const char* const kMigrations[] = {
     // android_device_id holds the device id's keyed hash, device_sealed the id encrypted.
     "ALTER TABLE accounts ADD COLUMN device_sealed TEXT;",
     identities::kSchema,
+    matches::kTurnsSchema,
+    analytics::kSchema,
+    // Writes with a client request id and their answers (status NULL until it is kept).
+    R"(CREATE TABLE request_replies (
+         playfab_id TEXT NOT NULL,
+         request_id TEXT NOT NULL,
+         fingerprint TEXT NOT NULL,
+         created INTEGER NOT NULL,
+         status INTEGER,
+         body TEXT,
+         PRIMARY KEY (playfab_id, request_id)) WITHOUT ROWID;
+       CREATE INDEX request_replies_created ON request_replies(created);)",
 };
 
 const char* kAccountColumns =
@@ -106,8 +120,13 @@ class SqliteStore final : public Store {
             if (seal_.Keyed())
                 SealDevices(first);
         }
-        for (int i = 0; i < std::max(1, connections); ++i)
-            pool_.Add(std::make_unique<Connection>(file));
+        checkpointer_ = std::make_unique<sqlite::Checkpointer>(file);
+        for (int i = 0; i < std::max(1, connections); ++i) {
+            pool_.push_back(std::make_unique<Connection>(file));
+            checkpointer_->Adopt(*pool_.back());
+        }
+        for (auto& c : pool_)
+            free_.push_back(c.get());
     }
 
     std::optional<Account> FindAccount(AccountKey key, const std::string& value) override {
@@ -123,16 +142,23 @@ class SqliteStore final : public Store {
         const std::string* sql = &queries[static_cast<size_t>(key)];
         if (value.empty())
             return std::nullopt;
-        Lease c(pool_);
-        auto s = c->Prepare(sql->c_str());
-        s.Bind(1, key == AccountKey::Device ? seal_.Key(value) : value);
+        if (key == AccountKey::PlayFabId)
+            return accounts_.Get(value, [&] { return FindAccountInFile(*sql, value); });
+        return FindAccountInFile(*sql, key == AccountKey::Device ? seal_.Key(value) : value);
+    }
+
+    std::optional<Account> FindAccountInFile(const std::string& sql, const std::string& value) {
+        Lease c(*this);
+        auto s = c->Prepare(sql.c_str());
+        s.Bind(1, value);
         if (!s.Step())
             return std::nullopt;
         return ReadAccount(s, seal_);
     }
 
     WriteResult CreateAccount(const Account& a) override {
-        Lease c(pool_);
+        AccountWrite forget{accounts_, a.playFabId};
+        Lease c(*this);
         try {
             auto s = c->Prepare(
                 "INSERT INTO accounts (playfab_id, entity_id, created, display_name, username, "
@@ -153,7 +179,8 @@ class SqliteStore final : public Store {
     }
 
     void SetLastLogin(const std::string& id, UnixTime when) override {
-        Lease c(pool_);
+        AccountWrite forget{accounts_, id};
+        Lease c(*this);
         c->Prepare("UPDATE accounts SET last_login = ?2 WHERE playfab_id = ?1")
             .Bind(1, id)
             .Bind(2, when)
@@ -163,7 +190,8 @@ class SqliteStore final : public Store {
     WriteResult LinkDevice(const std::string& id, const std::string& deviceId,
                            const std::string& model, const std::string& os, bool force) override {
         const std::string key = seal_.Key(deviceId);
-        Lease c(pool_);
+        AccountWrite forget{accounts_, id};
+        Lease c(*this);
         Transaction t(*c);
         {
             auto owner = c->Prepare("SELECT playfab_id FROM accounts WHERE android_device_id = ?1");
@@ -171,6 +199,7 @@ class SqliteStore final : public Store {
             if (owner.Step() && owner.Text(0) != id) {
                 if (!force)
                     return WriteResult::Conflict;
+                forget.others = true;
                 c->Prepare(
                      "UPDATE accounts SET android_device_id = NULL, device_model = NULL, "
                      "device_os = NULL, device_sealed = NULL WHERE android_device_id = ?1")
@@ -190,7 +219,8 @@ class SqliteStore final : public Store {
     }
 
     void UnlinkDevice(const std::string& id) override {
-        Lease c(pool_);
+        AccountWrite forget{accounts_, id};
+        Lease c(*this);
         c->Prepare(
              "UPDATE accounts SET android_device_id = NULL, device_model = NULL, "
              "device_os = NULL, device_sealed = NULL WHERE playfab_id = ?1")
@@ -200,7 +230,8 @@ class SqliteStore final : public Store {
 
     WriteResult SetCredentials(const std::string& id, const std::string& username,
                                const std::string& email, const std::string& hash) override {
-        Lease c(pool_);
+        AccountWrite forget{accounts_, id};
+        Lease c(*this);
         try {
             auto s = c->Prepare(
                 "UPDATE accounts SET username = ?2, email = ?3, password_hash = ?4 "
@@ -214,7 +245,8 @@ class SqliteStore final : public Store {
     }
 
     void SetPasswordHash(const std::string& id, const std::string& hash) override {
-        Lease c(pool_);
+        AccountWrite forget{accounts_, id};
+        Lease c(*this);
         c->Prepare("UPDATE accounts SET password_hash = ?2 WHERE playfab_id = ?1")
             .Bind(1, id)
             .Bind(2, hash)
@@ -222,7 +254,8 @@ class SqliteStore final : public Store {
     }
 
     WriteResult SetDisplayName(const std::string& id, const std::string& name) override {
-        Lease c(pool_);
+        AccountWrite forget{accounts_, id};
+        Lease c(*this);
         try {
             c->Prepare("UPDATE accounts SET display_name = ?2 WHERE playfab_id = ?1")
                 .Bind(1, id)
@@ -235,7 +268,7 @@ class SqliteStore final : public Store {
     }
 
     void CreateSession(const NewSession& session) override {
-        Lease c(pool_);
+        Lease c(*this);
         Transaction t(*c);
         for (auto* hash : {&session.ticketHash, &session.entityTokenHash}) {
             c->Prepare(
@@ -265,7 +298,7 @@ class SqliteStore final : public Store {
     }
 
     std::optional<Session> FindSessionInFile(const std::string& hash, UnixTime now) {
-        Lease c(pool_);
+        Lease c(*this);
         auto s = c->Prepare(
             "SELECT s.playfab_id, a.entity_id, s.expires, s.ends, s.login FROM sessions s "
             "JOIN accounts a ON a.playfab_id = s.playfab_id "
@@ -282,7 +315,7 @@ class SqliteStore final : public Store {
             if (auto it = sessions_.find(hash); it != sessions_.end())
                 it->second.expires = expires;
         }
-        Lease c(pool_);
+        Lease c(*this);
         c->Prepare("UPDATE sessions SET expires = ?2 WHERE token_hash = ?1")
             .Bind(1, hash)
             .Bind(2, expires)
@@ -296,7 +329,7 @@ class SqliteStore final : public Store {
                 return entry.second.expires <= now || entry.second.ends <= now;
             });
         }
-        Lease c(pool_);
+        Lease c(*this);
         c->Prepare("DELETE FROM sessions WHERE expires <= ?1 OR ends <= ?1").Bind(1, now).Run();
         c->Prepare("DELETE FROM recovery_tokens WHERE expires <= ?1").Bind(1, now).Run();
     }
@@ -308,7 +341,7 @@ class SqliteStore final : public Store {
                 return entry.second.playFabId == id && entry.second.login != exceptLogin;
             });
         }
-        Lease c(pool_);
+        Lease c(*this);
         c->Prepare("DELETE FROM sessions WHERE playfab_id = ?1 AND login IS NOT ?2")
             .Bind(1, id)
             .Bind(2, exceptLogin)
@@ -320,13 +353,13 @@ class SqliteStore final : public Store {
             std::unique_lock lock(cacheMutex_);
             std::erase_if(sessions_, [&](auto& entry) { return entry.second.login == login; });
         }
-        Lease c(pool_);
+        Lease c(*this);
         c->Prepare("DELETE FROM sessions WHERE login = ?1").Bind(1, login).Run();
     }
 
     void CreateRecoveryToken(const std::string& hash, const std::string& id,
                              UnixTime expires) override {
-        Lease c(pool_);
+        Lease c(*this);
         c->Prepare(
              "INSERT INTO recovery_tokens (token_hash, playfab_id, expires) VALUES (?1, ?2, ?3)")
             .Bind(1, hash)
@@ -337,7 +370,7 @@ class SqliteStore final : public Store {
 
     std::optional<std::string> ConsumeRecoveryToken(const std::string& hash,
                                                     UnixTime now) override {
-        Lease c(pool_);
+        Lease c(*this);
         Transaction t(*c);
         std::optional<std::string> id;
         {
@@ -381,7 +414,7 @@ class SqliteStore final : public Store {
 
     std::vector<EntityObject> GetObjectsFromFile(const std::string& entityId,
                                                  std::int64_t& version) {
-        Lease c(pool_);
+        Lease c(*this);
         std::vector<EntityObject> objects;
         {
             auto v = c->Prepare("SELECT version FROM entity_versions WHERE entity_id = ?1");
@@ -409,7 +442,7 @@ class SqliteStore final : public Store {
     bool SetObjectsInFile(const std::string& entityId, const std::vector<ObjectChange>& changes,
                           std::optional<std::int64_t> expected,
                           std::vector<ObjectSetResult>& results, std::int64_t& newVersion) {
-        Lease c(pool_);
+        Lease c(*this);
         Transaction t(*c);
         std::int64_t version = 0;
         {
@@ -473,7 +506,7 @@ class SqliteStore final : public Store {
     }
 
     json ReadTree(const std::string& path) override {
-        Lease c(pool_);
+        Lease c(*this);
         return ReadLocked(*c, path);
     }
 
@@ -493,7 +526,7 @@ class SqliteStore final : public Store {
     }
 
     void WriteTree(const std::string& path, const json& value) override {
-        Lease c(pool_);
+        Lease c(*this);
         Transaction t(*c);
         WriteLocked(*c, path, value);
         t.Commit();
@@ -501,7 +534,7 @@ class SqliteStore final : public Store {
 
     void PatchTree(const std::string& path,
                    const std::vector<std::pair<std::string, json>>& children) override {
-        Lease c(pool_);
+        Lease c(*this);
         Transaction t(*c);
         for (auto& [rel, value] : children)
             WriteLocked(*c, path + "/" + rel, value);
@@ -509,33 +542,38 @@ class SqliteStore final : public Store {
     }
 
     std::optional<std::string> FindIdentityOwner(const Identity& identity) override {
-        Lease c(pool_);
+        Lease c(*this);
         return identities::FindOwner(*c, identity);
     }
     std::vector<Identity> GetIdentities(const std::string& playFabId) override {
-        Lease c(pool_);
-        return identities::ForAccount(*c, playFabId);
+        return identities_.Get(playFabId, [&] {
+            Lease c(*this);
+            return identities::ForAccount(*c, playFabId);
+        });
     }
+    // An identity taken with force leaves another account: every account's list is read again.
     WriteResult LinkIdentity(const std::string& playFabId, const Identity& identity,
                              bool force) override {
-        Lease c(pool_);
+        IdentitiesWrite forget{identities_};
+        Lease c(*this);
         return identities::Link(*c, playFabId, identity, force);
     }
     void UnlinkIdentity(const std::string& playFabId, const std::string& kind) override {
-        Lease c(pool_);
+        IdentitiesWrite forget{identities_};
+        Lease c(*this);
         identities::Unlink(*c, playFabId, kind);
     }
 
     Ticket CreateTicket(const Ticket& ticket, const MatchRecord& ifPaired) override {
-        Lease c(pool_);
+        Lease c(*this);
         return matches::CreateTicket(*c, ticket, ifPaired);
     }
     std::optional<Ticket> FindTicket(const std::string& id) override {
-        Lease c(pool_);
+        Lease c(*this);
         return matches::FindTicket(*c, id);
     }
     std::optional<Ticket> CancelTicket(const std::string& id, UnixMs now) override {
-        Lease c(pool_);
+        Lease c(*this);
         return matches::CancelTicket(*c, id, now);
     }
     std::optional<MatchRecord> FindMatch(const std::string& id) override {
@@ -566,8 +604,12 @@ class SqliteStore final : public Store {
             return;  // read from the file when next asked for
         Apply(it->second, update);
     }
+    std::vector<MatchTurn> GetMatchTurns(const std::string& matchId) override {
+        Lease c(*this);
+        return matches::GetMatchTurns(*c, matchId);
+    }
     std::vector<Outcome> GetOutcomes(const std::string& playFabId) override {
-        Lease c(pool_);
+        Lease c(*this);
         return matches::GetOutcomes(*c, playFabId);
     }
     void PurgeMatches(UnixMs before) override {
@@ -578,20 +620,20 @@ class SqliteStore final : public Store {
                 return m.phase == MatchPhase::Ended && m.ended < before;
             });
         }
-        Lease c(pool_);
+        Lease c(*this);
         matches::Purge(*c, before);
     }
 
     std::vector<Outcome> UnscoredOutcomes(const std::string& playFabId) override {
-        Lease c(pool_);
+        Lease c(*this);
         return matches::UnscoredOutcomes(*c, playFabId);
     }
     std::vector<Ticket> UnscoredGivenUpTickets(const std::string& playFabId, UnixMs now) override {
-        Lease c(pool_);
+        Lease c(*this);
         return matches::UnscoredGivenUpTickets(*c, playFabId, now);
     }
     CommitResult CommitTrees(const std::vector<TreeCommit>& commits) override {
-        Lease c(pool_);
+        Lease c(*this);
         Transaction t(*c);
         for (const auto& commit : commits) {
             if (!commit.guardPath.empty() && ReadLocked(*c, commit.guardPath) != commit.guardValue)
@@ -607,24 +649,105 @@ class SqliteStore final : public Store {
     }
 
     std::vector<FriendRelation> LoadRelations(std::size_t& skipped) override {
-        Lease c(pool_);
+        Lease c(*this);
         return friends::Load(*c, skipped);
     }
     std::optional<FriendRelation> FindRelation(const std::array<std::string, 2>& players) override {
-        Lease c(pool_);
+        Lease c(*this);
         return friends::Find(*c, players);
     }
     void SaveRelation(const FriendRelation& relation) override {
-        Lease c(pool_);
+        Lease c(*this);
         friends::Save(*c, relation);
     }
     void DeleteRelation(const std::array<std::string, 2>& players) override {
-        Lease c(pool_);
+        Lease c(*this);
         friends::Delete(*c, players);
     }
 
+    AnalyticsResult AddAnalytics(const AnalyticsBatch& batch, std::size_t dailyLimit) override {
+        Lease c(*this);
+        return analytics::Add(*c, batch, dailyLimit);
+    }
+    std::map<std::string, std::int64_t> AnalyticsSummary(const std::string& day) override {
+        Lease c(*this);
+        return analytics::Summary(*c, day);
+    }
+
+    std::optional<KeptReply> FindReply(const std::string& playFabId,
+                                       const std::string& requestId) override {
+        Lease c(*this);
+        auto s = c->Prepare(
+            "SELECT fingerprint, status, body FROM request_replies "
+            "WHERE playfab_id = ?1 AND request_id = ?2");
+        s.Bind(1, playFabId).Bind(2, requestId);
+        if (!s.Step())
+            return std::nullopt;
+        KeptReply kept{s.Text(0), std::nullopt, s.Text(2)};
+        if (!s.IsNull(1))
+            kept.status = static_cast<unsigned>(s.Int(1));
+        return kept;
+    }
+    void KeepReply(const RequestKey& key, unsigned status, const std::string& body,
+                   UnixTime now) override {
+        Lease c(*this);
+        // The id went to disk with the write; its answer need not wait for a sync of its own
+        // (after a power cut a retry hears "applied, answer lost" at worst).
+        Unsynced unsynced(*c);
+        c->Prepare(
+             "INSERT INTO request_replies (playfab_id, request_id, fingerprint, created, status, "
+             "body) VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (playfab_id, request_id) "
+             "DO UPDATE SET status = excluded.status, body = excluded.body")
+            .Bind(1, key.playFabId)
+            .Bind(2, key.requestId)
+            .Bind(3, key.fingerprint)
+            .Bind(4, now)
+            .Bind(5, static_cast<std::int64_t>(status))
+            .Bind(6, body)
+            .Run();
+    }
+    void PurgeReplies(UnixTime before) override {
+        Lease c(*this);
+        c->Prepare("DELETE FROM request_replies WHERE created < ?1").Bind(1, before).Run();
+    }
+
   private:
-    using Lease = ConnectionPool<Connection>::Lease;
+    // Commits without waiting for the disk while it lives; a process that dies meanwhile still
+    // leaves them in the file.
+    class Unsynced {
+      public:
+        explicit Unsynced(Connection& c) : c_(c) { c_.Exec("PRAGMA synchronous=NORMAL"); }
+        ~Unsynced() { c_.Exec("PRAGMA synchronous=FULL"); }
+        Unsynced(const Unsynced&) = delete;
+        Unsynced& operator=(const Unsynced&) = delete;
+
+      private:
+        Connection& c_;
+    };
+
+    // A connection taken from the pool for one call.
+    class Lease {
+      public:
+        explicit Lease(SqliteStore& store) : store_(store) {
+            std::unique_lock lock(store_.mutex_);
+            store_.available_.wait(lock, [&] { return !store_.free_.empty(); });
+            c_ = store_.free_.back();
+            store_.free_.pop_back();
+        }
+        ~Lease() {
+            {
+                std::lock_guard lock(store_.mutex_);
+                store_.free_.push_back(c_);
+            }
+            store_.available_.notify_one();
+        }
+        Connection* operator->() { return c_; }
+        Connection& operator*() { return *c_; }
+
+      private:
+        SqliteStore& store_;
+        Connection* c_;
+    };
 
     static void Migrate(Connection& c) {
         std::int64_t version = 0;
@@ -741,7 +864,7 @@ class SqliteStore final : public Store {
         }
         std::optional<CachedMatch> loaded;
         {
-            Lease c(pool_);
+            Lease c(*this);
             if (auto match = matches::FindMatch(*c, id))
                 loaded = CachedMatch{*match, matches::GetSharedData(*c, id)};
         }
@@ -766,16 +889,39 @@ class SqliteStore final : public Store {
         return matchEpochs_[std::hash<std::string>{}(id) % matchEpochs_.size()];
     }
     std::unordered_map<std::string, Session> sessions_;
+    // Accounts by player id and their identities, read on most calls and written on few.
+    ReadCache<std::optional<Account>> accounts_;
+    ReadCache<std::vector<Identity>> identities_;
+    // Declared before the write's connection, these forget what it changes once it committed.
+    struct AccountWrite {
+        ReadCache<std::optional<Account>>& cache;
+        std::string id;
+        bool others = false;  // another account changed too
+        ~AccountWrite() {
+            if (others)
+                cache.ForgetAll();
+            else
+                cache.Forget(id);
+        }
+    };
+    struct IdentitiesWrite {
+        ReadCache<std::vector<Identity>>& cache;
+        ~IdentitiesWrite() { cache.ForgetAll(); }
+    };
     std::unordered_map<std::string, CachedObjects> objects_;
     std::uint64_t objectsEpoch_ = 0;  // counts object writes
 
     GroupCommit<MatchUpdate> matchWrites_{[this](const std::vector<const MatchUpdate*>& batch) {
-        Lease c(pool_);
+        Lease c(*this);
         matches::SaveMatches(*c, batch);
     }};
 
     DeviceSeal seal_;
-    ConnectionPool<Connection> pool_;
+    std::unique_ptr<sqlite::Checkpointer> checkpointer_;  // outlives the pool's connections
+    std::vector<std::unique_ptr<Connection>> pool_;
+    std::vector<Connection*> free_;
+    std::mutex mutex_;
+    std::condition_variable available_;
 };
 
 }  // namespace

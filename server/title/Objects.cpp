@@ -43,28 +43,29 @@ const char* SetResultName(store::ObjectSetResult r) {
 }  // namespace
 
 void TitleApi::AddObjectOperations() {
-    Add("/Object/GetObjects", NeedsLogin, &TitleApi::GetObjects);
+    AddText("/Object/GetObjects", NeedsLogin, &TitleApi::GetObjects);
 
     Add("/Object/SetObjects", NeedsLogin | Blocks, &TitleApi::SetObjects);
 }
 
-json TitleApi::GetObjects(Call& call) {
+// The objects are kept as the JSON text they were stored as: the answer is put together around
+// them without reading them again, as the general reply would have written it.
+std::string TitleApi::GetObjects(Call& call) {
     CheckEntity(call);
     bool escape = call.params.Bool("EscapeObject", false);
     std::int64_t version = 0;
-    auto objects = store_.GetObjects(call.Caller().entityId, version);
-    json out = json::object();
-    for (auto& o : objects) {
-        json entry = {{"ObjectName", o.name}};
-        if (escape)
-            entry["EscapedDataObject"] = o.json;
-        else
-            entry["DataObject"] = json::parse(o.json);
-        out[o.name] = std::move(entry);
+    const auto& entity = call.Caller().entityId;
+    auto objects = store_.GetObjects(entity, version);
+    std::string out = R"({"Entity":{"Id":)" + json(entity).dump() +
+                      R"(,"Type":"title_player_account"},"Objects":{)";
+    for (size_t i = 0; i < objects.size(); ++i) {
+        auto name = json(objects[i].name).dump();
+        out += (i ? "," : "") + name +
+               (escape ? R"(:{"EscapedDataObject":)" + json(objects[i].json).dump()
+                       : R"(:{"DataObject":)" + objects[i].json) +
+               R"(,"ObjectName":)" + name + "}";
     }
-    return json{{"Entity", {{"Id", call.Caller().entityId}, {"Type", "title_player_account"}}},
-                {"ProfileVersion", version},
-                {"Objects", out}};
+    return out + R"(},"ProfileVersion":)" + std::to_string(version) + "}";
 }
 
 json TitleApi::SetObjects(Call& call) {

@@ -38,6 +38,7 @@ TitleApi::TitleApi(TitleServices services, TitleSettings settings)
       matches_(services.matches),
       friends_(services.friends),
       signIn_(services.signIn),
+      replays_(services.replays),
       settings_(std::move(settings)),
       passwordCalls_(settings_.passwordCallsPerSecond, settings_.passwordCallsPerSecond * 4),
       hashes_(settings_.concurrentHashes, settings_.queuedHashes, std::chrono::seconds(3)),
@@ -129,9 +130,22 @@ http::Response TitleApi::Handle(const http::Request& request) {
     if ((entry.flags & PasswordWork) && !passwordCalls_.Allow(request.remote))
         return ErrorResponse(ErrorCode::APIClientRequestRateLimitExceeded,
                              "Too many attempts; try again later");
-    if ((entry.flags & Lookup) && !lookups_.Allow(request.remote))
+    if ((entry.flags & Lookup) && !OwnAccountOnly(call) && !lookups_.Allow(request.remote))
         return ErrorResponse(ErrorCode::APIClientRequestRateLimitExceeded,
                              "Too many look-ups; try again later");
+    // Logged-in writes: a retry under the client's request id gets the first answer.
+    if (replays_ && (entry.flags & NeedsLogin) && (entry.flags & Blocks))
+        return replays_->Run(
+            call.Caller().playFabId, request, [&] { return Run(entry, call, request); },
+            [](unsigned status, const std::string& message) {
+                return ErrorResponse(
+                    status == 409 ? ErrorCode::RequestAlreadyApplied : ErrorCode::InvalidParams,
+                    message);
+            });
+    return Run(entry, call, request);
+}
+
+http::Response TitleApi::Run(const Entry& entry, Call& call, const http::Request& request) {
     try {
         if (entry.text)
             return SuccessResponseText((this->*entry.text)(call));
@@ -149,6 +163,15 @@ http::Response TitleApi::Handle(const http::Request& request) {
         engine::Log::Error(std::string("[Server] ") + request.path + " failed: " + e.what());
         return ErrorResponse(ErrorCode::UnknownError, "The server could not complete the call");
     }
+}
+
+// A player reading his own account looks up no one else: such calls are not paced.
+bool TitleApi::OwnAccountOnly(const Call& call) {
+    for (const auto* member : {"TitleDisplayName", "Username", "Email"})
+        if (call.params.Find(member))
+            return false;
+    const auto* id = call.params.Find("PlayFabId");
+    return !id || (id->is_string() && id->get_ref<const std::string&>() == call.Caller().playFabId);
 }
 
 void TitleApi::CheckTitleId(const Params& p) const {

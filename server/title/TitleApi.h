@@ -12,6 +12,7 @@
 #include "http/Authenticator.h"
 #include "http/Message.h"
 #include "http/RateLimiter.h"
+#include "http/RequestReplay.h"
 #include "http/Security.h"
 #include "http/WorkGate.h"
 #include "match/Matches.h"
@@ -45,6 +46,7 @@ struct TitleServices {
     match::Matches& matches;
     social::Friends& friends;
     oidc::SignInProviders* signIn = nullptr;  // none: Google and Facebook sign-in are off
+    http::RequestReplay* replays = nullptr;   // none: client request ids are not honoured
 };
 
 // What an operation gets: its members, and the caller when the operation needs a login.
@@ -95,7 +97,7 @@ class TitleApi : public http::Handler {
     nlohmann::json UpdateUserTitleDisplayName(Call& call);
     nlohmann::json GetAccountInfo(Call& call);
     nlohmann::json GetPlayerProfile(Call& call);
-    nlohmann::json GetObjects(Call& call);
+    std::string GetObjects(Call& call);
     nlohmann::json SetObjects(Call& call);
     nlohmann::json ExecuteFunction(Call& call);
     nlohmann::json CreateMatchmakingTicket(Call& call);
@@ -123,6 +125,7 @@ class TitleApi : public http::Handler {
     // Logins.
     nlohmann::json LoginReply(store::Account account, bool created);
     void CheckTitleId(const Params& p) const;
+    static bool OwnAccountOnly(const Call& call);
     nlohmann::json LoginWithDevice(Call& call);
     nlohmann::json LoginWithPassword(Call& call, store::AccountKey key, const std::string& member,
                                      ErrorCode wrongPassword);
@@ -143,6 +146,8 @@ class TitleApi : public http::Handler {
         Operation op;
         TextOperation text = nullptr;
     };
+    http::Response Run(const Entry& entry, Call& call, const http::Request& request);
+
     std::map<std::string, Entry> operations_;
     store::Store& store_;
     http::Authenticator& auth_;
@@ -151,6 +156,7 @@ class TitleApi : public http::Handler {
     match::Matches& matches_;
     social::Friends& friends_;
     oidc::SignInProviders* signIn_;
+    http::RequestReplay* replays_;
     TitleSettings settings_;
     http::RateLimiter passwordCalls_;
     http::WorkGate hashes_;

@@ -15,6 +15,7 @@ unsigned UsualStatus(ErrorCode code) {
         case ErrorCode::InvalidRequest:
             return 404;
         case ErrorCode::ConcurrentEditError:
+        case ErrorCode::RequestAlreadyApplied:
             return 409;
         case ErrorCode::InvalidContentType:
             return 415;
@@ -124,6 +125,8 @@ const char* ErrorName(ErrorCode code) {
             return "InvalidIdentityToken";
         case ErrorCode::MatchmakingTicketAlreadyCompleted:
             return "MatchmakingTicketAlreadyCompleted";
+        case ErrorCode::RequestAlreadyApplied:
+            return "RequestAlreadyApplied";
     }
     return "UnknownError";
 }
@@ -147,10 +150,9 @@ http::Response ErrorResponse(ErrorCode code, const std::string& message,
         status, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
+// The data is written into the envelope's text, not copied into an envelope object first.
 http::Response SuccessResponse(const nlohmann::json& data) {
-    nlohmann::json body = {{"code", 200}, {"status", "OK"}, {"data", data}};
-    return http::Response::Json(
-        200, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    return SuccessResponseText(data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 http::Response SuccessResponseText(const std::string& data) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "StoreFixture.h"
+#include "store/RequestClaim.h"
 
 namespace servertest {
 namespace {
@@ -186,6 +187,45 @@ TEST_P(StoreContractTest, AMatchUpdateSeesTheStoredMatchAndMayWriteNothing) {
         return std::optional<MatchUpdate>();
     });
     EXPECT_EQ(store_->FindMatch("M1")->turns, 1);
+}
+
+TEST_P(StoreContractTest, AnAnalyticsBatchIsStoredOnceAndWithinTheDailyLimit) {
+    const AnalyticsBatch batch{"P1", "b1", "2026-12-24", {{"level_up", 5, "{}"}, {"win", 6, "{}"}}};
+    EXPECT_EQ(store_->AddAnalytics(batch, 3), AnalyticsResult::Stored);
+    EXPECT_EQ(store_->AddAnalytics(batch, 3), AnalyticsResult::Duplicate);
+    auto more = batch;
+    more.batchId = "b2";
+    EXPECT_EQ(store_->AddAnalytics(more, 3), AnalyticsResult::OverDailyLimit);
+    more.day = "2026-12-25";
+    EXPECT_EQ(store_->AddAnalytics(more, 3), AnalyticsResult::Stored);
+    EXPECT_EQ(store_->AnalyticsSummary("2026-12-24"),
+              (std::map<std::string, std::int64_t>{{"level_up", 1}, {"win", 1}}));
+}
+
+TEST_P(StoreContractTest, AWriteRecordsItsRequestIdAndTheAnswerIsKeptLater) {
+    {
+        RequestClaim claim({"P1", "r1", "fingerprint-1"}, 100);
+        std::vector<ObjectSetResult> results;
+        std::int64_t version = 0;
+        ASSERT_TRUE(store_->SetObjects("E1", {{"a", "1"}}, std::nullopt, results, version));
+    }
+    {
+        RequestClaim claim({"P1", "r2", "fingerprint-2"}, 100);
+        store_->WriteTree("all_matches/P1/m1", 1);
+    }
+    for (const char* id : {"r1", "r2"}) {
+        auto kept = store_->FindReply("P1", id);
+        ASSERT_TRUE(kept) << id;  // the write went with its id: a retry is not applied again
+        EXPECT_FALSE(kept->status) << id;
+    }
+    EXPECT_EQ(store_->FindReply("P1", "r1")->fingerprint, "fingerprint-1");
+    store_->KeepReply({"P1", "r1", "fingerprint-1"}, 200, "{\"ok\":1}", 100);
+    auto kept = store_->FindReply("P1", "r1");
+    EXPECT_EQ(kept->status, 200u);
+    EXPECT_EQ(kept->body, "{\"ok\":1}");
+    EXPECT_FALSE(store_->FindReply("P2", "r1"));  // ids are each player's own
+    store_->PurgeReplies(101);
+    EXPECT_FALSE(store_->FindReply("P1", "r1"));
 }
 
 CHECKERS_STORE_SUITE(StoreContractTest);
