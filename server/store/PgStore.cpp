@@ -255,23 +255,26 @@ class PgStore final : public Store {
         c->Run("DELETE FROM recovery_tokens WHERE expires <= $1", {now});
     }
 
+    // Forgotten again after the commit: a look-up meanwhile may have kept what it read before.
     void DeleteSessions(const std::string& id, const std::string& exceptLogin) override {
-        ForgetSessions(id, exceptLogin);
         Lease c(*this);
         Transaction t(*c);
         c->Run("DELETE FROM sessions WHERE playfab_id = $1 AND login IS DISTINCT FROM $2",
                {id, exceptLogin});
         Notify(*c, pg::SessionsPayload(sender_, id, exceptLogin));
+        ForgetSessions(id, exceptLogin);
         t.Commit();
+        ForgetSessions(id, exceptLogin);
     }
 
     void DeleteLogin(const std::string& login) override {
-        ForgetLogin(login);
         Lease c(*this);
         Transaction t(*c);
         c->Run("DELETE FROM sessions WHERE login = $1", {login});
         Notify(*c, pg::LoginPayload(sender_, login));
+        ForgetLogin(login);
         t.Commit();
+        ForgetLogin(login);
     }
 
     void CreateRecoveryToken(const std::string& hash, const std::string& id,

@@ -10,6 +10,7 @@
 
 #include "store/AnalyticsTables.h"
 #include "store/Checkpointer.h"
+#include "store/ConnectionPool.h"
 #include "store/DeviceSeal.h"
 #include "store/FriendTable.h"
 #include "store/GroupCommit.h"
@@ -122,11 +123,10 @@ class SqliteStore final : public Store {
         }
         checkpointer_ = std::make_unique<sqlite::Checkpointer>(file);
         for (int i = 0; i < std::max(1, connections); ++i) {
-            pool_.push_back(std::make_unique<Connection>(file));
-            checkpointer_->Adopt(*pool_.back());
+            auto c = std::make_unique<Connection>(file);
+            checkpointer_->Adopt(*c);
+            pool_.Add(std::move(c));
         }
-        for (auto& c : pool_)
-            free_.push_back(c.get());
     }
 
     std::optional<Account> FindAccount(AccountKey key, const std::string& value) override {
@@ -726,27 +726,9 @@ class SqliteStore final : public Store {
     };
 
     // A connection taken from the pool for one call.
-    class Lease {
+    class Lease : public ConnectionPool<Connection>::Lease {
       public:
-        explicit Lease(SqliteStore& store) : store_(store) {
-            std::unique_lock lock(store_.mutex_);
-            store_.available_.wait(lock, [&] { return !store_.free_.empty(); });
-            c_ = store_.free_.back();
-            store_.free_.pop_back();
-        }
-        ~Lease() {
-            {
-                std::lock_guard lock(store_.mutex_);
-                store_.free_.push_back(c_);
-            }
-            store_.available_.notify_one();
-        }
-        Connection* operator->() { return c_; }
-        Connection& operator*() { return *c_; }
-
-      private:
-        SqliteStore& store_;
-        Connection* c_;
+        explicit Lease(SqliteStore& store) : ConnectionPool<Connection>::Lease(store.pool_) {}
     };
 
     static void Migrate(Connection& c) {
@@ -918,10 +900,7 @@ class SqliteStore final : public Store {
 
     DeviceSeal seal_;
     std::unique_ptr<sqlite::Checkpointer> checkpointer_;  // outlives the pool's connections
-    std::vector<std::unique_ptr<Connection>> pool_;
-    std::vector<Connection*> free_;
-    std::mutex mutex_;
-    std::condition_variable available_;
+    ConnectionPool<Connection> pool_;
 };
 
 }  // namespace
