@@ -199,7 +199,7 @@ int AnalyticsSummary(int argc, char** argv) {
     if (!ValidDay(day))
         return Refuse("--day takes a date like 2026-01-31, not \"" + day + "\"");
     try {
-        auto store = server::store::OpenSqliteStore(values["--db"], 1);
+        auto store = server::store::OpenStore(values["--db"], 1);
         std::int64_t total = 0;
         std::cout << "analytics of " << day << " (UTC)\n";
         for (const auto& [name, count] : store->AnalyticsSummary(day)) {
