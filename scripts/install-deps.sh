@@ -7,6 +7,7 @@ packages=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev fonts-dejavu-core
   nlohmann-json3-dev libboost-dev libcurl4-openssl-dev libssl-dev libsqlite3-dev libsodium-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  postgresql libpq-dev haproxy
   xvfb imagemagick sox xdg-utils lintian
 )
 

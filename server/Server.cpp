@@ -56,9 +56,11 @@ std::size_t BlockingThreads(int networkThreads) {
 }
 
 // The database connections: enough for the reads and commits that run at once; a caller
-// waiting for a group commit holds none.
-int StoreConnections(int networkThreads) {
-    return std::min(networkThreads * 16, 64) + 2;
+// waiting for a group commit holds none. Instances sharing PostgreSQL share its connection
+// limit too.
+int StoreConnections(const ServerOptions& o, int networkThreads) {
+    const int connections = std::min(networkThreads * 16, 64) + 2;
+    return store::IsPostgresUrl(o.database.string()) ? std::min(connections, 32) : connections;
 }
 
 // The database and its WAL are created 0600 (SQLite gives the WAL the database's rights), in a
@@ -92,7 +94,7 @@ bool StartsWith(const std::string& s, const char* prefix) {
 
 struct Server::Impl : http::Service {
     explicit Impl(ServerOptions o) : options(std::move(o)) {
-        if (options.dataDir.empty())
+        if (options.dataDir.empty() && !store::IsPostgresUrl(options.database.string()))
             options.dataDir = options.database.parent_path();
         if (options.dataDir.empty())
             options.dataDir = ".";
@@ -122,7 +124,12 @@ struct Server::Impl : http::Service {
 
     bool Blocking(const http::Request& request) override {
         auto handler = router.Find(request.path);
-        return handler && handler->Blocking(request);
+        if (!handler)
+            return false;
+        // On PostgreSQL every store call waits for the network: the many workers overlap those
+        // waits, where the few network threads would stand still. Streams open where they are.
+        const bool stream = request.Header("accept").find("text/event-stream") != std::string::npos;
+        return handler->Blocking(request) || (sharedStore && handler != assets.get() && !stream);
     }
 
     http::Response ArmFault(const http::Request& request) {
@@ -223,6 +230,18 @@ struct Server::Impl : http::Service {
              [f](const std::string& a, const std::string& b) { f->MatchCreated(a, b); }});
     }
 
+    // Servers sharing the database tell each other of their writes: the streams here hear of
+    // them, and what this one keeps in memory follows.
+    void HearOtherServers() {
+        store->HearOthers(
+            {[this](const std::string& path) {
+                 progress->Heard(path);
+                 hub->Changed(path);
+             },
+             [this](const std::array<std::string, 2>& pair) { friends->Reload(pair); },
+             [this](const std::string& player) { friends->ReloadName(player); }});
+    }
+
     ServerOptions options;
     title::CloudScript scripts;
     db::Functions functions;
@@ -255,6 +274,7 @@ struct Server::Impl : http::Service {
     std::vector<std::thread> threads;
     unsigned short port = 0;
     bool running = false;
+    bool sharedStore = false;  // PostgreSQL, which other instances may share
 };
 
 Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
@@ -271,9 +291,13 @@ unsigned short Server::Start() {
                       ? m.options.threads
                       : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     try {
-        PrepareFiles(m.options);
-        m.store = store::OpenSqliteStore(m.options.database.string(), StoreConnections(threads),
-                                         DeviceKey(m.options));
+        m.sharedStore = store::IsPostgresUrl(m.options.database.string());
+        if (m.sharedStore)
+            store::MakePrivateFolder(m.options.dataDir);
+        else
+            PrepareFiles(m.options);
+        m.store = store::OpenStore(m.options.database.string(),
+                                   StoreConnections(m.options, threads), DeviceKey(m.options));
         m.store->DeleteExpiredSessions(http::Now());
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("cannot open the database: ") + e.what());
@@ -313,6 +337,7 @@ unsigned short Server::Start() {
     matchSettings.emptyTurnLimit = m.options.emptyMoveLimit;
     m.matches = std::make_unique<match::Matches>(*m.store, matchSettings, match::SystemMs);
     m.StartFriends();
+    m.HearOtherServers();
     title::RegisterGameServiceFunctions(m.scripts);
     m.StartSignIn();
     m.titleApi = std::make_unique<title::TitleApi>(
@@ -379,6 +404,7 @@ void Server::Stop() {
     if (!m.running)
         return;
     m.running = false;
+    m.store->HearOthers({});
     // Writes commit before their reply goes out, so stopping here loses no answered write.
     for (auto& c : m.contexts)
         c->stop();

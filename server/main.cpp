@@ -31,7 +31,7 @@ constexpr const char* kHelp =
     "       checkers-server analytics --db FILE [--day YYYY-MM-DD]\n"
     "  --config FILE        settings from FILE, `key = value` a line; the command line wins\n"
     "  --listen ADDR:PORT   where to listen (port 0: any free port, logged)\n"
-    "  --db FILE            the SQLite database, created when missing\n"
+    "  --db FILE|URL        the SQLite database (created when missing) or a postgresql:// URL\n"
     "  --assets DIR         files served under /assets/\n"
     "  --data-dir DIR       where outbox.jsonl and device.key are (default: the database's "
     "folder)\n"
@@ -144,7 +144,7 @@ int SetVersions(int argc, char** argv) {
         }
     }
     try {
-        auto store = server::store::OpenSqliteStore(values["--db"], 1);
+        auto store = server::store::OpenStore(values["--db"], 1);
         server::db::WriteVersions(*store, values["--multiplayer"], values["--available"]);
     } catch (const std::exception& e) {
         std::cerr << "checkers-server: cannot write the versions: " << e.what() << "\n";
@@ -161,7 +161,7 @@ int StartSeason(int argc, char** argv) {
     if (argc != 4 || std::string(argv[2]) != "--db")
         return Refuse("season takes --db FILE");
     try {
-        auto store = server::store::OpenSqliteStore(argv[3], 1);
+        auto store = server::store::OpenStore(argv[3], 1);
         auto reset = server::progress::StartSeason(*store, std::time(nullptr));
         std::cout << "new season: scores and ranks cleared, next reset at " << reset << "\n";
     } catch (const std::exception& e) {
@@ -199,7 +199,7 @@ int AnalyticsSummary(int argc, char** argv) {
     if (!ValidDay(day))
         return Refuse("--day takes a date like 2026-01-31, not \"" + day + "\"");
     try {
-        auto store = server::store::OpenSqliteStore(values["--db"], 1);
+        auto store = server::store::OpenStore(values["--db"], 1);
         std::int64_t total = 0;
         std::cout << "analytics of " << day << " (UTC)\n";
         for (const auto& [name, count] : store->AnalyticsSummary(day)) {

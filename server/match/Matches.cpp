@@ -144,38 +144,47 @@ std::optional<store::MatchRecord> Matches::CreateFriendMatch(const std::string& 
 
 Matches::PrepareResult Matches::Prepare(const std::string& caller, const std::string& matchId) {
     std::lock_guard lock(LockFor(matchId));
-    store::MatchUpdate update;
-    auto found = store_.FindMatch(matchId);
-    if (FriendMembers(matchId) && (!found || found->phase == MatchPhase::Ended)) {
-        found = CreateFriendMatch(caller, matchId);
-        update.fresh = true;
-    }
-    if (!found)
-        return PrepareResult::NotMember;
-    int member = MemberIndex(*found, caller);
-    if (member < 0)
-        return PrepareResult::NotMember;
-    if (found->phase != MatchPhase::Preparing || (found->prepared[member] && !update.fresh))
-        return PrepareResult::Ok;  // preparing again changes nothing
-    update.match = *found;
+    auto result = PrepareResult::NotMember;
+    std::optional<std::array<std::string, 2>> created;
+    store_.UpdateMatch(
+        matchId, [&](std::optional<store::MatchRecord> found) -> std::optional<store::MatchUpdate> {
+            store::MatchUpdate update;
+            if (FriendMembers(matchId) && (!found || found->phase == MatchPhase::Ended)) {
+                found = CreateFriendMatch(caller, matchId);
+                update.fresh = true;
+            }
+            const int member = found ? MemberIndex(*found, caller) : -1;
+            if (member < 0)
+                return std::nullopt;
+            result = PrepareResult::Ok;
+            if (found->phase != MatchPhase::Preparing || (found->prepared[member] && !update.fresh))
+                return std::nullopt;  // preparing again changes nothing
+            update.match = *found;
+            Ready(update, member, caller);
+            if (update.fresh)
+                created = update.match.members;
+            return update;
+        });
+    if (created && gate_.created)
+        gate_.created((*created)[0], (*created)[1]);
+    return result;
+}
+
+void Matches::Ready(store::MatchUpdate& update, int member, const std::string& caller) const {
     auto& m = update.match;
     m.prepared[static_cast<size_t>(member)] = true;
-    if (m.prepared[0] && m.prepared[1]) {
-        // Only now are there more than three records: the clients' sign that both are there.
-        const int starter = RandomMember();
-        m.phase = MatchPhase::Running;
-        m.onTurn = starter;
-        m.turnBegan = clock_();
-        auto at = Stamp(m);
-        update.writes = {{"StartPlayer", m.members[starter], at, caller},
-                         {"ActivePlayer", m.members[1 - starter], at, caller},
-                         {"Source", "0/0", at, caller},
-                         {"Target", "0/0", at, caller}};
-    }
-    store_.SaveMatch(update);
-    if (update.fresh && gate_.created)
-        gate_.created(m.members[0], m.members[1]);
-    return PrepareResult::Ok;
+    if (!m.prepared[0] || !m.prepared[1])
+        return;
+    // Only now are there more than three records: the clients' sign that both are there.
+    const int starter = RandomMember();
+    m.phase = MatchPhase::Running;
+    m.onTurn = starter;
+    m.turnBegan = clock_();
+    auto at = Stamp(m);
+    update.writes = {{"StartPlayer", m.members[starter], at, caller},
+                     {"ActivePlayer", m.members[1 - starter], at, caller},
+                     {"Source", "0/0", at, caller},
+                     {"Target", "0/0", at, caller}};
 }
 
 bool Matches::Action(const std::string& caller, const std::string& matchId,
@@ -183,73 +192,80 @@ bool Matches::Action(const std::string& caller, const std::string& matchId,
     auto steps = rules::ParseTurn(source, target);
     if (!steps)
         return false;
-    std::lock_guard lock(LockFor(matchId));
-    auto found = store_.FindMatch(matchId);
-    if (!found || found->phase != MatchPhase::Running)
-        return false;
-    const int member = MemberIndex(*found, caller);
-    if (member < 0 || member != found->onTurn)
-        return false;
-    if (member == 1)
-        for (auto& step : *steps)
-            step = {Mirror(step.from), Mirror(step.to)};
-    auto ruleSet = rules::ParseRuleSet(found->ruleSet).value_or(rules::RuleSet::Brazilian);
-    Position position{BoardOf(*found), SideOf(member), found->emptyTurns};
-    auto result = ApplyTurn(position, ruleSet, *steps, settings_.emptyTurnLimit);
-    if (!result)
-        return false;
-
-    auto update = UpdateOf(*found);
-    auto& m = update.match;
-    StoreBoard(m, result->next.board);
-    m.onTurn = 1 - member;
-    m.emptyTurns = result->next.emptyTurns;
-    m.turns += 1;
-    update.turn = TurnText(*steps, false);  // the steps are in the first member's view now
-    m.turnBegan = clock_();
-    auto at = Stamp(m);
-    update.writes = {{"Source", source, at, caller},
-                     {"Target", target, at, caller},
-                     {"ActivePlayer", caller, at, caller}};
-    if (result->end != rules::GameEnd::Running)
-        End(update, WinnerOf(result->end), "board");
-    store_.SaveMatch(update);
-    return true;
+    return Change(
+        matchId, [&](const store::MatchRecord& found) -> std::optional<store::MatchUpdate> {
+            const int member = MemberIndex(found, caller);
+            if (found.phase != MatchPhase::Running || member < 0 || member != found.onTurn)
+                return std::nullopt;
+            if (member == 1)
+                for (auto& step : *steps)
+                    step = {Mirror(step.from), Mirror(step.to)};
+            auto ruleSet = rules::ParseRuleSet(found.ruleSet).value_or(rules::RuleSet::Brazilian);
+            Position position{BoardOf(found), SideOf(member), found.emptyTurns};
+            auto result = ApplyTurn(position, ruleSet, *steps, settings_.emptyTurnLimit);
+            if (!result)
+                return std::nullopt;
+            auto update = UpdateOf(found);
+            auto& m = update.match;
+            StoreBoard(m, result->next.board);
+            m.onTurn = 1 - member;
+            m.emptyTurns = result->next.emptyTurns;
+            m.turns += 1;
+            update.turn = TurnText(*steps, false);  // the steps are in the first member's view now
+            m.turnBegan = clock_();
+            auto at = Stamp(m);
+            update.writes = {{"Source", source, at, caller},
+                             {"Target", target, at, caller},
+                             {"ActivePlayer", caller, at, caller}};
+            if (result->end != rules::GameEnd::Running)
+                End(update, WinnerOf(result->end), "board");
+            return update;
+        });
 }
 
 bool Matches::Timeout(const std::string& caller, const std::string& matchId) {
-    std::lock_guard lock(LockFor(matchId));
-    auto found = store_.FindMatch(matchId);
-    if (!found || found->phase != MatchPhase::Running)
-        return false;
-    const int member = MemberIndex(*found, caller);
-    if (member < 0 || found->onTurn != 1 - member)
-        return false;
-    const double limit = (settings_.turnSeconds + settings_.turnGraceSeconds) * 1000;
-    if (static_cast<double>(clock_() - found->turnBegan) < limit)
-        return false;
-    auto update = UpdateOf(*found);
-    update.writes = {{"Leaver", found->members[1 - member], Stamp(update.match), caller}};
-    End(update, member, "timeout");
-    store_.SaveMatch(update);
-    return true;
+    return Change(
+        matchId, [&](const store::MatchRecord& found) -> std::optional<store::MatchUpdate> {
+            const int member = MemberIndex(found, caller);
+            if (found.phase != MatchPhase::Running || member < 0 || found.onTurn != 1 - member)
+                return std::nullopt;
+            // The clock of whichever instance hears the claim decides; the turn's start is stored.
+            const double limit = (settings_.turnSeconds + settings_.turnGraceSeconds) * 1000;
+            if (static_cast<double>(clock_() - found.turnBegan) < limit)
+                return std::nullopt;
+            auto update = UpdateOf(found);
+            update.writes = {{"Leaver", found.members[1 - member], Stamp(update.match), caller}};
+            End(update, member, "timeout");
+            return update;
+        });
 }
 
 bool Matches::Leave(const std::string& caller, const std::string& matchId, bool ended) {
+    bool member = false;
+    Change(matchId, [&](const store::MatchRecord& found) -> std::optional<store::MatchUpdate> {
+        const int index = MemberIndex(found, caller);
+        member = index >= 0;
+        if (!member || ended || found.phase != MatchPhase::Running)
+            return std::nullopt;
+        auto update = UpdateOf(found);
+        update.writes = {{"Leaver", caller, Stamp(update.match), caller}};
+        End(update, 1 - index, "leave");
+        return update;
+    });
+    return member;
+}
+
+bool Matches::Change(
+    const std::string& matchId,
+    const std::function<std::optional<store::MatchUpdate>(const store::MatchRecord&)>& decide) {
     std::lock_guard lock(LockFor(matchId));
-    auto found = store_.FindMatch(matchId);
-    if (!found)
-        return false;
-    const int member = MemberIndex(*found, caller);
-    if (member < 0)
-        return false;
-    if (ended || found->phase != MatchPhase::Running)
-        return true;
-    auto update = UpdateOf(*found);
-    update.writes = {{"Leaver", caller, Stamp(update.match), caller}};
-    End(update, 1 - member, "leave");
-    store_.SaveMatch(update);
-    return true;
+    bool changed = false;
+    store_.UpdateMatch(matchId, [&](std::optional<store::MatchRecord> found) {
+        auto update = found ? decide(*found) : std::nullopt;
+        changed = update.has_value();
+        return update;
+    });
+    return changed;
 }
 
 std::optional<Matches::Group> Matches::Read(const std::string& caller, const std::string& matchId) {

@@ -79,6 +79,13 @@ class Matches {
 
   private:
     std::mutex& LockFor(const std::string& matchId);
+    // Runs decide on the stored match (never when there is none) and writes its update, with
+    // no other call on the match in between; true when it wrote one.
+    bool Change(
+        const std::string& matchId,
+        const std::function<std::optional<store::MatchUpdate>(const store::MatchRecord&)>& decide);
+    // The member is prepared; when both are, the match starts.
+    void Ready(store::MatchUpdate& update, int member, const std::string& caller) const;
     store::UnixMs Stamp(store::MatchRecord& match) const;
     void End(store::MatchUpdate& update, std::optional<int> winner, const char* reason) const;
 

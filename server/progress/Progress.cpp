@@ -1,4 +1,5 @@
 #include "progress/Progress.h"
+#include "db/TreePath.h"
 
 #include "match/Matchmaker.h"
 #include "progress/Arguments.h"
@@ -62,6 +63,25 @@ void Progress::LoadLocked() {
                               store_.ReadTree(ranks + "/buckets"));
     }
     resetSeen_ = store_.ReadTree(kResetPath);
+}
+
+void Progress::Heard(const std::string& path) {
+    const bool score = path.rfind(kScores, 0) == 0;
+    if (!score && path.rfind("ranks/", 0) != 0)
+        return;
+    std::unique_lock lock(mutex_);
+    if (score) {
+        auto id = path.substr(kScores.size());
+        id = id.substr(0, id.find('/'));
+        table_.Put(id, store_.ReadTree(kScores + id));
+        return;
+    }
+    for (auto ruleSet : {rules::RuleSet::English, rules::RuleSet::Brazilian}) {
+        auto ranks = RanksPath(ruleSet);
+        if (db::Related(path, ranks))
+            Buckets(ruleSet).Load(store_.ReadTree(ranks + "/meta"),
+                                  store_.ReadTree(ranks + "/buckets"));
+    }
 }
 
 RankBuckets& Progress::Buckets(rules::RuleSet ruleSet) {

@@ -47,6 +47,8 @@ class Progress : public db::OrderedReads {
 
     // Reads the score table and the buckets from the store (again).
     void Load();
+    // Another server sharing the store wrote the path: the scores and buckets follow.
+    void Heard(const std::string& path);
     // Registers the functions; they refer to this object until Unregister.
     void Register(db::Functions& functions);
     static void Unregister(db::Functions& functions);

@@ -132,7 +132,8 @@ int Friends::Act(FriendOp op, const std::string& caller, const std::string& targ
         return 0;
     const auto pair = PairOf(caller, target);
     std::lock_guard lock(LockFor(pair));
-    auto current = Find(pair);
+    // Another server sharing the store may have changed the pair a moment ago.
+    auto current = ReloadLocked(pair);
     if (op == FriendOp::Add && !current && (Full(caller) || Full(target)))
         return 0;
     const FriendCall call{op, IndexIn(pair, caller), clock_(), ruleSet};
@@ -154,6 +155,28 @@ bool Friends::Known(const std::string& player) {
         return false;
     NameChanged(player, account->displayName);
     return true;
+}
+
+void Friends::Reload(const std::array<std::string, 2>& pair) {
+    std::lock_guard lock(LockFor(pair));
+    ReloadLocked(pair);
+}
+
+std::optional<FriendRelation> Friends::ReloadLocked(const std::array<std::string, 2>& pair) {
+    auto relation = store_.FindRelation(pair);
+    if (relation) {
+        Known(pair[0]);
+        Known(pair[1]);
+        Remember(*relation);
+    } else {
+        Forget(pair);
+    }
+    return relation;
+}
+
+void Friends::ReloadName(const std::string& player) {
+    if (auto account = store_.FindAccount(store::AccountKey::PlayFabId, player))
+        NameChanged(player, account->displayName);
 }
 
 void Friends::NameChanged(const std::string& player, const std::string& name) {

@@ -48,6 +48,9 @@ class Friends {
     void MatchCreated(const std::string& inviter, const std::string& invitee);
 
     void NameChanged(const std::string& player, const std::string& name);
+    // Reads again what another server sharing the store changed: a pair, a display name.
+    void Reload(const std::array<std::string, 2>& pair);
+    void ReloadName(const std::string& player);
     Presence& Signs() { return presence_; }
     store::UnixMs Now() const { return clock_(); }
 
@@ -60,6 +63,8 @@ class Friends {
     using Links = std::vector<Link>;  // sorted by other
 
     std::optional<FriendRelation> Find(const std::array<std::string, 2>& pair) const;
+    // Under the pair's lock: the pair as stored, remembered.
+    std::optional<FriendRelation> ReloadLocked(const std::array<std::string, 2>& pair);
     void Remember(const FriendRelation& relation);
     void Forget(const std::array<std::string, 2>& pair);
     void Apply(const Change& change);

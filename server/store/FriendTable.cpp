@@ -22,19 +22,8 @@ const char* const kSchema = R"(
 
 namespace {
 
-bool Between(std::int64_t value, std::int64_t low, std::int64_t high) {
+bool Between(int value, int low, int high) {
     return value >= low && value <= high;
-}
-
-// A row this server could not have written (edited by hand, a damaged file) reads as none.
-bool Valid(const Statement& s) {
-    return !s.Text(0).empty() && s.Text(0) < s.Text(1) &&
-           Between(s.Int(2), 0, static_cast<std::int64_t>(FriendLink::Declined)) &&
-           Between(s.Int(3), 0, 1) &&
-           Between(s.Int(5), 0, static_cast<std::int64_t>(InviteState::Declined)) &&
-           Between(s.Int(6), 0, 1) &&
-           (s.Int(5) == static_cast<std::int64_t>(InviteState::None) || s.Text(7) == "Brazilian" ||
-            s.Text(7) == "English");
 }
 
 FriendRelation Read(const Statement& s) {
@@ -54,6 +43,15 @@ FriendRelation Read(const Statement& s) {
 
 }  // namespace
 
+bool ValidRelation(const FriendRelation& r) {
+    return !r.players[0].empty() && r.players[0] < r.players[1] &&
+           Between(static_cast<int>(r.link), 0, static_cast<int>(FriendLink::Declined)) &&
+           Between(r.requester, 0, 1) &&
+           Between(static_cast<int>(r.invite), 0, static_cast<int>(InviteState::Declined)) &&
+           Between(r.inviter, 0, 1) &&
+           (r.invite == InviteState::None || r.ruleSet == "Brazilian" || r.ruleSet == "English");
+}
+
 std::vector<FriendRelation> Load(Connection& c, std::size_t& skipped) {
     auto s = c.Prepare(
         "SELECT first, second, link, requester, request_accepted, invite, inviter, rule_set, "
@@ -61,12 +59,27 @@ std::vector<FriendRelation> Load(Connection& c, std::size_t& skipped) {
     std::vector<FriendRelation> relations;
     skipped = 0;
     while (s.Step()) {
-        if (Valid(s))
-            relations.push_back(Read(s));
+        auto r = Read(s);
+        if (ValidRelation(r))
+            relations.push_back(std::move(r));
         else
             ++skipped;
     }
     return relations;
+}
+
+std::optional<FriendRelation> Find(Connection& c, const std::array<std::string, 2>& players) {
+    auto s = c.Prepare(
+        "SELECT first, second, link, requester, request_accepted, invite, inviter, rule_set, "
+        "invite_sent, invite_answered, match_created FROM friends WHERE first = ?1 AND second = "
+        "?2");
+    s.Bind(1, players[0]).Bind(2, players[1]);
+    if (!s.Step())
+        return std::nullopt;
+    auto r = Read(s);
+    if (!ValidRelation(r))
+        return std::nullopt;
+    return r;
 }
 
 void Save(Connection& c, const FriendRelation& r) {

@@ -10,6 +10,7 @@
 
 #include "store/AnalyticsTables.h"
 #include "store/Checkpointer.h"
+#include "store/ConnectionPool.h"
 #include "store/DeviceSeal.h"
 #include "store/FriendTable.h"
 #include "store/GroupCommit.h"
@@ -18,6 +19,7 @@
 #include "store/ReadCache.h"
 #include "store/Sqlite.h"
 #include "store/Store.h"
+#include "store/TreeRows.h"
 
 namespace server::store {
 namespace {
@@ -109,21 +111,6 @@ Account ReadAccount(const Statement& s, const DeviceSeal& seal) {
     return a;
 }
 
-// The upper bound of the keys below "path/": '0' follows '/' in every collation we use.
-std::string SubtreeEnd(const std::string& path) {
-    return path + "0";
-}
-
-void Flatten(const std::string& path, const json& value,
-             std::vector<std::pair<std::string, std::string>>& out) {
-    if (value.is_object()) {
-        for (auto& [key, child] : value.items())
-            Flatten(path + "/" + key, child, out);
-    } else if (!value.is_null()) {
-        out.emplace_back(path, value.dump());
-    }
-}
-
 class SqliteStore final : public Store {
   public:
     SqliteStore(const std::string& file, int connections, std::string deviceKey)
@@ -136,11 +123,10 @@ class SqliteStore final : public Store {
         }
         checkpointer_ = std::make_unique<sqlite::Checkpointer>(file);
         for (int i = 0; i < std::max(1, connections); ++i) {
-            pool_.push_back(std::make_unique<Connection>(file));
-            checkpointer_->Adopt(*pool_.back());
+            auto c = std::make_unique<Connection>(file);
+            checkpointer_->Adopt(*c);
+            pool_.Add(std::move(c));
         }
-        for (auto& c : pool_)
-            free_.push_back(c.get());
     }
 
     std::optional<Account> FindAccount(AccountKey key, const std::string& value) override {
@@ -525,33 +511,18 @@ class SqliteStore final : public Store {
     }
 
     static json ReadLocked(Connection& c, const std::string& path) {
+        tree::Rows rows;
         {
             auto s = c.Prepare("SELECT value FROM tree WHERE path = ?1");
             s.Bind(1, path);
             if (s.Step())
                 return json::parse(s.Text(0));
         }
-        json result;  // null until a leaf is found
         auto s = c.Prepare("SELECT path, value FROM tree WHERE path > ?1 AND path < ?2");
-        std::string lower = path + "/";
-        s.Bind(1, lower).Bind(2, SubtreeEnd(path));
-        while (s.Step()) {
-            std::string rel = s.Text(0).substr(lower.size());
-            json* node = &result;
-            size_t start = 0;
-            while (true) {
-                size_t slash = rel.find('/', start);
-                std::string key = rel.substr(start, slash - start);
-                if (!node->is_object())
-                    *node = json::object();
-                node = &(*node)[key];
-                if (slash == std::string::npos)
-                    break;
-                start = slash + 1;
-            }
-            *node = json::parse(s.Text(1));
-        }
-        return result;
+        s.Bind(1, path + "/").Bind(2, tree::SubtreeEnd(path));
+        while (s.Step())
+            rows.emplace_back(s.Text(0), s.Text(1));
+        return tree::Build(path, rows);
     }
 
     void WriteTree(const std::string& path, const json& value) override {
@@ -681,6 +652,10 @@ class SqliteStore final : public Store {
         Lease c(*this);
         return friends::Load(*c, skipped);
     }
+    std::optional<FriendRelation> FindRelation(const std::array<std::string, 2>& players) override {
+        Lease c(*this);
+        return friends::Find(*c, players);
+    }
     void SaveRelation(const FriendRelation& relation) override {
         Lease c(*this);
         friends::Save(*c, relation);
@@ -751,27 +726,9 @@ class SqliteStore final : public Store {
     };
 
     // A connection taken from the pool for one call.
-    class Lease {
+    class Lease : public ConnectionPool<Connection>::Lease {
       public:
-        explicit Lease(SqliteStore& store) : store_(store) {
-            std::unique_lock lock(store_.mutex_);
-            store_.available_.wait(lock, [&] { return !store_.free_.empty(); });
-            c_ = store_.free_.back();
-            store_.free_.pop_back();
-        }
-        ~Lease() {
-            {
-                std::lock_guard lock(store_.mutex_);
-                store_.free_.push_back(c_);
-            }
-            store_.available_.notify_one();
-        }
-        Connection* operator->() { return c_; }
-        Connection& operator*() { return *c_; }
-
-      private:
-        SqliteStore& store_;
-        Connection* c_;
+        explicit Lease(SqliteStore& store) : ConnectionPool<Connection>::Lease(store.pool_) {}
     };
 
     static void Migrate(Connection& c) {
@@ -830,14 +787,13 @@ class SqliteStore final : public Store {
         c.Prepare("DELETE FROM tree WHERE path = ?1").Bind(1, path).Run();
         c.Prepare("DELETE FROM tree WHERE path > ?1 AND path < ?2")
             .Bind(1, path + "/")
-            .Bind(2, SubtreeEnd(path))
+            .Bind(2, tree::SubtreeEnd(path))
             .Run();
         // A value written below a leaf turns that leaf into an object.
-        for (size_t slash = path.find('/'); slash != std::string::npos;
-             slash = path.find('/', slash + 1))
-            c.Prepare("DELETE FROM tree WHERE path = ?1").Bind(1, path.substr(0, slash)).Run();
-        std::vector<std::pair<std::string, std::string>> leaves;
-        Flatten(path, value, leaves);
+        for (auto& above : tree::Ancestors(path))
+            c.Prepare("DELETE FROM tree WHERE path = ?1").Bind(1, above).Run();
+        tree::Rows leaves;
+        tree::Flatten(path, value, leaves);
         for (auto& [p, v] : leaves)
             c.Prepare("INSERT INTO tree (path, value) VALUES (?1, ?2)").Bind(1, p).Bind(2, v).Run();
     }
@@ -944,10 +900,7 @@ class SqliteStore final : public Store {
 
     DeviceSeal seal_;
     std::unique_ptr<sqlite::Checkpointer> checkpointer_;  // outlives the pool's connections
-    std::vector<std::unique_ptr<Connection>> pool_;
-    std::vector<Connection*> free_;
-    std::mutex mutex_;
-    std::condition_variable available_;
+    ConnectionPool<Connection> pool_;
 };
 
 }  // namespace

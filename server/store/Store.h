@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -177,6 +178,17 @@ struct FriendRelation {
     bool operator==(const FriendRelation&) const = default;
 };
 
+// What other server processes sharing the store changed: tree paths written, friend pairs
+// written or removed, display names set.
+struct OutsideChanges {
+    std::function<void(const std::string& path)> tree;
+    std::function<void(const std::array<std::string, 2>& players)> relation;
+    std::function<void(const std::string& playFabId)> displayName;
+};
+
+// Decides a match call's writes from the match as stored (none: not found); none writes nothing.
+using MatchChange = std::function<std::optional<MatchUpdate>(std::optional<MatchRecord>)>;
+
 // One analytics event as a player's client reported it.
 struct AnalyticsEvent {
     std::string name;
@@ -293,6 +305,14 @@ class Store {
     virtual std::optional<MatchRecord> FindMatch(const std::string& id) = 0;
     virtual std::vector<SharedRecord> GetSharedData(const std::string& matchId) = 0;
     virtual void SaveMatch(const MatchUpdate& update) = 0;
+    // Reads the match, lets change decide and writes its update, with no other call on the
+    // match in between on any process sharing the store. The default serves a store that one
+    // process owns, whose callers keep calls of one match apart themselves.
+    virtual void UpdateMatch(const std::string& id, const MatchChange& change) {
+        if (auto update = change(FindMatch(id)))
+            SaveMatch(*update);
+    }
+
     // The match's accepted turns in order, for its record; kept as long as the match.
     virtual std::vector<MatchTurn> GetMatchTurns(const std::string& matchId) = 0;
     // The player's outcomes, oldest first.
@@ -311,8 +331,14 @@ class Store {
     // Friend relations: all of them (read once at start; damaged rows are left out and
     // counted), and one pair's write or removal.
     virtual std::vector<FriendRelation> LoadRelations(std::size_t& skipped) = 0;
+    virtual std::optional<FriendRelation> FindRelation(
+        const std::array<std::string, 2>& players) = 0;
     virtual void SaveRelation(const FriendRelation& relation) = 0;
     virtual void DeleteRelation(const std::array<std::string, 2>& players) = 0;
+
+    // Passes on the changes other processes make, on a thread of the store's own, until called
+    // again (empty callbacks stop it). A store that one process owns hears of none.
+    virtual void HearOthers(OutsideChanges) {}
 
     // Analytics: stores the batch unless its id was stored before for the player, or the
     // player's events of that day would pass dailyLimit (then nothing is stored).
@@ -333,5 +359,13 @@ class Store {
 // keeps them as they are, for tools that never touch accounts.
 std::unique_ptr<Store> OpenSqliteStore(const std::string& file, int connections,
                                        std::string deviceKey = {});
+// url: a libpq connection URL ("postgresql://..."); several servers may share the database.
+std::unique_ptr<Store> OpenPostgresStore(const std::string& url, int connections,
+                                         std::string deviceKey = {});
+// True for "postgresql://..." (or "postgres://..."), which names a PostgreSQL database.
+bool IsPostgresUrl(const std::string& database);
+// A PostgreSQL URL opens PostgreSQL, anything else names an SQLite file.
+std::unique_ptr<Store> OpenStore(const std::string& database, int connections,
+                                 std::string deviceKey = {});
 
 }  // namespace server::store

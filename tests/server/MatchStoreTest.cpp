@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <random>
 
+#include "StoreFixture.h"
 #include "store/Store.h"
 
 namespace servertest {
@@ -11,17 +12,16 @@ namespace {
 
 using namespace server::store;
 
-class MatchStoreTest : public ::testing::Test {
+class MatchStoreTest : public StoreTest {
   protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("checkers-match-store-" + std::to_string(std::random_device()()));
-        std::filesystem::create_directories(dir_);
-        store_ = OpenSqliteStore((dir_ / "server.db").string(), 2);
+        StoreTest::SetUp();
+        if (!HasFatalFailure())
+            store_ = Open();
     }
     void TearDown() override {
         store_.reset();
-        std::filesystem::remove_all(dir_);
+        StoreTest::TearDown();
     }
     Ticket Waiting(const std::string& id, const std::string& player, UnixMs created) {
         return {
@@ -35,11 +35,10 @@ class MatchStoreTest : public ::testing::Test {
         return m;
     }
 
-    std::filesystem::path dir_;
     std::unique_ptr<Store> store_;
 };
 
-TEST_F(MatchStoreTest, AMatchKeepsEveryFieldAcrossReopening) {
+TEST_P(MatchStoreTest, AMatchKeepsEveryFieldAcrossReopening) {
     MatchUpdate update;
     update.match = Match("M1");
     auto& m = update.match;
@@ -57,7 +56,7 @@ TEST_F(MatchStoreTest, AMatchKeepsEveryFieldAcrossReopening) {
     update.writes = {{"Source", "3/3", 5, "A"}, {"Target", "4/4", 5, "A"}};
     store_->SaveMatch(update);
     store_.reset();
-    store_ = OpenSqliteStore((dir_ / "server.db").string(), 1);
+    store_ = Open(1);
 
     auto found = store_->FindMatch("M1");
     ASSERT_TRUE(found);
@@ -79,7 +78,7 @@ TEST_F(MatchStoreTest, AMatchKeepsEveryFieldAcrossReopening) {
     EXPECT_FALSE(store_->FindMatch("M2"));
 }
 
-TEST_F(MatchStoreTest, AFreshMatchDropsTheRecordsOfTheOldOne) {
+TEST_P(MatchStoreTest, AFreshMatchDropsTheRecordsOfTheOldOne) {
     MatchUpdate first;
     first.match = Match("A:B");
     first.writes = {{"Leaver", "A", 1, "A"}};
@@ -93,7 +92,7 @@ TEST_F(MatchStoreTest, AFreshMatchDropsTheRecordsOfTheOldOne) {
 
 // A match's accepted turns come back in order, across reopening; a fresh match under the same id
 // and the purge of an ended one drop them.
-TEST_F(MatchStoreTest, TurnsAreKeptInOrderWithTheirMatch) {
+TEST_P(MatchStoreTest, TurnsAreKeptInOrderWithTheirMatch) {
     const std::vector<MatchTurn> turns = {{"3/3", "4/4"}, {"6/6", "5/5"}, {"4/4;6/6", "6/6;4/8"}};
     MatchUpdate update;
     update.match = Match("A:B");
@@ -108,7 +107,7 @@ TEST_F(MatchStoreTest, TurnsAreKeptInOrderWithTheirMatch) {
     update.match.ended = 100;
     store_->SaveMatch(update);
     store_.reset();
-    store_ = OpenSqliteStore((dir_ / "server.db").string(), 1);
+    store_ = Open(1);
     EXPECT_EQ(store_->GetMatchTurns("A:B"), turns);
     EXPECT_TRUE(store_->GetMatchTurns("other").empty());
 
@@ -128,7 +127,7 @@ TEST_F(MatchStoreTest, TurnsAreKeptInOrderWithTheirMatch) {
     EXPECT_TRUE(store_->GetMatchTurns("A:B").empty());
 }
 
-TEST_F(MatchStoreTest, OutcomesAreReadPerPlayerOldestFirst) {
+TEST_P(MatchStoreTest, OutcomesAreReadPerPlayerOldestFirst) {
     const Outcome outcomes[] = {{"M1", "Brazilian", {"A", "B"}, "A", "board", 30, 100},
                                 {"M2", "English", {"C", "A"}, "", "board", 40, 200},
                                 {"M3", "English", {"B", "C"}, "C", "timeout", 3, 300}};
@@ -152,7 +151,7 @@ TEST_F(MatchStoreTest, OutcomesAreReadPerPlayerOldestFirst) {
     EXPECT_TRUE(store_->GetOutcomes("D").empty());
 }
 
-TEST_F(MatchStoreTest, TicketsPairWithTheOldestLiveTicketOfAnotherPlayer) {
+TEST_P(MatchStoreTest, TicketsPairWithTheOldestLiveTicketOfAnotherPlayer) {
     auto expired = Waiting("t2", "B", 1000);
     expired.giveUp = 1500;
     store_->CreateTicket(expired, Match("unused"));
@@ -176,7 +175,7 @@ TEST_F(MatchStoreTest, TicketsPairWithTheOldestLiveTicketOfAnotherPlayer) {
     EXPECT_FALSE(store_->CancelTicket("nope", 3001));
 }
 
-TEST_F(MatchStoreTest, PurgingDropsOnlyLongEndedMatches) {
+TEST_P(MatchStoreTest, PurgingDropsOnlyLongEndedMatches) {
     for (auto [id, phase, ended] :
          {std::tuple{"old", MatchPhase::Ended, 100}, std::tuple{"recent", MatchPhase::Ended, 5000},
           std::tuple{"running", MatchPhase::Running, 0}}) {
@@ -194,6 +193,8 @@ TEST_F(MatchStoreTest, PurgingDropsOnlyLongEndedMatches) {
     EXPECT_TRUE(store_->FindMatch("running"));
     EXPECT_EQ(store_->GetSharedData("running").size(), 1u);
 }
+
+CHECKERS_STORE_SUITE(MatchStoreTest);
 
 }  // namespace
 }  // namespace servertest

@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 
+#include "StoreFixture.h"
 #include "store/Store.h"
 
 namespace servertest {
@@ -13,17 +14,16 @@ namespace {
 
 using server::store::UnixTime;
 
-class SessionStoreTest : public ::testing::Test {
+class SessionStoreTest : public StoreTest {
   protected:
     static constexpr UnixTime kExpires = 1'000'000;
     static constexpr UnixTime kEnds = kExpires + 10'000;
 
     void SetUp() override {
-        std::random_device random;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("checkers-session-test-" + std::to_string(random()));
-        std::filesystem::create_directories(dir_);
-        store_ = server::store::OpenSqliteStore((dir_ / "server.db").string(), 2);
+        StoreTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        store_ = Open();
         server::store::Account account;
         account.playFabId = "P1";
         account.entityId = "E1";
@@ -32,15 +32,13 @@ class SessionStoreTest : public ::testing::Test {
     }
     void TearDown() override {
         store_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        StoreTest::TearDown();
     }
 
-    std::filesystem::path dir_;
     std::unique_ptr<server::store::Store> store_;
 };
 
-TEST_F(SessionStoreTest, ExpiredTicketIsRefusedEvenRightAfterALookUp) {
+TEST_P(SessionStoreTest, ExpiredTicketIsRefusedEvenRightAfterALookUp) {
     for (const char* hash : {"ticket-hash", "entity-hash"}) {
         SCOPED_TRACE(hash);
         auto session = store_->FindSession(hash, kExpires - 1);
@@ -52,7 +50,7 @@ TEST_F(SessionStoreTest, ExpiredTicketIsRefusedEvenRightAfterALookUp) {
     }
 }
 
-TEST_F(SessionStoreTest, ExtendedTicketLastsUntilItsNewExpiryAndNoLonger) {
+TEST_P(SessionStoreTest, ExtendedTicketLastsUntilItsNewExpiryAndNoLonger) {
     ASSERT_TRUE(store_->FindSession("ticket-hash", kExpires - 10));
     store_->ExtendSession("ticket-hash", kExpires + 100);
     auto session = store_->FindSession("ticket-hash", kExpires + 50);
@@ -63,8 +61,7 @@ TEST_F(SessionStoreTest, ExtendedTicketLastsUntilItsNewExpiryAndNoLonger) {
     EXPECT_FALSE(store_->FindSession("entity-hash", kExpires));
 }
 
-}  // namespace
-TEST_F(SessionStoreTest, AnExtendedSessionStillEndsAtItsEnd) {
+TEST_P(SessionStoreTest, AnExtendedSessionStillEndsAtItsEnd) {
     store_->ExtendSession("ticket-hash", kEnds + 1000);
     EXPECT_TRUE(store_->FindSession("ticket-hash", kEnds - 1));
     EXPECT_FALSE(store_->FindSession("ticket-hash", kEnds));
@@ -72,7 +69,7 @@ TEST_F(SessionStoreTest, AnExtendedSessionStillEndsAtItsEnd) {
     EXPECT_FALSE(store_->FindSession("ticket-hash", kEnds - 1));
 }
 
-TEST_F(SessionStoreTest, DeletingAPlayersSessionsKeepsOnlyTheNamedLogin) {
+TEST_P(SessionStoreTest, DeletingAPlayersSessionsKeepsOnlyTheNamedLogin) {
     store_->CreateSession({"second-ticket", "second-entity", "P1", kExpires, kEnds});
     ASSERT_TRUE(store_->FindSession("second-ticket", 0));  // cached now
     store_->DeleteSessions("P1", "ticket-hash");
@@ -85,4 +82,7 @@ TEST_F(SessionStoreTest, DeletingAPlayersSessionsKeepsOnlyTheNamedLogin) {
         EXPECT_FALSE(store_->FindSession(gone, 0)) << gone;
 }
 
+CHECKERS_STORE_SUITE(SessionStoreTest);
+
+}  // namespace
 }  // namespace servertest

@@ -1,0 +1,109 @@
+#include "store/Pg.h"
+
+#include "store/RequestClaim.h"
+
+#include <cstring>
+#include <vector>
+
+namespace server::store::pg {
+namespace {
+
+std::string Message(PGconn* conn) {
+    std::string m = conn ? PQerrorMessage(conn) : "out of memory";
+    while (!m.empty() && (m.back() == '\n' || m.back() == ' '))
+        m.pop_back();
+    return m;
+}
+
+// Throws for a failed result, UniqueViolation for a broken unique index.
+Result Checked(PGconn* conn, PGresult* raw) {
+    Result r(raw);
+    auto status = PQresultStatus(raw);
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+        return r;
+    const char* state = raw ? PQresultErrorField(raw, PG_DIAG_SQLSTATE) : nullptr;
+    std::string text = "postgresql: " + Message(conn);
+    if (state && std::strcmp(state, "23505") == 0)
+        throw UniqueViolation(text);
+    throw StoreError(text);
+}
+
+}  // namespace
+
+Connection::Connection(const std::string& url) {
+    conn_ = PQconnectdb(url.c_str());
+    if (PQstatus(conn_) != CONNECTION_OK) {
+        std::string message = Message(conn_);
+        PQfinish(conn_);
+        throw StoreError("cannot connect to the database: " + message);
+    }
+    // Notices (such as "relation already exists, skipping") are not the server's log.
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
+}
+
+Connection::~Connection() {
+    PQfinish(conn_);
+}
+
+void Connection::Revive() {
+    if (PQstatus(conn_) == CONNECTION_OK)
+        return;
+    PQreset(conn_);
+    prepared_.clear();
+    if (PQstatus(conn_) != CONNECTION_OK)
+        throw StoreError("lost the database: " + Message(conn_));
+}
+
+Result Connection::Run(const char* sql, std::span<const Value> params) {
+    auto it = prepared_.find(sql);
+    if (it == prepared_.end()) {
+        std::string name = "s" + std::to_string(prepared_.size());
+        Checked(conn_, PQprepare(conn_, name.c_str(), sql, 0, nullptr));
+        it = prepared_.emplace(sql, std::move(name)).first;
+    }
+    std::vector<const char*> values;
+    values.reserve(params.size());
+    for (auto& p : params)
+        values.push_back(p.text ? p.text->c_str() : nullptr);
+    return Checked(conn_, PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(values.size()),
+                                         values.data(), nullptr, nullptr, 0));
+}
+
+void Connection::Exec(const std::string& sql) {
+    Checked(conn_, PQexec(conn_, sql.c_str()));
+}
+
+void Transaction::Commit() {
+    auto claims = RequestClaim::AllPending();
+    for (auto* claim : claims)
+        c_.Run(
+            "INSERT INTO request_replies (playfab_id, request_id, fingerprint, created) "
+            "VALUES ($1, $2, $3, $4) ON CONFLICT (playfab_id, request_id) DO NOTHING",
+            {claim->Key().playFabId, claim->Key().requestId, claim->Key().fingerprint,
+             claim->Time()});
+    c_.Exec("COMMIT");
+    done_ = true;
+    for (auto* claim : claims)
+        claim->MarkRecorded();
+}
+
+Transaction::~Transaction() {
+    if (done_)
+        return;
+    try {
+        c_.Exec("ROLLBACK");
+    } catch (const StoreError&) {
+        // A connection lost mid-transaction has rolled back on its own.
+    }
+}
+
+}  // namespace server::store::pg
+
+namespace server::store {
+
+bool IsPostgresUrl(const std::string& database) {
+    return database.rfind("postgresql://", 0) == 0 || database.rfind("postgres://", 0) == 0;
+}
+
+}  // namespace server::store
