@@ -79,7 +79,7 @@ void Transaction::Commit() {
     for (auto* claim : claims)
         c_.Run(
             "INSERT INTO request_replies (playfab_id, request_id, fingerprint, created) "
-            "VALUES ($1, $2, $3, $4) ON CONFLICT (playfab_id, request_id) DO NOTHING",
+            "VALUES ($1, $2, $3, $4)",
             {claim->Key().playFabId, claim->Key().requestId, claim->Key().fingerprint,
              claim->Time()});
     c_.Exec("COMMIT");

@@ -91,7 +91,8 @@ class Connection {
 };
 
 // Commits at the end of the scope unless an exception leaves it first. The commit records the
-// client's request id running on this thread (see RequestClaim) with the write.
+// client's request id running on this thread (see RequestClaim) with the write; the same id
+// running on another instance at once fails on the key and rolls back, so it applies once.
 class Transaction {
   public:
     explicit Transaction(Connection& c) : c_(c) { c_.Exec("BEGIN"); }
