@@ -907,6 +907,11 @@ class SqliteStore final : public Store {
 
 std::unique_ptr<Store> OpenSqliteStore(const std::string& file, int connections,
                                        std::string deviceKey) {
+    // SQLite counts its memory under one process-wide lock, taken by every allocation of every
+    // connection; the store never asks for the counts. Only possible before SQLite starts, so
+    // a process that used it already keeps counting.
+    static const bool uncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    (void)uncounted;
     return std::make_unique<SqliteStore>(file, connections, std::move(deviceKey));
 }
 
