@@ -39,23 +39,14 @@ using nlohmann::json;
 
 namespace {
 
-const char* const kTitleFunctions[] = {"AddFriend",
-                                       "RemoveFriend",
-                                       "AcceptFriend",
-                                       "DeclineFriend",
-                                       "AcceptInvite",
-                                       "DeclineInvite",
-                                       "CancelAction",
-                                       "InviteFriend",
-                                       "PrepareMatchSafe",
-                                       "MatchAction",
-                                       "MatchTimeout",
-                                       "MatchLeave",
-                                       "SetInAppTimeStatistic",
-                                       "SetInGameTimeStatistic"};
+const char* const kTitleFunctions[] = {
+    "AddFriend",        "RemoveFriend",          "AcceptFriend",          "DeclineFriend",
+    "AcceptInvite",     "DeclineInvite",         "CancelAction",          "InviteFriend",
+    "PrepareMatchSafe", "MatchAction",           "MatchTimeout",          "MatchLeave",
+    "GetMatchRecord",   "SetInAppTimeStatistic", "SetInGameTimeStatistic"};
 constexpr store::UnixMs kKeepEndedMatchesMs = 3600 * 1000;
 const char* const kMatchFunctions[] = {"PrepareMatchSafe", "MatchAction", "MatchTimeout",
-                                       "MatchLeave"};
+                                       "MatchLeave", "GetMatchRecord"};
 
 // Blocking calls mostly wait for the disk (a write's sync, a batch of match writes): many of
 // them wait at once, so the pool is far larger than the cores. Every caller waiting for a group
@@ -209,6 +200,7 @@ struct Server::Impl : http::Service {
             store->DeleteExpiredSessions(http::Now());
             // Ended matches stay readable for a while, so both players see the last turn.
             store->PurgeMatches(match::SystemMs() - kKeepEndedMatchesMs);
+            store->PurgeReplies(http::Now() - http::RequestReplay::kKeepSeconds);
         });
         // The operator changes "meta/versions" and starts seasons from another process; the
         // open streams hear of it within about a second.
@@ -239,6 +231,7 @@ struct Server::Impl : http::Service {
 
     std::unique_ptr<store::Store> store;
     std::unique_ptr<http::Authenticator> auth;
+    std::unique_ptr<http::RequestReplay> replays;
     std::unique_ptr<db::ChangeHub> hub;
     std::unique_ptr<match::Matchmaker> matchmaker;
     std::unique_ptr<match::Matches> matches;
@@ -247,6 +240,7 @@ struct Server::Impl : http::Service {
     std::unique_ptr<social::Friends> friends;
     std::unique_ptr<title::TitleApi> titleApi;
     std::unique_ptr<db::DbApi> dbApi;
+    std::unique_ptr<analytics::AnalyticsApi> analyticsApi;
     std::unique_ptr<http::StaticFiles> assets;
 
     // One io_context per network thread, each kept running by its guard until Stop.
@@ -285,6 +279,7 @@ unsigned short Server::Start() {
         throw std::runtime_error(std::string("cannot open the database: ") + e.what());
     }
     m.auth = std::make_unique<http::Authenticator>(*m.store, m.options.callsPerSecond);
+    m.replays = std::make_unique<http::RequestReplay>(*m.store);
     m.hub = std::make_unique<db::ChangeHub>(*m.store);
     db::EnsureVersions(*m.store, CHECKERS_VERSION);
     m.watches.push_back(std::make_unique<db::TreeWatch>(*m.store, *m.hub, db::kVersionsPath));
@@ -322,10 +317,11 @@ unsigned short Server::Start() {
     m.StartSignIn();
     m.titleApi = std::make_unique<title::TitleApi>(
         title::TitleServices{*m.store, *m.auth, m.scripts, *m.matchmaker, *m.matches, *m.friends,
-                             m.signIn.get()},
+                             m.signIn.get(), m.replays.get()},
         settings);
     m.dbApi = std::make_unique<db::DbApi>(*m.store, *m.auth, *m.hub, m.functions);
     m.dbApi->ServeOrderedReads(m.progress.get());
+    m.dbApi->KeepReplies(m.replays.get());
     m.router = http::Router();
     for (auto* prefix : {"/Client/", "/Match/", "/Object/", "/CloudScript/"})
         m.router.Mount(prefix, m.titleApi.get());
@@ -334,6 +330,9 @@ unsigned short Server::Start() {
         m.router.Mount(std::string(oidc::DevIdentityProvider::kPrefix) + "/",
                        m.devIdentityProvider.get());
     m.router.Mount("/db/", m.dbApi.get());
+    m.analyticsApi =
+        std::make_unique<analytics::AnalyticsApi>(*m.store, *m.auth, m.options.analytics);
+    m.router.Mount(analytics::AnalyticsApi::kPath, m.analyticsApi.get());
     m.router.Mount("/functions/", m.dbApi.get());
     if (!m.options.assets.empty()) {
         m.assets = std::make_unique<http::StaticFiles>(m.options.assets, "/assets/");
@@ -400,6 +399,7 @@ void Server::Stop() {
     m.router = http::Router();
     m.assets.reset();
     m.dbApi.reset();
+    m.analyticsApi.reset();
     m.titleApi.reset();
     m.signIn.reset();
     m.devIdentityProvider.reset();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "analytics/AnalyticsApi.h"
 #include "oidc/SignInProviders.h"
 #include "progress/ScoreRules.h"
 #include "settings/Storage.h"
@@ -50,6 +51,7 @@ struct ServerOptions {
     // Milliseconds since the epoch for invitations and presence; empty: the system clock.
     std::function<std::int64_t()> clock;
     oidc::SignInSettings signIn;  // the Google and Facebook providers
+    analytics::AnalyticsLimits analytics;
     // Serves the development identity provider under /dev-idp/ for each provider without a
     // client id. For development and tests only; off unless asked for.
     bool devIdentityProvider = false;

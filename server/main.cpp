@@ -1,6 +1,7 @@
 // checkers-server: the game backend on its own.
 #include <sys/resource.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -13,6 +14,7 @@
 
 #include "ConfigFile.h"
 #include "Server.h"
+#include "analytics/AnalyticsApi.h"
 #include "db/Versions.h"
 #include "engine/Log.h"
 #include "progress/Season.h"
@@ -26,6 +28,7 @@ constexpr const char* kHelp =
     "       checkers-server --config FILE [options]\n"
     "       checkers-server versions --db FILE --multiplayer X.Y.Z --available X.Y.Z\n"
     "       checkers-server season --db FILE\n"
+    "       checkers-server analytics --db FILE [--day YYYY-MM-DD]\n"
     "  --config FILE        settings from FILE, `key = value` a line; the command line wins\n"
     "  --listen ADDR:PORT   where to listen (port 0: any free port, logged)\n"
     "  --db FILE            the SQLite database, created when missing\n"
@@ -168,6 +171,49 @@ int StartSeason(int argc, char** argv) {
     return 0;
 }
 
+// True for "YYYY-MM-DD".
+bool ValidDay(const std::string& day) {
+    if (day.size() != 10 || day[4] != '-' || day[7] != '-')
+        return false;
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (!std::isdigit(static_cast<unsigned char>(day[i])))
+            return false;
+    return true;
+}
+
+// `checkers-server analytics --db FILE [--day YYYY-MM-DD]`: the events received on a day (today,
+// UTC, by default), a line per event name with its count, then the total.
+int AnalyticsSummary(int argc, char** argv) {
+    constexpr const char* kUsage = "analytics takes --db FILE [--day YYYY-MM-DD]";
+    std::map<std::string, std::string> values;
+    for (int i = 2; i < argc; i += 2) {
+        std::string flag = argv[i];
+        if ((flag != "--db" && flag != "--day") || i + 1 >= argc || values.count(flag))
+            return Refuse(kUsage);
+        values[flag] = argv[i + 1];
+    }
+    if (!values.count("--db"))
+        return Refuse(kUsage);
+    const std::string day =
+        values.count("--day") ? values["--day"] : server::analytics::DayOf(std::time(nullptr));
+    if (!ValidDay(day))
+        return Refuse("--day takes a date like 2026-01-31, not \"" + day + "\"");
+    try {
+        auto store = server::store::OpenSqliteStore(values["--db"], 1);
+        std::int64_t total = 0;
+        std::cout << "analytics of " << day << " (UTC)\n";
+        for (const auto& [name, count] : store->AnalyticsSummary(day)) {
+            std::cout << name << " " << count << "\n";
+            total += count;
+        }
+        std::cout << "total " << total << "\n";
+    } catch (const std::exception& e) {
+        std::cerr << "checkers-server: cannot read the analytics: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 // The arguments with the settings of `--config FILE` in front as `--key value`, so that the
 // command line wins; `fromFile` counts them. None when the file is refused.
 // The word lists installed with this program (the source tree's for one in the build tree).
@@ -218,6 +264,8 @@ int main(int argc, char** argv) {
         return SetVersions(argc, argv);
     if (argc > 1 && std::string(argv[1]) == "season")
         return StartSeason(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "analytics")
+        return AnalyticsSummary(argc, argv);
     std::size_t fromFile = 0;
     const auto args = Arguments(argc, argv, fromFile);
     if (!args)

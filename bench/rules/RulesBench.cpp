@@ -11,7 +11,9 @@
 
 #include "Perft.h"
 #include "PositionText.h"
+#include "engine/Log.h"
 #include "rules/Checkers.h"
+#include "rules/MoveGenerator.h"
 #include "rules/RuleSet.h"
 
 // Every allocation of the process is counted, so each benchmark can report how many its
@@ -134,6 +136,80 @@ void CheckForWinnerBench(benchmark::State& state, const BenchPosition& p) {
     ReportAllocations(state, before);
 }
 
+// Nanoseconds per step the generator lists: the side's steps as a turn starts.
+void GenerateBench(benchmark::State& state, const BenchPosition& p) {
+    const rules::probe::Limits limits = rules::probe::Limits::Of(rules::RuleSetOf(p.ruleSet));
+    bool mandatory = false;
+    const Board board = Prepared(p, mandatory, limits);
+    const uint64_t before = allocations.load();
+    uint64_t moves = 0;
+    for (auto _ : state) {
+        rules::SideMoves list;
+        rules::MoveGenerator(board, p.position.toMove, limits).SideSteps(list);
+        moves += static_cast<uint64_t>(list.size());
+        benchmark::DoNotOptimize(list);
+    }
+    state.counters["time/move"] = benchmark::Counter(
+        static_cast<double>(moves), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    ReportAllocations(state, before);
+}
+
+// One step of every step the side may start with, played by the static DoAction on a copy.
+void StaticStepBench(benchmark::State& state, const BenchPosition& p) {
+    const rules::probe::Limits limits = rules::probe::Limits::Of(rules::RuleSetOf(p.ruleSet));
+    bool mandatory = false;
+    const Board board = Prepared(p, mandatory, limits);
+    rules::SideMoves list;
+    rules::MoveGenerator(board, p.position.toMove, limits).SideSteps(list);
+    const uint64_t before = allocations.load();
+    uint64_t steps = 0;
+    for (auto _ : state) {
+        for (const rules::Move& m : list) {
+            Board copy = board;
+            rules::CoordsList between;
+            const rules::Coords from = m.From();
+            const auto played = Checkers::PlayStep(copy, *board.At(from), m.To(),
+                                                   {.limits = limits,
+                                                    .mandatoryCapture = mandatory,
+                                                    .quiet = true,
+                                                    .landings = &between});
+            benchmark::DoNotOptimize(played);
+        }
+        steps += static_cast<uint64_t>(list.size());
+    }
+    state.counters["time/DoAction"] = benchmark::Counter(
+        static_cast<double>(steps), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["allocs/DoAction"] = benchmark::Counter(
+        static_cast<double>(allocations.load() - before) / static_cast<double>(steps));
+}
+
+// The live match's select and DoAction for the first step the side may start with, with its
+// log lines, events and winner check (no listeners, the log filtered as in a release run).
+void LiveStepBench(benchmark::State& state, const BenchPosition& p) {
+    const rules::probe::Limits limits = rules::probe::Limits::Of(rules::RuleSetOf(p.ruleSet));
+    const Checkers match(p.position.toMove, p.position.board, false, std::nullopt, limits);
+    Board board = match.GetBoard();
+    rules::SideMoves list;
+    rules::MoveGenerator(board, p.position.toMove, limits).SideSteps(list);
+    if (list.empty()) {
+        state.SkipWithError("no step");
+        return;
+    }
+    const rules::Coords from = list[0].From();
+    const rules::Coords to = list[0].To();
+    const engine::LogLevel level = engine::Log::Level();
+    engine::Log::SetLevel(engine::LogLevel::Warning);
+    const uint64_t before = allocations.load();
+    for (auto _ : state) {
+        Checkers live = match;
+        live.DoSelect(from);
+        benchmark::DoNotOptimize(live.DoAction(to.X, to.Y));
+    }
+    engine::Log::SetLevel(level);
+    state.counters["allocs/DoAction"] = benchmark::Counter(
+        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+}
+
 void PerftBench(benchmark::State& state, const BenchPosition& p) {
     const rules::probe::Limits limits = rules::probe::Limits::Of(rules::RuleSetOf(p.ruleSet));
     uint64_t nodes = 0;
@@ -158,6 +234,9 @@ int main(int argc, char** argv) {
     for (const BenchPosition& p : positions) {
         benchmark::RegisterBenchmark(("ValidateMoves/" + p.name).c_str(), ValidateMovesBench, p);
         benchmark::RegisterBenchmark(("CheckForWinner/" + p.name).c_str(), CheckForWinnerBench, p);
+        benchmark::RegisterBenchmark(("GenerateMoves/" + p.name).c_str(), GenerateBench, p);
+        benchmark::RegisterBenchmark(("StaticDoAction/" + p.name).c_str(), StaticStepBench, p);
+        benchmark::RegisterBenchmark(("LiveDoAction/" + p.name).c_str(), LiveStepBench, p);
         benchmark::RegisterBenchmark(
             ("Perft/" + p.name + "/depth" + std::to_string(p.depth)).c_str(), PerftBench, p)
             ->Unit(benchmark::kMillisecond);

@@ -48,8 +48,22 @@ http::Response DbApi::Handle(const http::Request& request) {
     if (!auth_.AllowCall(*session))
         return function ? FunctionFailure(429, "RESOURCE_EXHAUSTED", "Too many calls")
                         : DbError(429, "Too many calls");
+    if (!replays_ || request.method == "GET")
+        return Dispatch(request, *session);
+    return replays_->Run(
+        session->playFabId, request, [&] { return Dispatch(request, *session); },
+        [function](unsigned status, const std::string& message) {
+            if (!function)
+                return DbError(status, message);
+            return FunctionFailure(status, status == 409 ? "ALREADY_EXISTS" : "INVALID_ARGUMENT",
+                                   message);
+        });
+}
+
+http::Response DbApi::Dispatch(const http::Request& request, const store::Session& caller) {
+    bool function = StartsWith(request.path, kFunctionPrefix);
     try {
-        return function ? HandleFunction(request, *session) : HandlePath(request, *session);
+        return function ? HandleFunction(request, caller) : HandlePath(request, caller);
     } catch (const std::exception& e) {
         engine::Log::Error("[Server] " + request.method + " " + request.path +
                            " failed: " + e.what());

@@ -6,6 +6,7 @@
 #include "http/Authenticator.h"
 #include "http/Message.h"
 #include "http/Quota.h"
+#include "http/RequestReplay.h"
 #include "store/Store.h"
 
 namespace server::db {
@@ -30,11 +31,14 @@ class DbApi : public http::Handler {
 
     // Ordered reads the reader can answer go to it (before Start, or with no calls running).
     void ServeOrderedReads(OrderedReads* reads) { reads_ = reads; }
+    // Writes and function calls under a client request id are applied once (before Start).
+    void KeepReplies(http::RequestReplay* replays) { replays_ = replays; }
 
     http::Response Handle(const http::Request& request) override;
     bool Blocking(const http::Request& request) const override;
 
   private:
+    http::Response Dispatch(const http::Request& request, const store::Session& caller);
     http::Response HandlePath(const http::Request& request, const store::Session& caller);
     http::Response OpenStream(const http::Request& request, const store::Session& caller,
                               const std::string& path);
@@ -45,6 +49,7 @@ class DbApi : public http::Handler {
     ChangeHub& hub_;
     Functions& functions_;
     OrderedReads* reads_ = nullptr;
+    http::RequestReplay* replays_ = nullptr;
     http::Quota sessionStreams_;
     http::Quota addressStreams_;
 };

@@ -65,6 +65,24 @@ std::optional<int> WinnerOf(rules::GameEnd end) {
     return std::nullopt;
 }
 
+// The texts of the steps, on the board turned round when mirrored.
+store::MatchTurn TurnText(const std::vector<Step>& steps, bool mirrored) {
+    store::MatchTurn turn;
+    for (const auto& step : steps) {
+        const char* joint = turn.source.empty() ? "" : ";";
+        turn.source += joint + (mirrored ? Mirror(step.from) : step.from).ToString();
+        turn.target += joint + (mirrored ? Mirror(step.to) : step.to).ToString();
+    }
+    return turn;
+}
+
+std::string ValueOf(const std::vector<store::SharedRecord>& records, const std::string& key) {
+    for (const auto& record : records)
+        if (record.key == key)
+            return record.value;
+    return "";
+}
+
 int RandomMember() {
     thread_local std::mt19937 random{std::random_device{}()};
     return static_cast<int>(random() % 2);
@@ -187,6 +205,7 @@ bool Matches::Action(const std::string& caller, const std::string& matchId,
     m.onTurn = 1 - member;
     m.emptyTurns = result->next.emptyTurns;
     m.turns += 1;
+    update.turn = TurnText(*steps, false);  // the steps are in the first member's view now
     m.turnBegan = clock_();
     auto at = Stamp(m);
     update.writes = {{"Source", source, at, caller},
@@ -239,6 +258,48 @@ std::optional<Matches::Group> Matches::Read(const std::string& caller, const std
         return std::nullopt;
     return Group{store_.GetSharedData(matchId), found->members,
                  found->phase == MatchPhase::Running};
+}
+
+std::optional<Matches::Game> Matches::GameOf(const std::string& caller,
+                                             const std::string& matchId) {
+    auto found = store_.FindMatch(matchId);
+    const int member = found ? MemberIndex(*found, caller) : -1;
+    if (member < 0)
+        return std::nullopt;
+    const auto records = store_.GetSharedData(matchId);
+    Game game{.ruleSet = rules::ParseRuleSet(found->ruleSet).value_or(rules::RuleSet::Brazilian),
+              .members = found->members,
+              .starter = ValueOf(records, "StartPlayer"),
+              .turns = store_.GetMatchTurns(matchId),
+              .ended = found->phase == MatchPhase::Ended,
+              .endedAt = found->ended};
+    if (game.ended)
+        game.winner = DecidedWinner(*found, game, records);
+    if (member == 1)
+        for (auto& turn : game.turns)
+            if (auto steps = rules::ParseTurn(turn.source, turn.target))
+                turn = TurnText(*steps, true);
+    return game;
+}
+
+std::string Matches::DecidedWinner(const store::MatchRecord& match, const Game& game,
+                                   const std::vector<store::SharedRecord>& records) const {
+    Position position{rules::Board::Initial(), SideOf(game.starter == match.members[0] ? 0 : 1), 0};
+    for (const auto& turn : game.turns) {
+        const auto steps = rules::ParseTurn(turn.source, turn.target);
+        const auto result =
+            steps ? ApplyTurn(position, game.ruleSet, *steps, settings_.emptyTurnLimit)
+                  : std::nullopt;
+        if (!result)
+            break;
+        if (result->end != rules::GameEnd::Running) {
+            const auto winner = WinnerOf(result->end);
+            return winner ? match.members[*winner] : "";
+        }
+        position = result->next;
+    }
+    const std::string leaver = ValueOf(records, "Leaver");
+    return leaver == match.members[0] ? match.members[1] : match.members[0];
 }
 
 }  // namespace server::match

@@ -64,10 +64,28 @@ class Matches {
     // The shared data for a member of the match; none for anybody else.
     std::optional<Group> Read(const std::string& caller, const std::string& matchId);
 
+    // What both players record of a match: its accepted turns as the caller sees the board.
+    struct Game {
+        rules::RuleSet ruleSet = rules::RuleSet::Brazilian;
+        std::array<std::string, 2> members;
+        std::string starter;  // who moved first; empty while the match is prepared
+        std::vector<store::MatchTurn> turns;
+        bool ended = false;
+        std::string winner;  // empty for a draw (or a match still running)
+        store::UnixMs endedAt = 0;
+    };
+    // None for anybody but a member.
+    std::optional<Game> GameOf(const std::string& caller, const std::string& matchId);
+
   private:
     std::mutex& LockFor(const std::string& matchId);
     store::UnixMs Stamp(store::MatchRecord& match) const;
     void End(store::MatchUpdate& update, std::optional<int> winner, const char* reason) const;
+
+    // The winner of an ended match: the board's verdict after its turns, else the one who did
+    // not leave (or run out of time).
+    std::string DecidedWinner(const store::MatchRecord& match, const Game& game,
+                              const std::vector<store::SharedRecord>& records) const;
 
     std::optional<store::MatchRecord> CreateFriendMatch(const std::string& caller,
                                                         const std::string& matchId);

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "store/RequestClaim.h"
+
 namespace server::store {
 
 // Writes that each must be on disk before their call returns, committed together: a caller
@@ -20,7 +22,7 @@ class GroupCommit {
 
     // Returns once the write is committed; throws what the commit of its batch threw.
     void Save(const Write& write) {
-        Pending self{&write, false, nullptr};
+        Pending self{&write, false, nullptr, RequestClaim::Pending()};
         std::unique_lock lock(mutex_);
         queue_.push_back(&self);
         while (!self.done) {
@@ -50,12 +52,17 @@ class GroupCommit {
         const Write* write;
         bool done = false;
         std::exception_ptr error;
+        RequestClaim* claim;  // the caller's request, recorded with its write
     };
 
     std::exception_ptr Run(const std::vector<Pending*>& batch) {
         std::vector<const Write*> writes;
-        for (auto* p : batch)
+        std::vector<RequestClaim*> claims;
+        for (auto* p : batch) {
             writes.push_back(p->write);
+            claims.push_back(p->claim);
+        }
+        RequestClaim::Carry carry(std::move(claims));
         try {
             commit_(writes);
         } catch (...) {

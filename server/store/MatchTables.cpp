@@ -61,6 +61,14 @@ const char* const kScoredSchema = R"(
       playfab_id TEXT NOT NULL,
       PRIMARY KEY (result_id, playfab_id)) WITHOUT ROWID;)";
 
+const char* const kTurnsSchema = R"(
+    CREATE TABLE match_turns (
+      match_id TEXT NOT NULL,
+      number INTEGER NOT NULL,
+      source TEXT NOT NULL,
+      target TEXT NOT NULL,
+      PRIMARY KEY (match_id, number)) WITHOUT ROWID;)";
+
 namespace {
 
 const char* kTicketColumns =
@@ -136,6 +144,18 @@ void InsertOutcome(Connection& c, const Outcome& o) {
     s.Bind(1, o.matchId).Bind(2, o.ruleSet).Bind(3, o.players[0]).Bind(4, o.players[1]);
     s.BindOrNull(5, o.winner).Bind(6, o.reason).Bind(7, std::int64_t{o.turns}).Bind(8, o.time);
     s.Run();
+}
+
+void InsertTurn(Connection& c, const MatchRecord& m, const MatchTurn& turn) {
+    auto s = c.Prepare(
+        "INSERT OR REPLACE INTO match_turns (match_id, number, source, target) "
+        "VALUES (?1, ?2, ?3, ?4)");
+    s.Bind(1, m.id).Bind(2, std::int64_t{m.turns}).Bind(3, turn.source).Bind(4, turn.target);
+    s.Run();
+}
+
+void DeleteTurns(Connection& c, const std::string& matchId) {
+    c.Prepare("DELETE FROM match_turns WHERE match_id = ?1").Bind(1, matchId).Run();
 }
 
 }  // namespace
@@ -231,15 +251,29 @@ std::vector<SharedRecord> GetSharedData(Connection& c, const std::string& matchI
 void SaveMatches(Connection& c, const std::vector<const MatchUpdate*>& batch) {
     Transaction t(c);
     for (auto* update : batch) {
-        if (update->fresh)
+        if (update->fresh) {
             c.Prepare("DELETE FROM match_data WHERE match_id = ?1").Bind(1, update->match.id).Run();
+            DeleteTurns(c, update->match.id);
+        }
         UpsertMatch(c, update->match);
         for (auto& record : update->writes)
             WriteRecord(c, update->match.id, record);
+        if (update->turn)
+            InsertTurn(c, update->match, *update->turn);
         if (update->outcome)
             InsertOutcome(c, *update->outcome);
     }
     t.Commit();
+}
+
+std::vector<MatchTurn> GetMatchTurns(Connection& c, const std::string& matchId) {
+    auto s =
+        c.Prepare("SELECT source, target FROM match_turns WHERE match_id = ?1 ORDER BY number");
+    s.Bind(1, matchId);
+    std::vector<MatchTurn> turns;
+    while (s.Step())
+        turns.push_back({s.Text(0), s.Text(1)});
+    return turns;
 }
 
 namespace {
@@ -310,12 +344,11 @@ bool MarkScored(Connection& c, const std::string& resultId, const std::string& p
 
 void Purge(Connection& c, UnixMs before) {
     Transaction t(c);
-    c.Prepare(
-         "DELETE FROM match_data WHERE match_id IN "
-         "(SELECT id FROM matches WHERE phase = ?1 AND ended < ?2)")
-        .Bind(1, static_cast<std::int64_t>(MatchPhase::Ended))
-        .Bind(2, before)
-        .Run();
+    for (const char* sql : {"DELETE FROM match_data WHERE match_id IN "
+                            "(SELECT id FROM matches WHERE phase = ?1 AND ended < ?2)",
+                            "DELETE FROM match_turns WHERE match_id IN "
+                            "(SELECT id FROM matches WHERE phase = ?1 AND ended < ?2)"})
+        c.Prepare(sql).Bind(1, static_cast<std::int64_t>(MatchPhase::Ended)).Bind(2, before).Run();
     c.Prepare("DELETE FROM matches WHERE phase = ?1 AND ended < ?2")
         .Bind(1, static_cast<std::int64_t>(MatchPhase::Ended))
         .Bind(2, before)

@@ -10,6 +10,8 @@ namespace server::store::matches {
 extern const char* const kSchema;
 // Which results have been scored for which player.
 extern const char* const kScoredSchema;
+// Every match's accepted turns, for its record.
+extern const char* const kTurnsSchema;
 
 Ticket CreateTicket(sqlite::Connection& c, const Ticket& ticket, const MatchRecord& ifPaired);
 std::optional<Ticket> FindTicket(sqlite::Connection& c, const std::string& id);
@@ -19,6 +21,7 @@ std::optional<MatchRecord> FindMatch(sqlite::Connection& c, const std::string& i
 std::vector<SharedRecord> GetSharedData(sqlite::Connection& c, const std::string& matchId);
 // Every update of the batch in one transaction.
 void SaveMatches(sqlite::Connection& c, const std::vector<const MatchUpdate*>& batch);
+std::vector<MatchTurn> GetMatchTurns(sqlite::Connection& c, const std::string& matchId);
 std::vector<Outcome> GetOutcomes(sqlite::Connection& c, const std::string& playFabId);
 void Purge(sqlite::Connection& c, UnixMs before);
 

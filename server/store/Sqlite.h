@@ -10,6 +10,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include "store/RequestClaim.h"
+
 // The SQLite plumbing of the store: a connection with its cache of prepared statements, the
 // borrowed statement and the transaction scope.
 namespace server::store::sqlite {
@@ -144,7 +146,8 @@ class Connection {
     std::unordered_map<const char*, sqlite3_stmt*> cache_;
 };
 
-// Commits at the end of the scope unless an exception leaves it first.
+// Commits at the end of the scope unless an exception leaves it first. The commit records the
+// client's request id running on this thread (see RequestClaim) with the write.
 class Transaction {
   public:
     explicit Transaction(Connection& c) : c_(c) { c_.Prepare("BEGIN IMMEDIATE").Run(); }
@@ -153,8 +156,20 @@ class Transaction {
             c_.Prepare("ROLLBACK").Run();
     }
     void Commit() {
+        auto claims = RequestClaim::AllPending();
+        for (auto* claim : claims)
+            c_.Prepare(
+                  "INSERT INTO request_replies (playfab_id, request_id, fingerprint, created) "
+                  "VALUES (?1, ?2, ?3, ?4) ON CONFLICT (playfab_id, request_id) DO NOTHING")
+                .Bind(1, claim->Key().playFabId)
+                .Bind(2, claim->Key().requestId)
+                .Bind(3, claim->Key().fingerprint)
+                .Bind(4, claim->Time())
+                .Run();
         c_.Prepare("COMMIT").Run();
         done_ = true;
+        for (auto* claim : claims)
+            claim->MarkRecorded();
     }
 
   private:

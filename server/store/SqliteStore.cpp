@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "store/AnalyticsTables.h"
 #include "store/Checkpointer.h"
 #include "store/DeviceSeal.h"
 #include "store/FriendTable.h"
@@ -74,6 +75,18 @@ const char* const kMigrations[] = {
     // android_device_id holds the device id's keyed hash, device_sealed the id encrypted.
     "ALTER TABLE accounts ADD COLUMN device_sealed TEXT;",
     identities::kSchema,
+    matches::kTurnsSchema,
+    analytics::kSchema,
+    // Writes with a client request id and their answers (status NULL until it is kept).
+    R"(CREATE TABLE request_replies (
+         playfab_id TEXT NOT NULL,
+         request_id TEXT NOT NULL,
+         fingerprint TEXT NOT NULL,
+         created INTEGER NOT NULL,
+         status INTEGER,
+         body TEXT,
+         PRIMARY KEY (playfab_id, request_id)) WITHOUT ROWID;
+       CREATE INDEX request_replies_created ON request_replies(created);)",
 };
 
 const char* kAccountColumns =
@@ -621,6 +634,10 @@ class SqliteStore final : public Store {
             return;  // read from the file when next asked for
         Apply(it->second, update);
     }
+    std::vector<MatchTurn> GetMatchTurns(const std::string& matchId) override {
+        Lease c(*this);
+        return matches::GetMatchTurns(*c, matchId);
+    }
     std::vector<Outcome> GetOutcomes(const std::string& playFabId) override {
         Lease c(*this);
         return matches::GetOutcomes(*c, playFabId);
@@ -674,7 +691,66 @@ class SqliteStore final : public Store {
         friends::Delete(*c, players);
     }
 
+    AnalyticsResult AddAnalytics(const AnalyticsBatch& batch, std::size_t dailyLimit) override {
+        Lease c(*this);
+        return analytics::Add(*c, batch, dailyLimit);
+    }
+    std::map<std::string, std::int64_t> AnalyticsSummary(const std::string& day) override {
+        Lease c(*this);
+        return analytics::Summary(*c, day);
+    }
+
+    std::optional<KeptReply> FindReply(const std::string& playFabId,
+                                       const std::string& requestId) override {
+        Lease c(*this);
+        auto s = c->Prepare(
+            "SELECT fingerprint, status, body FROM request_replies "
+            "WHERE playfab_id = ?1 AND request_id = ?2");
+        s.Bind(1, playFabId).Bind(2, requestId);
+        if (!s.Step())
+            return std::nullopt;
+        KeptReply kept{s.Text(0), std::nullopt, s.Text(2)};
+        if (!s.IsNull(1))
+            kept.status = static_cast<unsigned>(s.Int(1));
+        return kept;
+    }
+    void KeepReply(const RequestKey& key, unsigned status, const std::string& body,
+                   UnixTime now) override {
+        Lease c(*this);
+        // The id went to disk with the write; its answer need not wait for a sync of its own
+        // (after a power cut a retry hears "applied, answer lost" at worst).
+        Unsynced unsynced(*c);
+        c->Prepare(
+             "INSERT INTO request_replies (playfab_id, request_id, fingerprint, created, status, "
+             "body) VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (playfab_id, request_id) "
+             "DO UPDATE SET status = excluded.status, body = excluded.body")
+            .Bind(1, key.playFabId)
+            .Bind(2, key.requestId)
+            .Bind(3, key.fingerprint)
+            .Bind(4, now)
+            .Bind(5, static_cast<std::int64_t>(status))
+            .Bind(6, body)
+            .Run();
+    }
+    void PurgeReplies(UnixTime before) override {
+        Lease c(*this);
+        c->Prepare("DELETE FROM request_replies WHERE created < ?1").Bind(1, before).Run();
+    }
+
   private:
+    // Commits without waiting for the disk while it lives; a process that dies meanwhile still
+    // leaves them in the file.
+    class Unsynced {
+      public:
+        explicit Unsynced(Connection& c) : c_(c) { c_.Exec("PRAGMA synchronous=NORMAL"); }
+        ~Unsynced() { c_.Exec("PRAGMA synchronous=FULL"); }
+        Unsynced(const Unsynced&) = delete;
+        Unsynced& operator=(const Unsynced&) = delete;
+
+      private:
+        Connection& c_;
+    };
+
     // A connection taken from the pool for one call.
     class Lease {
       public:

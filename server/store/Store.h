@@ -127,11 +127,20 @@ struct Outcome {
     UnixMs time = 0;
 };
 
+// One accepted turn of a match as its first member sees the board: the ";"-joined "X/Y" squares
+// of its starts and of its landings.
+struct MatchTurn {
+    std::string source;
+    std::string target;
+    bool operator==(const MatchTurn&) const = default;
+};
+
 // Everything one match call changes, written in one transaction.
 struct MatchUpdate {
     MatchRecord match;
-    bool fresh = false;  // a new match: earlier records under the same id go
+    bool fresh = false;  // a new match: earlier records and turns under the same id go
     std::vector<SharedRecord> writes;
+    std::optional<MatchTurn> turn;  // the match's turn number match.turns
     std::optional<Outcome> outcome;
 };
 
@@ -166,6 +175,40 @@ struct FriendRelation {
     bool matchCreated = false;  // the accepted invitation's match was created
 
     bool operator==(const FriendRelation&) const = default;
+};
+
+// One analytics event as a player's client reported it.
+struct AnalyticsEvent {
+    std::string name;
+    UnixMs time = 0;         // when the client recorded it
+    std::string parameters;  // a JSON object's text
+};
+
+// A batch of one player's events, received on one day ("YYYY-MM-DD", UTC). The batch id is the
+// client's: a batch sent again after a lost answer is stored once.
+struct AnalyticsBatch {
+    std::string playFabId;
+    std::string batchId;
+    std::string day;
+    std::vector<AnalyticsEvent> events;
+};
+
+enum class AnalyticsResult { Stored, Duplicate, OverDailyLimit };
+
+// A client's id for one of its writes: ids are the player's own, and the fingerprint (of the
+// request's method, path and body) tells a retry from another request under the same id.
+struct RequestKey {
+    std::string playFabId;
+    std::string requestId;
+    std::string fingerprint;
+};
+
+// What a write with a client id left: the fingerprint it was recorded with and its answer,
+// none when the server stopped after the write and before it kept the answer.
+struct KeptReply {
+    std::string fingerprint;
+    std::optional<unsigned> status;
+    std::string body;
 };
 
 // Which account column a look-up goes by.
@@ -250,6 +293,8 @@ class Store {
     virtual std::optional<MatchRecord> FindMatch(const std::string& id) = 0;
     virtual std::vector<SharedRecord> GetSharedData(const std::string& matchId) = 0;
     virtual void SaveMatch(const MatchUpdate& update) = 0;
+    // The match's accepted turns in order, for its record; kept as long as the match.
+    virtual std::vector<MatchTurn> GetMatchTurns(const std::string& matchId) = 0;
     // The player's outcomes, oldest first.
     virtual std::vector<Outcome> GetOutcomes(const std::string& playFabId) = 0;
     // Drops matches ended before the time with their records, and tickets created before it.
@@ -268,6 +313,20 @@ class Store {
     virtual std::vector<FriendRelation> LoadRelations(std::size_t& skipped) = 0;
     virtual void SaveRelation(const FriendRelation& relation) = 0;
     virtual void DeleteRelation(const std::array<std::string, 2>& players) = 0;
+
+    // Analytics: stores the batch unless its id was stored before for the player, or the
+    // player's events of that day would pass dailyLimit (then nothing is stored).
+    virtual AnalyticsResult AddAnalytics(const AnalyticsBatch& batch, std::size_t dailyLimit) = 0;
+    // The number of events per name received on the day, by name.
+    virtual std::map<std::string, std::int64_t> AnalyticsSummary(const std::string& day) = 0;
+
+    // Answers of writes with a client id (see RequestClaim: the write's own transaction records
+    // the id first). KeepReply stores the answer, recording the id too when no write did.
+    virtual std::optional<KeptReply> FindReply(const std::string& playFabId,
+                                               const std::string& requestId) = 0;
+    virtual void KeepReply(const RequestKey& key, unsigned status, const std::string& body,
+                           UnixTime now) = 0;
+    virtual void PurgeReplies(UnixTime before) = 0;
 };
 
 // deviceKey: the 32 bytes that key the device ids' hashes and seal them (see DeviceSeal); empty

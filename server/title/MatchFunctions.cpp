@@ -62,6 +62,21 @@ json MatchLeave(match::Matches& matches, const ScriptContext& context, const jso
     return Result(matches.Leave(context.caller.playFabId, id, ended == "1"));
 }
 
+// The record of the caller's match: its turns as he sees the board, and how it ended. "result"
+// is true once the match has ended.
+json GetMatchRecord(match::Matches& matches, const ScriptContext& context, const json& parameter) {
+    Params p(Members(parameter));
+    auto game = matches.GameOf(context.caller.playFabId, p.String("MatchID", 1, kMaxMatchId));
+    if (!game)
+        throw TitleError(ErrorCode::NotAuthorized, "Only a member can read the match's record");
+    json turns = json::array();
+    for (const auto& turn : game->turns)
+        turns.push_back({{"Source", turn.source}, {"Target", turn.target}});
+    return json{{"result", game->ended},        {"RuleSet", rules::RuleSetName(game->ruleSet)},
+                {"StartPlayer", game->starter}, {"Winner", game->winner},
+                {"Ended", game->endedAt},       {"Turns", std::move(turns)}};
+}
+
 }  // namespace
 
 void NoteMatchPresence(social::Presence& presence, const std::string& caller,
@@ -91,6 +106,11 @@ void RegisterMatchFunctions(CloudScript& scripts, match::Matches& matches,
             return result;
         });
     }
+    // Reading the record of a match says nothing about being in it.
+    scripts.Register("GetMatchRecord",
+                     [&matches](const ScriptContext& context, const json& parameter) {
+                         return GetMatchRecord(matches, context, parameter);
+                     });
 }
 
 }  // namespace server::title

@@ -6,8 +6,9 @@
 
 namespace server::title {
 
-// "PrepareMatchSafe", "MatchAction", "MatchTimeout" and "MatchLeave", each acting for the caller.
-// Each call is also the caller's sign of life in his match (or of its end) for his friends.
+// "PrepareMatchSafe", "MatchAction", "MatchTimeout", "MatchLeave" and "GetMatchRecord", each
+// acting for the caller. Each call but the record's is also the caller's sign of life in his
+// match (or of its end) for his friends.
 void RegisterMatchFunctions(CloudScript& scripts, match::Matches& matches,
                             social::Presence& presence, match::Clock clock);
 

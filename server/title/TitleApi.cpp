@@ -38,6 +38,7 @@ TitleApi::TitleApi(TitleServices services, TitleSettings settings)
       matches_(services.matches),
       friends_(services.friends),
       signIn_(services.signIn),
+      replays_(services.replays),
       settings_(std::move(settings)),
       passwordCalls_(settings_.passwordCallsPerSecond, settings_.passwordCallsPerSecond * 4),
       hashes_(settings_.concurrentHashes, settings_.queuedHashes, std::chrono::seconds(3)),
@@ -132,6 +133,19 @@ http::Response TitleApi::Handle(const http::Request& request) {
     if ((entry.flags & Lookup) && !OwnAccountOnly(call) && !lookups_.Allow(request.remote))
         return ErrorResponse(ErrorCode::APIClientRequestRateLimitExceeded,
                              "Too many look-ups; try again later");
+    // Logged-in writes: a retry under the client's request id gets the first answer.
+    if (replays_ && (entry.flags & NeedsLogin) && (entry.flags & Blocks))
+        return replays_->Run(
+            call.Caller().playFabId, request, [&] { return Run(entry, call, request); },
+            [](unsigned status, const std::string& message) {
+                return ErrorResponse(
+                    status == 409 ? ErrorCode::RequestAlreadyApplied : ErrorCode::InvalidParams,
+                    message);
+            });
+    return Run(entry, call, request);
+}
+
+http::Response TitleApi::Run(const Entry& entry, Call& call, const http::Request& request) {
     try {
         if (entry.text)
             return SuccessResponseText((this->*entry.text)(call));

@@ -12,6 +12,7 @@
 #include "http/Authenticator.h"
 #include "http/Message.h"
 #include "http/RateLimiter.h"
+#include "http/RequestReplay.h"
 #include "http/Security.h"
 #include "http/WorkGate.h"
 #include "match/Matches.h"
@@ -45,6 +46,7 @@ struct TitleServices {
     match::Matches& matches;
     social::Friends& friends;
     oidc::SignInProviders* signIn = nullptr;  // none: Google and Facebook sign-in are off
+    http::RequestReplay* replays = nullptr;   // none: client request ids are not honoured
 };
 
 // What an operation gets: its members, and the caller when the operation needs a login.
@@ -144,6 +146,8 @@ class TitleApi : public http::Handler {
         Operation op;
         TextOperation text = nullptr;
     };
+    http::Response Run(const Entry& entry, Call& call, const http::Request& request);
+
     std::map<std::string, Entry> operations_;
     store::Store& store_;
     http::Authenticator& auth_;
@@ -152,6 +156,7 @@ class TitleApi : public http::Handler {
     match::Matches& matches_;
     social::Friends& friends_;
     oidc::SignInProviders* signIn_;
+    http::RequestReplay* replays_;
     TitleSettings settings_;
     http::RateLimiter passwordCalls_;
     http::WorkGate hashes_;

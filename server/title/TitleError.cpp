@@ -15,6 +15,7 @@ unsigned UsualStatus(ErrorCode code) {
         case ErrorCode::InvalidRequest:
             return 404;
         case ErrorCode::ConcurrentEditError:
+        case ErrorCode::RequestAlreadyApplied:
             return 409;
         case ErrorCode::InvalidContentType:
             return 415;
@@ -124,6 +125,8 @@ const char* ErrorName(ErrorCode code) {
             return "InvalidIdentityToken";
         case ErrorCode::MatchmakingTicketAlreadyCompleted:
             return "MatchmakingTicketAlreadyCompleted";
+        case ErrorCode::RequestAlreadyApplied:
+            return "RequestAlreadyApplied";
     }
     return "UnknownError";
 }

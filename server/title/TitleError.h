@@ -38,6 +38,7 @@ enum class ErrorCode {
     NotImplemented = 1500,
     ExpiredToken = 1501,
     InvalidIdentityToken = 1502,
+    RequestAlreadyApplied = 1510,
     MatchmakingTicketAlreadyCompleted = 2057,
 };
 

@@ -16,6 +16,7 @@
 #include "online/CasualNetService.h"
 #include "online/OnlineMatchLink.h"
 #include "online/PlayNetService.h"
+#include "platform/SDKManager.h"
 #include "progression/FirebaseConnector.h"
 #include "progression/HttpFirebaseDatabase.h"
 #include "rules/Checkers.h"
@@ -26,7 +27,7 @@
 
 namespace app {
 
-BackendServices::BackendServices(const Options& options) {
+BackendServices::BackendServices(const Options& options) : platform_(options) {
     if (options.server) {
         serverUrl_ = *options.server;
         engine::Log::Info("Backend server " + serverUrl_);
@@ -54,13 +55,12 @@ BackendServices::BackendServices(const Options& options) {
     matchLink_ = std::make_unique<online::OnlineMatchLink>(online::PlayNetService::Instance());
     rules::Checkers::SetMatchLink(matchLink_.get());
     databaseAfterLogin_ = backend::AccountService::Instance().OnLogin.Subscribe([this](bool ok) {
-        auto& connector = progression::FirebaseConnector::Instance();
-        if (!ok || connector.IsInited())
-            return;
-        connector.Init(std::make_unique<progression::HttpFirebaseDatabase>(
-            progression::DatabaseSettings{serverUrl_},
-            [api = api_.get()] { return api->GetAuthenticationContext().SessionTicket; },
-            progression::DatabaseTransport::Through(engine::HttpClient::Shared())));
+        if (ok)
+            StartDatabase();
+    });
+    databaseSdkReady_ = platform::SDKManager::OnFirebaseInit.Subscribe([this] {
+        databaseSdkIsReady_ = true;
+        StartDatabase();
     });
     // After the database: the services hear of a login once it is ready.
     progression_ = std::make_unique<ProgressionServices>(
@@ -71,6 +71,17 @@ BackendServices::BackendServices(const Options& options) {
     friends_ = std::make_unique<FriendServices>(backend::PlayFabService::Instance(),
                                                 backend::AccountService::Instance(),
                                                 progression_->Scores());
+}
+
+void BackendServices::StartDatabase() {
+    auto& connector = progression::FirebaseConnector::Instance();
+    if (!databaseSdkIsReady_ || !backend::AccountService::Instance().IsLoggedIn() ||
+        connector.IsInited())
+        return;
+    connector.Init(std::make_unique<progression::HttpFirebaseDatabase>(
+        progression::DatabaseSettings{serverUrl_},
+        [api = api_.get()] { return api->GetAuthenticationContext().SessionTicket; },
+        progression::DatabaseTransport::Through(engine::HttpClient::Shared())));
 }
 
 // Google and Facebook through the providers the server announces, in the system browser.
@@ -86,7 +97,7 @@ void BackendServices::StartSignIn(const Options& options) {
     account.SetSignInPlatforms(&signIn_->Google(), &signIn_->Facebook());
     account.SetAnalyticsReporter([](const std::string& name) {
         if (session::SessionServices* services = ui::Services())
-            services->sdk->LogGenericEvent(name);
+            services->sdk->LogProfileEvent(name, "");
     });
 }
 
@@ -96,6 +107,7 @@ BackendServices::~BackendServices() {
         rules::Checkers::SetMatchLink(nullptr);
         online::PlayNetService::Install(nullptr);
         databaseAfterLogin_.Reset();
+        databaseSdkReady_.Reset();
         friends_.reset();
         progression_.reset();
         progression::FirebaseConnector::Instance().Init(nullptr);
@@ -120,6 +132,10 @@ bool BackendServices::OnlineBusy() const {
 }
 
 void BackendServices::Plug(engine::SceneObject& object, session::SessionServices& services) {
+    std::function<std::string()> ticket;
+    if (api_)
+        ticket = [api = api_.get()] { return api->GetAuthenticationContext().SessionTicket; };
+    platform_.Plug(object, services, serverUrl_, std::move(ticket));
     if (!Connected())
         return;
     object.AddComponent<backend::FrameTimersDriver>(*timers_);

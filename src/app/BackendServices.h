@@ -6,6 +6,7 @@
 #include "app/EmbeddedServer.h"
 #include "app/FriendAdapters.h"
 #include "app/Options.h"
+#include "app/PlatformServices.h"
 #include "app/ProgressionServices.h"
 #include "engine/Event.h"
 
@@ -50,7 +51,9 @@ class BackendServices {
 
   private:
     void StartSignIn(const Options& options);
+    void StartDatabase();
 
+    PlatformServices platform_;
     EmbeddedServer embedded_;
     std::string serverUrl_;
     std::unique_ptr<backend::FrameTimers> timers_;
@@ -61,8 +64,11 @@ class BackendServices {
     std::unique_ptr<ProgressionServices> progression_;
     std::unique_ptr<FriendServices> friends_;
     std::unique_ptr<rules::MatchLink> matchLink_;
-    // The database signs in with the title session: it is ready after the first login.
+    // The database starts once its SDK is ready and, as it signs in with the title session,
+    // after the first login.
     engine::Subscription databaseAfterLogin_;
+    engine::Subscription databaseSdkReady_;
+    bool databaseSdkIsReady_ = false;
 };
 
 }  // namespace app

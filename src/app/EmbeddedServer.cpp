@@ -30,6 +30,8 @@ std::optional<std::string> EmbeddedServer::Start(const std::filesystem::path& da
     options.database = dataDir / "server.db";
     options.dataDir = dataDir;
     options.wordLists = settings::Storage::WordListsIn(assetsDir);
+    // The recommended games come from the game's own assets, as an installed server serves them.
+    options.assets = assetsDir;
     options.threads = kServerThreads;
     options.devIdentityProvider = devIdentityProvider;
     // The referee times turns and counts draws with the values the game itself plays by.

@@ -3,6 +3,7 @@
 #include "engine/Log.h"
 #include "social/FriendService.h"
 #include "social/ScoreFriendData.h"
+#include "ui/screens/ScreenParts.h"
 
 namespace app {
 
@@ -45,7 +46,13 @@ void SessionFriends::CancelAction(const std::string& playFabId) {
 FriendServices::FriendServices(backend::PlayFabService& queue, backend::AccountService& account,
                                progression::ScoreService& scores)
     : data_(std::make_unique<social::ScoreFriendData>(scores)) {
-    social::FriendService::Install(std::make_unique<social::FriendService>(queue, account, *data_));
+    social::FriendHooks hooks;
+    hooks.profileEvent = [](const std::string& name, const std::string& value) {
+        if (session::SessionServices* services = ui::Services())
+            services->sdk->LogProfileEvent(name, value);
+    };
+    social::FriendService::Install(
+        std::make_unique<social::FriendService>(queue, account, *data_, std::move(hooks)));
 }
 
 FriendServices::~FriendServices() {

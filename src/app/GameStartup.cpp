@@ -13,6 +13,7 @@
 #include "engine/scene/SceneObject.h"
 #include "online/OnlineService.h"
 #include "online/VersionHelper.h"
+#include "promo/RecGamesSetup.h"
 #include "session/BoardObjects.h"
 #include "session/GameController.h"
 #include "session/GameMode.h"
@@ -70,6 +71,7 @@ void StartGame(engine::Runtime& runtime, const Options& options, BackendServices
     settings::Storage::Load(options.assetsDir);
     ui::RegisterUiComponents();
     session::RegisterBoardComponents();
+    promo::StartRecGames(options.dataDir, backend.ServerUrl());
 
     // The scene controller and the match controller live for the whole run; the flow starts at
     // state None on the first frame.

@@ -17,6 +17,7 @@ const char* const kUsage =
     "~/.local/share/checkers)\n"
     "  --assets-dir DIR    the game's assets (default: those installed with the program)\n"
     "  --headless          no window; a simulated clock of 60 frames a second, run flat out\n"
+    "  --ask-consent       headless: ask for analytics consent at start-up as a window does\n"
     "  --script FILE       scripted input (see README.md)\n"
     "  --screenshot FILE   write a PNG of the last frame when the game ends\n"
     "  --open FILE         a PDN game file, shown move by move from the main menu\n"
@@ -125,7 +126,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         };
         std::string v;
         if (flag == "--headless" || flag == "--help" || flag == "-h" || flag == "--autoplay" ||
-            flag == "--online" || flag == "--version") {
+            flag == "--online" || flag == "--version" || flag == "--ask-consent") {
             if (inlineValue) {
                 error = flag + " takes no value";
                 return std::nullopt;
@@ -138,6 +139,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 o.autoplay.online = true;
             else if (flag == "--version")
                 o.version = true;
+            else if (flag == "--ask-consent")
+                o.askConsent = true;
             else
                 o.help = true;
         } else if (flag == "--games") {

@@ -16,6 +16,8 @@ struct Options {
     std::filesystem::path dataDir;
     std::filesystem::path assetsDir;
     bool headless = false;
+    // Headless runs have nobody to answer the consent dialog at start-up, unless asked for.
+    bool askConsent = false;
     std::optional<std::filesystem::path> script;
     std::optional<std::filesystem::path> screenshot;
     // A PDN file shown in the replay screen once the main menu is reached.

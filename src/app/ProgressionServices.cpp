@@ -50,10 +50,16 @@ class SessionScore final : public session::ScoreService {
     void SetScoreWin() override { score_.SetScoreWin(); }
     void SetScoreDraw() override { score_.SetScoreDraw(); }
     void SetScoreLose() override { score_.SetScoreLose(); }
-    void SubmitMatch(const std::string& id, const std::string& name, rules::GameEnd result,
-                     settings::ColorSelectionTypes colour) override {
+    void SubmitMatch(const session::PlayedMatch& played) override {
+        progression::Match match;
+        match.OpponentId = played.opponentId;
+        match.Opponent = played.opponentName;
+        match.Result = played.result;
+        match.Color = played.colour;
         // The match end comes before the next match can change the rule set.
-        history_.SubmitMatch(id, name, result, colour, rules::RulesData::Instance().activeRuleSet);
+        match.RuleSet = rules::RulesData::Instance().activeRuleSet;
+        match.MatchId = played.matchKey;
+        history_.SubmitMatch(std::move(match));
     }
     void DirectAvatarUpdate(const std::string& id, const std::string& avatar) override {
         avatars_.DirectAvatarUpdate(id, avatar);
@@ -92,9 +98,15 @@ progression::StatsAnalytics SdkAnalytics() {
     };
     analytics.TimeTracking = [](const std::string& name) {
         if (session::SessionServices* services = ui::Services())
-            services->sdk->LogGenericEvent(name);
+            services->sdk->LogTimeTracking(name);
     };
     return analytics;
+}
+
+// The profile analytics events of the avatars and badges that become known.
+void ProfileEvent(const std::string& name, const std::string& suffix) {
+    if (session::SessionServices* services = ui::Services())
+        services->sdk->LogProfileEvent(name, suffix);
 }
 
 // The storage object "GeneralPlayFabStorage" through the command queue; only final failures
@@ -171,6 +183,18 @@ ProgressionServices::ProgressionServices(backend::AccountService& account,
         }));
     account_.SetNameReporter(
         [this](const std::string& id, const std::string& name) { score_->SetName(name, id); });
+    ReportProfileChoices();
+}
+
+void ProgressionServices::ReportProfileChoices() {
+    subscriptions_.push_back(
+        avatars_->OnPlayerAvatarUpdated().Subscribe([this](const std::string& id) {
+            ProfileEvent("profile_avatar_", avatars_->GetPlayerAvatar(id).GetOrigin());
+        }));
+    subscriptions_.push_back(
+        badges_->OnPlayerBadgeUpdated().Subscribe([this](const std::string& id) {
+            ProfileEvent("profile_badge_", std::to_string(badges_->GetPlayerBadge(id).selectionId));
+        }));
 }
 
 void ProgressionServices::MakeAchievements(

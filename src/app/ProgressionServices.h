@@ -49,6 +49,7 @@ class ProgressionServices {
 
   private:
     void MakeAchievements(std::function<void(double, std::function<void()>)> later);
+    void ReportProfileChoices();
 
     backend::AccountService& account_;
     std::unique_ptr<progression::PlayerAccount> player_;

@@ -114,4 +114,12 @@ engine::Event<rules::Players>& SessionMatch::OnPlayerLeft() {
     return exchange_.OnPlayerLeft;
 }
 
+std::string SessionMatch::MatchId() const {
+    return net_.GetLastMatchId();
+}
+
+void SessionMatch::FetchRecord(std::function<void(std::optional<session::ServerRecord>)> done) {
+    net_.FetchRecord(std::move(done));
+}
+
 }  // namespace app

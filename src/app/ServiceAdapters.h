@@ -55,6 +55,8 @@ class SessionMatch final : public session::MatchService {
     engine::Event<bool>& OnActionSubmitted() override;
     engine::Event<bool>& OnTimeoutSubmitted() override;
     engine::Event<rules::Players>& OnPlayerLeft() override;
+    std::string MatchId() const override;
+    void FetchRecord(std::function<void(std::optional<session::ServerRecord>)> done) override;
 
   private:
     online::PlayNetService& net_;

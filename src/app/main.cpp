@@ -20,6 +20,7 @@
 #include "engine/platform/Device.h"
 #include "engine/platform/Lifecycle.h"
 #include "engine/sdl/SdlWindowBackend.h"
+#include "promo/RecGamesDownloader.h"
 #include "ui/screens/MenuControllerReplay.h"
 
 namespace {
@@ -101,7 +102,8 @@ int main(int argc, char** argv) {
         engine::HeadlessOptions headless;
         // The server's waits (a ticket's give-up, a turn's time-out) run on its real clock.
         headless.speedLimit = [&] {
-            return backendServices.OnlineBusy() ? options->timeScale : 0.0;
+            const bool busy = backendServices.OnlineBusy() || promo::RecGamesDownloader::Running();
+            return busy ? options->timeScale : 0.0;
         };
         std::unique_ptr<engine::Backend> backend = options->headless
                                                        ? engine::CreateHeadlessBackend(headless)

@@ -18,6 +18,7 @@ struct CloudFunctions {
     static constexpr const char* MATCH_TIMEOUT = "MatchTimeout";
     static constexpr const char* MATCH_LEAVE = "MatchLeave";
     static constexpr const char* MATCH_PREPARE = "PrepareMatchSafe";
+    static constexpr const char* MATCH_RECORD = "GetMatchRecord";
 };
 
 }  // namespace backend

@@ -83,6 +83,9 @@ void HttpPlayFabApi::Post(const std::string& endpoint, json body, Auth auth, Raw
     request.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
     if (auth == Auth::Ticket && context_.IsClientLoggedIn()) {
         request.headers.emplace_back("X-Authorization", context_.SessionTicket);
+        if (!commandId_.empty())
+            request.headers.emplace_back("X-Request-Id",
+                                         commandId_ + "." + std::to_string(++commandCalls_));
     }
     request.body = body.dump();
     send_(std::move(request), [endpoint, onData = std::move(onData),
@@ -110,6 +113,15 @@ void HttpPlayFabApi::Post(const std::string& endpoint, json body, Auth auth, Raw
 template <typename R>
 void HttpPlayFabApi::Call(const std::string& endpoint, json body, ResultHandler<R> onResult,
                           ErrorHandler onError) {
+    // A write sent again whose first run was applied but whose answer was lost: for a call that
+    // answers nothing that is plainly done.
+    if constexpr (std::is_same_v<R, EmptyResult>)
+        onError = [onResult, onError = std::move(onError)](PlayFabError error) {
+            if (error.Error == PlayFabErrorCode::RequestAlreadyApplied)
+                onResult(std::make_shared<R>());
+            else
+                onError(std::move(error));
+        };
     Post(
         endpoint, std::move(body), Auth::Ticket,
         [endpoint, onResult = std::move(onResult), onError](const json& data) {

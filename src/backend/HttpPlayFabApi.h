@@ -26,6 +26,10 @@ class HttpPlayFabApi final : public PlayFabApi {
     void SetAuthenticationContext(AuthenticationContext context) override {
         context_ = std::move(context);
     }
+    void BeginCommand(const std::string& requestId) override {
+        commandId_ = requestId;
+        commandCalls_ = 0;
+    }
 
     void LoginWithAndroidDeviceID(const LoginWithAndroidDeviceIDRequest& request,
                                   ResultHandler<LoginResult> onResult,
@@ -102,6 +106,8 @@ class HttpPlayFabApi final : public PlayFabApi {
     PlayFabSettings settings_;
     HttpSend send_;
     AuthenticationContext context_;
+    std::string commandId_;  // empty: calls carry no request id
+    int commandCalls_ = 0;
 };
 
 }  // namespace backend

@@ -32,6 +32,10 @@ class PlayFabApi {
     virtual ~PlayFabApi() = default;
 
     virtual const AuthenticationContext& GetAuthenticationContext() const = 0;
+    // The queued command whose calls follow. Its calls carry request ids made from this one
+    // (one per call, in call order), so a command run again after a failure sends the same ids
+    // and the server applies its writes once.
+    virtual void BeginCommand(const std::string& requestId) { (void)requestId; }
     virtual void SetAuthenticationContext(AuthenticationContext context) = 0;
 
     // Logins set the authentication context on success.

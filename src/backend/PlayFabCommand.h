@@ -45,6 +45,8 @@ class PlayFabCommand : public ICommand, public std::enable_shared_from_this<Play
     SuccessHandler ResultCallback;
 
     ExecutionStates State = ExecutionStates::Init;
+    // Set by the queue each time the command is requested; kept while it is retried.
+    std::string RequestId;
     QueueLimits Limit = QueueLimits::Multiple;
     ExecutionPriority Priority = ExecutionPriority::Mid;
     std::function<void(ExecutionStates)> StateChanged;

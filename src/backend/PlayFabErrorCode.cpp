@@ -83,6 +83,8 @@ std::string_view ErrorCodeName(PlayFabErrorCode code) {
             return "ExpiredToken";
         case InvalidIdentityToken:
             return "InvalidIdentityToken";
+        case RequestAlreadyApplied:
+            return "RequestAlreadyApplied";
         case MatchmakingTicketAlreadyCompleted:
             return "MatchmakingTicketAlreadyCompleted";
     }

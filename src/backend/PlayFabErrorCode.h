@@ -43,9 +43,10 @@ enum class PlayFabErrorCode : int {
     AccountDeleted = 1322,
     APIConcurrentRequestLimitExceeded = 1342,
     TitleDeleted = 1347,
-    NotImplemented = 1500,        // this server's own: not provided yet
-    ExpiredToken = 1501,          // this server's own
-    InvalidIdentityToken = 1502,  // this server's own: a Google or Facebook token refused
+    NotImplemented = 1500,         // this server's own: not provided yet
+    ExpiredToken = 1501,           // this server's own
+    InvalidIdentityToken = 1502,   // this server's own: a Google or Facebook token refused
+    RequestAlreadyApplied = 1510,  // this server's own: a retried write applied, answer lost
     MatchmakingTicketAlreadyCompleted = 2057,
 };
 

@@ -1,5 +1,6 @@
 #include "backend/PlayFabService.h"
 
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -15,7 +16,17 @@ std::unique_ptr<PlayFabService>& Installed() {
 }
 }  // namespace
 
-PlayFabService::PlayFabService(PlayFabApi& api, FrameTimers& timers) : api_(api), timers_(timers) {}
+PlayFabService::PlayFabService(PlayFabApi& api, FrameTimers& timers) : api_(api), timers_(timers) {
+    std::random_device random;
+    std::uniform_int_distribution<unsigned> digit(0, 15);
+    for (int i = 0; i < 16; ++i)
+        requestPrefix_ += "0123456789abcdef"[digit(random)];
+}
+
+// Unique across the game's runs (the random prefix) and within one (the count).
+std::string PlayFabService::NextRequestId() {
+    return requestPrefix_ + "-" + std::to_string(++requests_);
+}
 
 PlayFabService::~PlayFabService() {
     if (RetryWaiter)
@@ -98,6 +109,7 @@ void PlayFabService::Request(std::shared_ptr<PlayFabCommand> command) {
         }
     }
     command->RegisterService(*this);
+    command->RequestId = NextRequestId();
     engine::Log::Info("Command( " + std::to_string(queue_.Count()) +
                       " ) added: " + std::string(command->ClassName()));
     queue_.Add(command);
@@ -113,6 +125,7 @@ void PlayFabService::Dispatch() {
     auto command = queue_.Get();
     command->MoveExecution(PlayFabCommand::ExecutionStates::Running);
     engine::Log::Info("Execute request: " + std::string(command->ClassName()));
+    api_.BeginCommand(command->RequestId);
     command->SafeExecution();
 }
 

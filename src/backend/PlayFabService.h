@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,6 +65,7 @@ class PlayFabService {
     bool IsRunningCommand(const PlayFabCommand& command) const;
     void SetOnline(bool online);
     void StartRetryPause();
+    std::string NextRequestId();
 
     PlayFabApi& api_;
     FrameTimers& timers_;
@@ -73,6 +75,8 @@ class PlayFabService {
     bool LastOnlineState = false;
     std::optional<FrameTimers::Id> RetryWaiter;
     bool RunningRequest = false;
+    std::string requestPrefix_;
+    std::uint64_t requests_ = 0;
 };
 
 }  // namespace backend

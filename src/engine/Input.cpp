@@ -217,6 +217,9 @@ void Input::Dispatch(const SceneManager& scenes) {
             case Kind::Key:
                 OnKey(scenes, item.key);
                 break;
+            case Kind::Drop:
+                fileDropped.Raise(item.text);
+                break;
         }
     }
 }

@@ -30,6 +30,8 @@ class Input {
     void Scroll(Vec2 p, float amount) { queue_.push_back({Kind::Scroll, p, {}, {}, amount}); }
     void TextInput(std::string utf8) { queue_.push_back({Kind::Text, {}, std::move(utf8), {}}); }
     void KeyPress(Key key) { queue_.push_back({Kind::Key, {}, {}, key}); }
+    // A file dropped on the window (its path).
+    void FileDrop(std::string path) { queue_.push_back({Kind::Drop, {}, std::move(path), {}}); }
 
     // Delivers a tap straight to the object, as if it had been tapped (the script's
     // "tap object"). False when the object is inactive or takes no taps.
@@ -54,9 +56,11 @@ class Input {
     Event<Key> keyPressed;
     // The back end starts or stops the platform's text input with these.
     Event<bool> textInputWanted;
+    // Raised for every file dropped on the window, with its path.
+    Event<const std::string&> fileDropped;
 
   private:
-    enum class Kind { Down, Move, Up, Scroll, Text, Key };
+    enum class Kind { Down, Move, Up, Scroll, Text, Key, Drop };
     struct Item {
         Kind kind;
         Vec2 p;

@@ -25,8 +25,13 @@ Resources& Resources::Get() {
 
 void Resources::SetRoot(std::filesystem::path root) {
     root_ = std::move(root);
+    mounts_.clear();
     json_.clear();
     reported_.clear();
+}
+
+void Resources::Mount(std::string prefix, std::filesystem::path folder) {
+    mounts_[std::move(prefix)] = std::move(folder);
 }
 
 void Resources::ReportMissing(std::string_view path) {
@@ -38,6 +43,10 @@ std::optional<std::filesystem::path> Resources::Resolve(
     std::string_view path, std::initializer_list<std::string_view> extensions, bool report) {
     if (SafeRelative(path)) {
         std::filesystem::path base = root_ / std::filesystem::path(path);
+        for (const auto& [prefix, folder] : mounts_) {
+            if (path.starts_with(prefix))
+                base = folder / std::filesystem::path(path.substr(prefix.size()));
+        }
         std::error_code ec;
         if (std::filesystem::is_regular_file(base, ec))
             return base;

@@ -22,6 +22,9 @@ class Resources {
 
     void SetRoot(std::filesystem::path root);
     const std::filesystem::path& Root() const { return root_; }
+    // Paths that start with `prefix` ("Downloads/") resolve inside `folder` (downloaded
+    // pictures in the data directory) instead of the assets folder; until the next SetRoot.
+    void Mount(std::string prefix, std::filesystem::path folder);
 
     // The file behind a resource path, or none (reported) when no such file exists.
     std::optional<std::filesystem::path> Resolve(std::string_view path,
@@ -37,6 +40,7 @@ class Resources {
 
   private:
     std::filesystem::path root_;
+    std::map<std::string, std::filesystem::path, std::less<>> mounts_;
     std::map<std::string, nlohmann::json, std::less<>> json_;
     std::set<std::string, std::less<>> reported_;
 };

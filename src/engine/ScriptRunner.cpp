@@ -161,6 +161,10 @@ std::optional<std::vector<ScriptCommand>> ScriptRunner::Parse(std::string_view t
             c.text = std::string(Trim(rest));
             if (c.text.empty() || c.text.find_first_of(" \t") != std::string::npos)
                 why = "send needs one event name";
+        } else if (c.verb == "drop") {
+            c.text = std::string(Trim(rest));
+            if (c.text.empty())
+                why = "drop needs a file path";
         } else if (c.verb == "wait") {
             auto s = Seconds(Trim(rest));
             if (s)
@@ -223,7 +227,7 @@ void ScriptRunner::Tick() {
     while (!Finished() && !runtime_.QuitRequested()) {
         const ScriptCommand& c = commands_[next_];
         // One pointer event or key per frame, as a player would.
-        const bool oneAFrame = IsPointerVerb(c.verb) || c.verb == "key";
+        const bool oneAFrame = IsPointerVerb(c.verb) || c.verb == "key" || c.verb == "drop";
         if (!Run(c))
             return;
         if (Failed())
@@ -301,6 +305,11 @@ bool ScriptRunner::Run(const ScriptCommand& c) {
     if (c.verb == "key") {
         Log::Info("[Script] key " + c.text);
         runtime_.GetInput().KeyPress(*KeyNamed(c.text));
+        return true;
+    }
+    if (c.verb == "drop") {
+        Log::Info("[Script] drop " + c.text);
+        runtime_.GetInput().FileDrop(c.text);
         return true;
     }
     if (c.verb == "send") {

@@ -51,6 +51,7 @@ bool IsFriendMatchId(const std::string& id) {
 
 void PlayNetService::PrepareMatch(const std::string& id) {
     ActiveID = id;
+    LastMatchId = id;
     SetMatch(MatchStates::Preparing);
     engine::Log::Info("Prepare Game");
     json parameter = {{"MatchID", id}};

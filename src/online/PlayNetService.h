@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include "backend/PlayFabCommand.h"
 #include "engine/Event.h"
 #include "online/SharedData.h"
+#include "session/ServerRecord.h"
 #include "session/SessionTypes.h"
 
 namespace backend {
@@ -65,6 +67,15 @@ class PlayNetService {
     // gameEndend: the game was decided; otherwise the player gives up.
     void SendLeave(bool gameEndend);
     std::string GetDataValue(const std::string& key) const;
+
+    using RecordDone = std::function<void(std::optional<session::ServerRecord>)>;
+    static constexpr int kRecordAttempts = 6;
+    static constexpr double kRecordRetrySeconds = 2.0;
+    // The server's record of the last prepared match once it has ended there (asked again a
+    // few times while it still runs); none when it cannot be had.
+    void FetchRecord(RecordDone done, int attemptsLeft = kRecordAttempts);
+    // The id of the last match prepared, kept after the match.
+    const std::string& GetLastMatchId() const { return LastMatchId; }
 
     bool HasActiveRequest() const {
         return ActiveRequest != nullptr || !ActiveID.empty() || ActiveRoutine.has_value();
@@ -130,6 +141,7 @@ class PlayNetService {
     const backend::AccountService& account_;
 
     std::string ActiveID;
+    std::string LastMatchId;
     Command ActiveRequest;
     std::optional<backend::FrameTimers::Id> ActiveRoutine;
     SharedData Data;

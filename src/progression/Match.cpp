@@ -4,6 +4,7 @@
 
 #include "engine/Log.h"
 #include "progression/PlayerScore.h"
+#include "session/MatchRecorder.h"
 
 namespace progression {
 namespace {
@@ -35,6 +36,8 @@ nlohmann::json Match::ToJson() const {
                              {COLOR, static_cast<int>(Color)}};
     if (RuleSet)
         record[RULESET] = static_cast<int>(*RuleSet);
+    if (!MatchId.empty())
+        record[MATCHID] = MatchId;
     return record;
 }
 
@@ -63,6 +66,9 @@ std::optional<Match> Match::GenerateMatch(const std::string& key, const nlohmann
         if (value == 0 || value == 1)
             match.RuleSet = static_cast<rules::RuleSet>(value);
     }
+    if (auto id = record.find(MATCHID);
+        id != record.end() && id->is_string() && session::IsRecordKey(id->get<std::string>()))
+        match.MatchId = id->get<std::string>();
     return match;
 }
 

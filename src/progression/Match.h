@@ -20,6 +20,8 @@ struct Match {
     static constexpr const char* COLOR = "Color";
     // Not every record has it: those written before it was added show no rule set.
     static constexpr const char* RULESET = "RuleSet";
+    // The match's key among the game records of this device; older records have none.
+    static constexpr const char* MATCHID = "MatchID";
 
     int64_t Timestamp = 0;
     // Empty when the record's id is no player id (1 to 32 hexadecimal digits).
@@ -28,6 +30,8 @@ struct Match {
     rules::GameEnd Result = rules::GameEnd::Running;
     settings::ColorSelectionTypes Color = settings::ColorSelectionTypes::Black;
     std::optional<rules::RuleSet> RuleSet;
+    // Empty when the record has none that is a record key (see session::IsRecordKey).
+    std::string MatchId;
 
     // The record's key, the timestamp as a decimal string.
     std::string Key() const { return std::to_string(Timestamp); }

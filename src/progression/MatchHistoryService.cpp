@@ -6,6 +6,7 @@
 #include "engine/Log.h"
 #include "progression/PlayerScore.h"
 #include "progression/TimeHelper.h"
+#include "session/MatchRecorder.h"
 
 namespace progression {
 
@@ -106,12 +107,9 @@ void MatchHistoryService::Replace(const nlohmann::json& records) {
         lastMatches_.push_back(std::move(match));
 }
 
-void MatchHistoryService::SubmitMatch(const std::string& opponentId,
-                                      const std::string& opponentName, rules::GameEnd result,
-                                      settings::ColorSelectionTypes colour,
-                                      std::optional<rules::RuleSet> ruleSet) {
+void MatchHistoryService::SubmitMatch(Match match) {
     // A player who never chose a name is still an opponent: his id identifies him.
-    if (opponentName.empty() && !IsValidPlayerId(opponentId)) {
+    if (match.Opponent.empty() && !IsValidPlayerId(match.OpponentId)) {
         engine::Log::Error("Cant send match history without an opponent name");
         return;
     }
@@ -119,19 +117,17 @@ void MatchHistoryService::SubmitMatch(const std::string& opponentId,
         return;
     LoadMatches();  // a new account's stored matches come first
     Evict();
-    Match match;
     // Two matches ending in one second would share a key; the later one moves on a second.
     match.Timestamp = std::max(TimeHelper::GetTimestampSeconds(),
                                lastMatches_.empty() ? 0 : lastMatches_.back().Timestamp + 1);
-    match.OpponentId = IsValidPlayerId(opponentId) ? opponentId : "";
-    match.Opponent = opponentName;
-    match.Result = result;
-    match.Color = colour;
-    match.RuleSet = ruleSet;
+    if (!IsValidPlayerId(match.OpponentId))
+        match.OpponentId.clear();
+    if (!session::IsRecordKey(match.MatchId))
+        match.MatchId.clear();
     lastMatches_.push_back(match);
     unstored_.insert(match.Timestamp);
-    engine::Log::Info("Added Match: " + match.Key() + ", " + opponentName + " -> " +
-                      rules::GameEndName(result));
+    engine::Log::Info("Added Match: " + match.Key() + ", " + match.Opponent + " -> " +
+                      rules::GameEndName(match.Result));
     OnMatchAdded.Raise(match);
     Write(match);
 }

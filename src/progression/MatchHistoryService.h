@@ -29,9 +29,8 @@ class MatchHistoryService {
 
     // The one load of this account; nothing when it was started already.
     void LoadMatches();
-    void SubmitMatch(const std::string& opponentId, const std::string& opponentName,
-                     rules::GameEnd result, settings::ColorSelectionTypes colour,
-                     std::optional<rules::RuleSet> ruleSet);
+    // The played match gets its time here; an opponent id that is no player id is kept empty.
+    void SubmitMatch(Match played);
     // Oldest first.
     std::vector<Match> GetMatches() const { return {lastMatches_.begin(), lastMatches_.end()}; }
     bool Loaded() const { return loaded_; }

@@ -145,6 +145,26 @@ class Board {
         ClearMarks(squares);
     }
 
+    // The last step of a turn: the token on from stands on to (a king when king), the tokens
+    // marked Used and every placeholder leave the board, and no mark is left (marks only ever
+    // sit on records). Gives the squares of the tokens taken.
+    uint64_t EndTurn(uint64_t from, uint64_t to, Players owner, bool king) {
+        const uint64_t taken = m_.used & Records() & ~to;
+        const uint64_t gone = taken | from | to;
+        m_.player1 &= ~gone;
+        m_.player2 &= ~gone;
+        m_.kings &= ~gone;
+        m_.placeholders = 0;
+        m_.used = m_.source = m_.target = 0;
+        if (owner == Players::Player1)
+            m_.player1 |= to;
+        if (owner == Players::Player2)
+            m_.player2 |= to;
+        if (king && (owner == Players::Player1 || owner == Players::Player2))
+            m_.kings |= to;
+        return taken;
+    }
+
     // Whether the masks describe a board play can reach: the sides disjoint, placeholders on
     // no token, kings only on tokens, marks only on records and at most one per square, and
     // nothing on a light square. Every step asserts it in builds that check (see

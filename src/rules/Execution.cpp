@@ -1,10 +1,12 @@
+#include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstdlib>
 
 #include "engine/Log.h"
-#include "rules/BoardScan.h"
+#include "rules/Bitboard.h"
 #include "rules/Checkers.h"
-#include "rules/Probe.h"
+#include "rules/MoveGenerator.h"
 
 namespace rules {
 
@@ -17,11 +19,13 @@ int Sign(int32_t v) {
 }
 
 int DirectionIndex(int32_t dx, int32_t dy) {
-    for (int i = 0; i < OptionGrid::Rows; ++i) {
-        if (Offsets[i][0] == dx && Offsets[i][1] == dy)
-            return i;
-    }
-    return 0;
+    return dx < 0 ? (dy > 0 ? 0 : 1) : (dy > 0 ? 2 : 3);
+}
+
+// The squares strictly between s and t, which lie on one diagonal along direction i.
+uint64_t Between(const TokenData& s, Coords t, int i) {
+    return bits::Ray(Board::Mask(s.PosX, s.PosY), i) & ~bits::Ray(Board::Mask(t.X, t.Y), i) &
+           ~Board::Mask(t.X, t.Y);
 }
 
 // The Target-marked token the capture from s to t takes: for a man the square next to it
@@ -36,33 +40,23 @@ std::optional<Coords> CapturedToken(const Board& field, const TokenData& s, Coor
             return over;
         return std::nullopt;
     }
-    const int32_t distance = std::abs(t.X - s.PosX);
-    if (distance != std::abs(t.Y - s.PosY))
+    if (std::abs(t.X - s.PosX) != std::abs(t.Y - s.PosY))
         return std::nullopt;
-    std::optional<Coords> found;
-    for (int32_t d = 1; d < distance; ++d) {
-        const Coords c{s.PosX + d * dx, s.PosY + d * dy};
-        if (marked & Board::Mask(c.X, c.Y)) {
-            found = c;
-            if (dx > 0)
-                break;
-        }
-    }
-    return found;
+    const uint64_t found = marked & Between(s, t, DirectionIndex(dx, dy));
+    if (!found)
+        return std::nullopt;
+    // The lowest column: towards higher columns the nearest bit, else the farthest.
+    const uint64_t lowest = dx > 0 ? bits::Nearest(found, DirectionIndex(dx, dy))
+                                   : bits::Nearest(found, DirectionIndex(-dx, -dy));
+    return bits::CoordsOf(lowest);
 }
 
 // A king's plain move: within its range and over empty squares only.
 bool KingPathIsFree(const Board& field, const TokenData& s, Coords t, const probe::Limits& limits) {
-    const int32_t distance = std::abs(t.X - s.PosX);
-    if (distance > limits.kingRange)
+    if (std::abs(t.X - s.PosX) > limits.kingRange)
         return false;
-    const int32_t dx = Sign(t.X - s.PosX);
-    const int32_t dy = Sign(t.Y - s.PosY);
-    for (int32_t d = 1; d < distance; ++d) {
-        if (field.Occupied(s.PosX + d * dx, s.PosY + d * dy))
-            return false;
-    }
-    return true;
+    const int i = DirectionIndex(Sign(t.X - s.PosX), Sign(t.Y - s.PosY));
+    return (field.Tokens() & Between(s, t, i)) == 0;
 }
 
 // The refusals stay out of line: the probing plays millions of steps that pass every check.
@@ -76,32 +70,66 @@ bool KingPathIsFree(const Board& field, const TokenData& s, Coords t, const prob
     return std::nullopt;
 }
 
+// The live match writes these for every step: they are built in place, without allocating.
 [[gnu::noinline]] void LogAction(const TokenData& s, Coords t) {
-    std::string line = "(";
-    line += PlayerName(s.Owner);
-    line += ") Action: ";
-    line += s.Position().Name();
-    line += " -> ";
-    line += t.Name();
-    Log::Info(line);
+    char line[64];
+    const int length =
+        std::snprintf(line, sizeof line, "(%s) Action: %c%d -> %c%d", PlayerName(s.Owner),
+                      static_cast<char>(64 + s.PosX), s.PosY, static_cast<char>(64 + t.X), t.Y);
+    Log::Info(std::string_view(line, std::clamp<int>(length, 0, sizeof line - 1)));
+}
+
+// A line of fixed text and one value, built in place like the action line.
+template <typename Value>
+[[gnu::noinline]] void LogValue(const char* format, Value value) {
+    char line[64];
+    const int length = std::snprintf(line, sizeof line, format, value);
+    Log::Info(std::string_view(line, std::clamp<int>(length, 0, sizeof line - 1)));
 }
 
 // Whether the capture from s to t (adx squares away) continues one of the token's longest
-// sequences. A grid of this very token and position already holds the answer.
+// sequences.
 [[gnu::noinline]] bool ContinuesLongest(const Board& field, const TokenData& s, Coords t,
-                                        int32_t adx, const OptionGrid* offeredBy,
-                                        const probe::Limits& limits) {
+                                        int32_t adx, const probe::Limits& limits) {
     const int i = DirectionIndex(Sign(t.X - s.PosX), Sign(t.Y - s.PosY));
     const int column = adx - 2;
-    const bool inGrid = column >= 0 && column < OptionGrid::MaxColumns;
-    if (offeredBy && offeredBy->Describes(field, s, limits.kingRange, limits.menBackwards)) {
-        const int32_t captures = inGrid ? offeredBy->CapturesAt(i, column) : 0;
-        return captures != 0 && captures == offeredBy->LongestCapture();
-    }
-    const probe::CaptureSummary own =
-        probe::Summarize(field, s.Owner, s.PosX, s.PosY, s.Rank, limits);
-    const int32_t captures = inGrid ? own.captures[i][column] : 0;
+    const CaptureSummary own =
+        MoveGenerator(field, s.Owner, limits)
+            .Summarize(Board::Mask(s.PosX, s.PosY), s.Rank == Promotions::King);
+    const int32_t captures = column >= 0 && column < 7 ? own.captures[i][column] : 0;
     return captures != 0 && captures == own.longest;
+}
+
+// Whether the move generator offered exactly this step on exactly this position, and it is what
+// the turn asks for (a capture that starts a longest sequence under compulsory capture, else a
+// plain move): then the generator has checked everything the step would.
+[[gnu::always_inline]] inline bool Offers(const MoveOffer* offer, const Board& field,
+                                          const TokenData& s, Coords t,
+                                          const StepOptions& options) {
+    if (!offer)
+        return false;
+    const Move& m = offer->move;
+    return m.From() == s.Position() && m.To() == t && offer->side == s.Owner &&
+           m.IsCapture() == options.mandatoryCapture &&
+           (!options.mandatoryCapture || offer->longest) && offer->key == PositionKey::Of(field) &&
+           ((field.Kings() & (uint64_t{1} << m.from)) != 0) == (s.Rank == Promotions::King) &&
+           offer->rules == MoveRules::Of(options.limits);
+}
+
+// An offered capture still has to take a token the turn marked, and a king land where the
+// capture in progress allows. Fills step when the offer stands in for the checks.
+bool OfferedCapture(const Board& field, const TokenData& s, Coords t, const StepOptions& options,
+                    CheckedStep& step) {
+    if (!options.mandatoryCapture || !Offers(options.offeredBy, field, s, t, options))
+        return false;
+    const uint64_t taken = uint64_t{1} << options.offeredBy->move.taken;
+    const CoordsList* landings = options.landings;
+    if (!(field.TargetMarks() & taken) ||
+        (s.Rank == Promotions::King && landings && !landings->empty() && !landings->contains(t))) {
+        return false;
+    }
+    step = {s, t, bits::CoordsOf(taken)};
+    return true;
 }
 
 // Marks the taken token Used and works out how the sequence goes on from the landing t: the
@@ -111,10 +139,10 @@ bool KingPathIsFree(const Board& field, const TokenData& s, Coords t, const prob
                                     const probe::Limits& limits, CoordsList* landings) {
     field.SetState(captured.X, captured.Y, Specials::Used);
     const uint64_t landing = Board::Mask(t.X, t.Y);
-    const probe::CaptureSummary continuation = probe::Summarize(
-        landing,
-        probe::Walk(field, s.Owner, s.Rank, limits)
-            .After(Board::Mask(s.PosX, s.PosY), Board::Mask(captured.X, captured.Y), landing));
+    const CaptureSummary continuation =
+        MoveGenerator(field, s.Owner, limits)
+            .After(Board::Mask(s.PosX, s.PosY), Board::Mask(captured.X, captured.Y), landing)
+            .Summarize(landing, s.Rank == Promotions::King);
     if (continuation.targets != 0 && landings)
         *landings = continuation.KingLandings(t, s.Rank);
     return continuation.targets;
@@ -125,6 +153,10 @@ bool KingPathIsFree(const Board& field, const TokenData& s, Coords t, const prob
 [[gnu::always_inline]] inline std::optional<CheckedStep> Check(const Board& gameField,
                                                                const TokenData& s, Coords t,
                                                                const StepOptions& options) {
+    if (!options.mandatoryCapture && Offers(options.offeredBy, gameField, s, t, options))
+        return CheckedStep{s, t, std::nullopt};
+    if (CheckedStep offered; OfferedCapture(gameField, s, t, options, offered))
+        return offered;
     const auto refuse = [&options](std::string_view line) -> std::nullopt_t {
         return options.quiet ? std::nullopt : Refuse(line);
     };
@@ -166,7 +198,7 @@ bool KingPathIsFree(const Board& field, const TokenData& s, Coords t, const prob
     // Only a step the token's own options offer is played: within a king's range, over empty
     // squares, and under compulsory capture only one that continues a longest sequence.
     if (options.mandatoryCapture) {
-        if (!ContinuesLongest(gameField, s, t, adx, options.offeredBy, options.limits))
+        if (!ContinuesLongest(gameField, s, t, adx, options.limits))
             return refuse("INVALID action - target");
     } else if (s.Rank == Promotions::King && !KingPathIsFree(gameField, s, t, options.limits)) {
         return refuse("INVALID action - target is not directional");
@@ -174,40 +206,44 @@ bool KingPathIsFree(const Board& field, const TokenData& s, Coords t, const prob
     return CheckedStep{s, t, captured};
 }
 
+// The step that ends the turn on t: a man on the far row is crowned, the tokens taken leave the
+// board and no mark is left.
+[[gnu::always_inline]] inline void FinishTurn(Board& gameField, const TokenData& s, Coords t,
+                                              StepResult& result) {
+    const bool king = s.Rank == Promotions::King;
+    const uint64_t to = Board::Mask(t.X, t.Y);
+    const bool crowned = !king && (to & bits::CrownRow(s.Owner)) != 0;
+    result.moved = TokenData(
+        t.X, t.Y, s.Owner, king || crowned ? Promotions::King : Promotions::Normal, Specials::None);
+    result.taken = gameField.EndTurn(Board::Mask(s.PosX, s.PosY), to, s.Owner, king || crowned);
+    // Only a king's quiet step counts towards the draw: a man's step can never be undone, so it
+    // resets the count as a capture does (and a crowning is a man's step).
+    result.quietKingStep = result.taken == 0 && king;
+    CHECKERS_ASSERT_CONSISTENT(gameField);
+}
+
 [[gnu::always_inline]] inline void Apply(Board& gameField, const CheckedStep& step,
                                          const StepOptions& options, StepResult& result) {
     const TokenData& s = step.from;
     const Coords t = step.to;
-    result.moved = TokenData(t.X, t.Y, s.Owner, s.Rank, Specials::None);
     const uint64_t nextTargets =
         step.captured ? Continue(gameField, s, t, *step.captured, options.limits, options.landings)
                       : 0;
-    const uint64_t from = Board::Mask(s.PosX, s.PosY);
-    if (nextTargets != 0) {
-        Checkers::ClearTokenStates(gameField);
-        gameField.MarkAll(nextTargets, Specials::Target);
-        TokenData moved = s;
-        moved.PosX = t.X;
-        moved.PosY = t.Y;
-        result.selection = moved;
-        gameField.RemoveAll(from);
-        gameField.Set({t.X, t.Y, s.Owner, s.Rank, Specials::Source});
-    } else {
-        const bool crowned =
-            s.Rank == Promotions::Normal && ((s.Owner == Players::Player1 && t.Y == 1) ||
-                                             (s.Owner == Players::Player2 && t.Y == 8));
-        if (crowned)
-            result.moved.Rank = Promotions::King;
-        result.taken = gameField.UsedMarks() & gameField.Records();
-        // Only a king's quiet step counts towards the draw: a man's step can never be undone,
-        // so it resets the count as a capture does (and a crowning is a man's step).
-        result.quietKingStep = result.taken == 0 && s.Rank == Promotions::King;
-        // The turn ends: the taken tokens and every placeholder go, and no mark is left (marks
-        // only ever sit on records).
-        gameField.Set({t.X, t.Y, s.Owner, result.moved.Rank, Specials::None});
-        gameField.RemoveAll(result.taken | from | gameField.Placeholders());
-        gameField.ClearMarks(Board::AllSquares);
+    if (nextTargets == 0) {
+        FinishTurn(gameField, s, t, result);
+        return;
     }
+    // The capture goes on: the same token, marked Source on its landing, takes one of the
+    // marked targets next.
+    result.moved = TokenData(t.X, t.Y, s.Owner, s.Rank, Specials::None);
+    Checkers::ClearTokenStates(gameField);
+    gameField.MarkAll(nextTargets, Specials::Target);
+    TokenData moved = s;
+    moved.PosX = t.X;
+    moved.PosY = t.Y;
+    result.selection = moved;
+    gameField.RemoveAll(Board::Mask(s.PosX, s.PosY));
+    gameField.Set({t.X, t.Y, s.Owner, s.Rank, Specials::Source});
     CHECKERS_ASSERT_CONSISTENT(gameField);
 }
 
@@ -225,13 +261,27 @@ StepResult Checkers::ApplyStep(Board& gameField, const CheckedStep& step,
     return result;
 }
 
+namespace {
+
+// Every step but an offered plain move, out of line so that the plain move's path stays short.
+[[gnu::noinline]] void PlayChecked(Board& gameField, const TokenData& selection, Coords target,
+                                   const StepOptions& options, std::optional<StepResult>& result) {
+    if (const std::optional<CheckedStep> checked = Check(gameField, selection, target, options))
+        Apply(gameField, *checked, options, result.emplace());
+}
+
+}  // namespace
+
 std::optional<StepResult> Checkers::PlayStep(Board& gameField, const TokenData& selection,
                                              Coords target, const StepOptions& options) {
     // One result object on every path, filled in place: nothing is copied on the way out.
     std::optional<StepResult> result;
-    if (const std::optional<CheckedStep> checked = Check(gameField, selection, target, options)) {
-        result.emplace();
-        Apply(gameField, *checked, options, *result);
+    // The computer's and the counting's plain moves, straight onto the masks.
+    if (!options.mandatoryCapture &&
+        Offers(options.offeredBy, gameField, selection, target, options)) {
+        FinishTurn(gameField, selection, target, result.emplace());
+    } else {
+        PlayChecked(gameField, selection, target, options, result);
     }
     return result;
 }
@@ -247,9 +297,10 @@ std::optional<StepResult> Checkers::PlayLiveStep(Coords target) {
     LogAction(checked->from, target);
     StepResult step = ApplyStep(GameField, *checked, options);
     if (step.TurnEnded()) {
-        Log::Info(std::string("Player switch -> ") + PlayerName(Opponent(ActivePlayer)));
-        scan::ForEachSquare(step.taken,
-                            [&](int32_t x, int32_t y) { CleanList.push_back(x + 100 * y); });
+        LogValue("Player switch -> %s", PlayerName(Opponent(ActivePlayer)));
+        bits::ForEachSquare(step.taken, [&](uint64_t square) {
+            CleanList.push_back(bits::XOf(square) + 100 * bits::YOf(square));
+        });
     }
     return step;
 }
@@ -291,7 +342,7 @@ std::optional<TokenData> Checkers::DoAction(int32_t PosX, int32_t PosY) {
     int32_t emptyMoves = EmptyMoveCounter;
     if (step) {
         emptyMoves = step->quietKingStep ? emptyMoves + 1 : 0;
-        Log::Info("EmptyMove?: " + std::to_string(emptyMoves));
+        LogValue("EmptyMove?: %d", emptyMoves);
         if (step->TurnEnded()) {
             active = Opponent(ActivePlayer);
             winner = CheckForWinner(emptyMoves, GameField, active, MandatoryCapture,

@@ -1,9 +1,9 @@
 #include <bit>
 
 #include "engine/Log.h"
-#include "rules/BoardScan.h"
+#include "rules/Bitboard.h"
 #include "rules/Checkers.h"
-#include "rules/Probe.h"
+#include "rules/MoveGenerator.h"
 
 namespace rules {
 
@@ -13,12 +13,12 @@ Players Checkers::CheckForWinner(int32_t emptyMoveCounter, Board& gameField, Pla
     if (emptyMoveCounter >= limits.emptyMoveLimit)
         return Players::None;
 
-    const uint64_t capturers =
-        scan::Capturers(gameField, activePlayer, limits.kingRange, limits.menBackwards);
+    const MoveGenerator generator(gameField, activePlayer, limits);
+    const uint64_t capturers = generator.Capturers();
     if (capturers == 0) {
         // Without a capture nothing is marked; only whether a plain move exists matters.
         MandatoryCapture = false;
-        return scan::Movers(gameField, activePlayer) ? Players::Undefined : Opponent(activePlayer);
+        return generator.Movers() ? Players::Undefined : Opponent(activePlayer);
     }
 
     int32_t best = 0;
@@ -26,24 +26,24 @@ Players Checkers::CheckForWinner(int32_t emptyMoveCounter, Board& gameField, Pla
     uint64_t sources = 0;
     std::optional<CoordsList> landings;
     // Tokens that cannot capture add nothing to the lists.
-    scan::ForEachSquare(capturers, [&](int32_t x, int32_t y) {
-        const Promotions rank = gameField.RankAt(x, y);
-        const probe::CaptureSummary summary =
-            probe::Summarize(gameField, activePlayer, x, y, rank, limits);
-        const uint64_t square = Board::Mask(x, y);
+    bits::ForEachSquare(capturers, [&](uint64_t square) {
+        const Coords at = bits::CoordsOf(square);
+        const bool king = (gameField.Kings() & square) != 0;
+        const Promotions rank = king ? Promotions::King : Promotions::Normal;
+        const CaptureSummary summary = generator.Summarize(square, king);
         if (summary.longest > best) {
             best = summary.longest;
             targets = summary.targets;
             sources = square;
             if (BetweenPositions)
-                landings = summary.KingLandings({x, y}, rank);
+                landings = summary.KingLandings(at, rank);
         } else if (summary.longest == best) {
             targets |= summary.targets;
             sources |= square;
             if (!landings) {
                 engine::Log::Error("Failed to add options");
             } else {
-                for (Coords c : summary.KingLandings({x, y}, rank)) {
+                for (Coords c : summary.KingLandings(at, rank)) {
                     if (!landings->contains(c))
                         landings->push_back(c);
                 }

@@ -1,6 +1,6 @@
-#include "rules/BoardScan.h"
+#include "rules/Bitboard.h"
 #include "rules/Checkers.h"
-#include "rules/Probe.h"
+#include "rules/MoveGenerator.h"
 
 namespace rules {
 
@@ -12,9 +12,10 @@ Checkers Checkers::ResumeCapture(Players activePlayer, const Board& board, Token
     const Coords at = selection.Position();
     const bool own = board.Occupied(at.X, at.Y) && board.OwnerAt(at.X, at.Y) == activePlayer;
     const Promotions rank = own ? board.RankAt(at.X, at.Y) : Promotions::Normal;
-    const probe::CaptureSummary continuation =
-        own ? probe::Summarize(match.GameField, activePlayer, at.X, at.Y, rank, limits)
-            : probe::CaptureSummary{};
+    const CaptureSummary continuation =
+        own ? MoveGenerator(match.GameField, activePlayer, limits)
+                  .Summarize(Board::Mask(at.X, at.Y), rank == Promotions::King)
+            : CaptureSummary{};
     if (continuation.targets == 0) {
         // Nothing left to capture from there: the saved marks cannot be trusted.
         Board plain = board;
@@ -32,7 +33,9 @@ Checkers Checkers::ResumeCapture(Players activePlayer, const Board& board, Token
 
 void Checkers::PassTurn(Players next) {
     const uint64_t taken = GameField.UsedMarks() & GameField.Records();
-    scan::ForEachSquare(taken, [&](int32_t x, int32_t y) { CleanList.push_back(x + 100 * y); });
+    bits::ForEachSquare(taken, [&](uint64_t square) {
+        CleanList.push_back(bits::XOf(square) + 100 * bits::YOf(square));
+    });
     GameField.RemoveAll(taken);
     ClearTokenStates(GameField);
     GameField.ClearMarks(Board::AllSquares);

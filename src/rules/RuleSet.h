@@ -24,13 +24,15 @@ struct RuleSetRow {
     const char* queueName = "";   // the matchmaking queue
     const char* locaKey = "";     // the text key of its title
     const char* iconPath = "";    // the resource path of its icon
+    // Ends the names of its game analytics events.
+    const char* analyticsSuffix = "";
 };
 
 inline constexpr std::array<RuleSetRow, 2> RuleSetRows{{
     {RuleSet::Brazilian, "Brazilian", "brazilian", 7, true, true, "LiveQueue001",
-     "title_ruleset_brazilian", "Textures/ICO_GameModeBrazilian_idle"},
+     "title_ruleset_brazilian", "Textures/ICO_GameModeBrazilian_idle", ""},
     {RuleSet::English, "English", "english", 1, false, false, "LiveQueue002",
-     "title_ruleset_english", "Textures/ICO_GameModeEng_idle"},
+     "title_ruleset_english", "Textures/ICO_GameModeEng_idle", "_en"},
 }};
 
 // The row of a rule set; throws std::out_of_range for a value that is no rule set.

@@ -1,7 +1,9 @@
 #include <algorithm>
 
 #include "engine/Log.h"
+#include "rules/Bitboard.h"
 #include "rules/Checkers.h"
+#include "rules/MoveGenerator.h"
 
 namespace rules {
 
@@ -9,7 +11,7 @@ using engine::Log;
 
 std::optional<TokenData> Checkers::DoSelect(Coords targetPosition, const Board& gameField,
                                             bool MandatoryCapture, Players ActivePlayer,
-                                            bool Virtual, bool validate,
+                                            bool Virtual, bool /*validate*/,
                                             const probe::Limits& limits) {
     const auto token = GetTokenData(targetPosition, gameField);
     if (!token) {
@@ -32,8 +34,9 @@ std::optional<TokenData> Checkers::DoSelect(Coords targetPosition, const Board& 
             Log::Info("INVALID select - forced to other target");
         return std::nullopt;
     }
-    const ValidationConfig config{gameField, token->Owner, token->PosX, token->PosY};
-    if (ValidateMoves(config, token->Rank, validate, 0, limits).Valid == 0) {
+    // Quick or full, the validation finds a step exactly when the token has one.
+    const uint64_t square = Board::Mask(token->PosX, token->PosY);
+    if (!MoveGenerator(gameField, token->Owner, limits).CanStep(square)) {
         if (!Virtual)
             Log::Info("INVALID select - no move possible");
         return std::nullopt;
@@ -58,19 +61,16 @@ bool Checkers::DoSelect(Coords position) {
 
 std::vector<TokenInfo> Checkers::GetTokensValidForSelection() const {
     std::vector<TokenInfo> tokens;
-    for (int32_t x = 1; x <= 8; ++x) {
-        for (int32_t y = 1; y <= 8; ++y) {
-            if (MandatoryCapture) {
-                if (GameField.Occupied(x, y) && GameField.StateAt(x, y) == Specials::Source) {
-                    tokens.push_back({x, y});
-                }
-            } else if (GameField.Occupied(x, y) && GameField.OwnerAt(x, y) == ActivePlayer) {
-                const ValidationConfig config{GameField, ActivePlayer, x, y};
-                if (ValidateMoves(config, GameField.RankAt(x, y), true, 0, RuleLimits).Valid > 0)
-                    tokens.push_back({x, y});
-            }
-        }
+    uint64_t selectable = 0;
+    if (MandatoryCapture) {
+        selectable = GameField.Tokens() & GameField.SourceMarks();
+    } else {
+        const MoveGenerator generator(GameField, ActivePlayer, RuleLimits);
+        selectable = GameField.Of(ActivePlayer) & (generator.Movers() | generator.Capturers());
     }
+    bits::ForEachSquare(selectable, [&](uint64_t square) {
+        tokens.push_back({bits::XOf(square), bits::YOf(square)});
+    });
     return tokens;
 }
 

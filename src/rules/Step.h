@@ -5,6 +5,7 @@
 
 #include "rules/CoordsList.h"
 #include "rules/Limits.h"
+#include "rules/MoveGenerator.h"
 #include "rules/Types.h"
 #include "rules/Validation.h"
 
@@ -21,10 +22,10 @@ struct StepOptions {
     // Where a king's capture in progress may land next (empty: anywhere); the apply step
     // rewrites it when the capture goes on. None: no such list is kept.
     CoordsList* landings = nullptr;
-    // The selection's option grid the step was picked from, when the caller has it: a grid of
-    // this very token and position stands in for working out its capture sequences again (any
-    // other grid is ignored).
-    const OptionGrid* offeredBy = nullptr;
+    // The step as the move generator offered it, when the caller has it: an offer of this very
+    // step, token and position stands in for working out the token's capture sequences again
+    // (any other offer is ignored).
+    const MoveOffer* offeredBy = nullptr;
 };
 
 // A step the rules accept on its grid, ready to be applied to it.

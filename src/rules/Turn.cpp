@@ -2,9 +2,9 @@
 
 #include <bit>
 
-#include "rules/BoardScan.h"
 #include "rules/Checkers.h"
 #include "rules/Limits.h"
+#include "rules/TurnWalk.h"
 
 namespace rules {
 namespace {
@@ -46,45 +46,16 @@ bool PlaySteps(Board& board, Players side, std::span<const TurnStep> steps,
     return !selection;  // stopping in the middle of a capture is refused
 }
 
-// Walks every step sequence of one token to the end of its turn.
+// Writes down the steps of every complete turn.
 class TurnLister {
   public:
-    TurnLister(const probe::Limits& limits, bool mandatory)
-        : limits_(limits), mandatory_(mandatory) {}
-
-    void From(const Board& board, const CoordsList& between, const TokenData& selection) {
-        const auto result =
-            Checkers::ValidateMoves({board, selection.Owner, selection.PosX, selection.PosY},
-                                    selection.Rank, false, 0, limits_);
-        const OptionGrid& grid = *result.Options;
-        for (uint32_t cells = grid.Present(); cells; cells &= cells - 1) {
-            const int cell = std::countr_zero(cells);
-            const Coords landing =
-                grid.Landing(cell / OptionGrid::MaxColumns, cell % OptionGrid::MaxColumns);
-            Board next = board;
-            CoordsList nextBetween = between;
-            const auto played = Checkers::PlayStep(next, selection, landing,
-                                                   {.limits = limits_,
-                                                    .mandatoryCapture = mandatory_,
-                                                    .quiet = true,
-                                                    .landings = &nextBetween,
-                                                    .offeredBy = &grid});
-            if (!played)
-                continue;
-            path_.push_back({selection.Position(), landing});
-            if (played->selection)
-                From(next, nextBetween, *played->selection);
-            else
-                turns_.push_back(path_);
-            path_.pop_back();
-        }
-    }
+    void Enter(const Move& move) { path_.push_back({move.From(), move.To()}); }
+    void Leave() { path_.pop_back(); }
+    void TurnEnded(const WalkNode&) { turns_.push_back(path_); }
 
     std::vector<std::vector<TurnStep>> Take() { return std::move(turns_); }
 
   private:
-    probe::Limits limits_;
-    bool mandatory_;
     std::vector<TurnStep> path_;
     std::vector<std::vector<TurnStep>> turns_;
 };
@@ -115,15 +86,11 @@ std::optional<TurnResult> ApplyTurn(const TurnPosition& position, RuleSet ruleSe
 
 std::vector<std::vector<TurnStep>> LegalTurns(const TurnPosition& position, RuleSet ruleSet) {
     const probe::Limits limits = probe::Limits::Of(RuleSetOf(ruleSet));
-    Board board = position.board;
-    bool mandatory = false;
-    CoordsList between;
-    Checkers::CheckForWinner(0, board, position.toMove, mandatory, &between, limits);
-    TurnLister lister(limits, mandatory);
-    const uint64_t own = board.Of(position.toMove) &
-                         (mandatory ? board.SourceMarks() : scan::Movers(board, position.toMove));
-    scan::ForEachSquare(
-        own, [&](int32_t x, int32_t y) { lister.From(board, between, *board.At(x, y)); });
+    WalkNode node{position.board, position.toMove, false, {}};
+    Checkers::CheckForWinner(0, node.board, node.toMove, node.mandatoryCapture, &node.between,
+                             limits);
+    TurnLister lister;
+    WalkTurns(node, limits, lister);
     return lister.Take();
 }
 

@@ -1,28 +1,35 @@
 #include <algorithm>
 #include <bit>
 
-#include "rules/BoardScan.h"
+#include "rules/Bitboard.h"
 #include "rules/Checkers.h"
-#include "rules/Probe.h"
+#include "rules/MoveGenerator.h"
 
 namespace rules {
+
+namespace {
+
+// The grid after the token on from jumps taken and lands on landing, the taken token marked Used.
+Board AfterJump(const Board& field, Players owner, Promotions rank, Coords from, Coords taken,
+                Coords landing) {
+    Board next = field;
+    next.Remove(from.X, from.Y);
+    next.Set({landing.X, landing.Y, owner, rank, Specials::None});
+    next.SetState(taken.X, taken.Y, Specials::Used);
+    return next;
+}
+
+}  // namespace
 
 std::optional<OptionGrid> OptionGrid::Array(int i, int j) const {
     if (!(present_ & Bit(i, j)) || captures_[i][j] <= 1)
         return std::nullopt;
-    const int32_t dx = Offsets[i][0];
-    const int32_t dy = Offsets[i][1];
     // The token taken is the first one along the direction: a capture passes over no other.
-    int32_t cx = x_ + dx;
-    int32_t cy = y_ + dy;
-    while (Board::OnBoard(cx, cy) && !field_.Occupied(cx, cy)) {
-        cx += dx;
-        cy += dy;
-    }
+    const uint64_t taken = bits::Nearest(bits::Ray(Board::Mask(x_, y_), i) & field_.Tokens(), i);
     const Coords landing = Landing(i, j);
     const ValidationConfig next{
-        probe::AfterJump(field_, owner_, rank_, {x_, y_}, {cx, cy}, landing), owner_, landing.X,
-        landing.Y};
+        AfterJump(field_, owner_, rank_, {x_, y_}, bits::CoordsOf(taken), landing), owner_,
+        landing.X, landing.Y};
     const probe::Limits limits{kingRange_, menBackwards_};
     return Checkers::ValidateMoves(next, rank_, false, depth_ + 1, limits).Options;
 }
@@ -31,23 +38,29 @@ ValidationResult Checkers::ValidateMove(int32_t offsetX, int32_t offsetY,
                                         const ValidationConfig& validationConfig, Promotions State,
                                         bool validate, int32_t depth, int32_t offset,
                                         int32_t offset2, const probe::Limits& limits) {
+    // The one step is the token's own option along that direction: a plain move to the examined
+    // square, or a jump from beyond it onto the landing offset2 further on.
     const ValidationConfig& c = validationConfig;
-    const probe::Step step = probe::Move(c.GameField, c.Owner, c.PosX, c.PosY, State, validate,
-                                         offsetX, offsetY, offset, offset2, limits);
+    const ValidationResult all = ValidateMoves(c, State, validate, depth, limits);
+    const Coords examined{c.PosX + offset * offsetX, c.PosY + offset * offsetY};
+    const Coords landing{c.PosX + (offset + offset2) * offsetX,
+                         c.PosY + (offset + offset2) * offsetY};
     ValidationResult result;
-    result.Valid = step.valid;
-    if (!step.capture)
-        return result;
-    result.Sources.push_back({c.PosX, c.PosY});
-    result.Targets.push_back({c.PosX + offset * offsetX, c.PosY + offset * offsetY});
-    result.Captures = step.captures;
-    if (step.captures > 1) {
-        const Coords landing{c.PosX + (offset + offset2) * offsetX,
-                             c.PosY + (offset + offset2) * offsetY};
-        const ValidationConfig next{probe::AfterJump(c.GameField, c.Owner, State, {c.PosX, c.PosY},
-                                                     result.Targets[0], landing),
-                                    c.Owner, landing.X, landing.Y};
-        result.Options = ValidateMoves(next, State, false, depth + 1, limits).Options;
+    for (const Move& m : all.Steps) {
+        const bool plain = !m.IsCapture() && m.To() == examined;
+        const bool jump = m.IsCapture() && m.To() == landing &&
+                          bits::CoordsOf(uint64_t{1} << m.taken) == examined;
+        if (!plain && !jump)
+            continue;
+        result.Valid = 1;
+        if (jump) {
+            result.Sources.push_back({c.PosX, c.PosY});
+            result.Targets.push_back(examined);
+            result.Captures = m.captures;
+            if (m.captures > 1)
+                result.Options = all.Options->Array(m.direction, m.distance - 2);
+        }
+        break;
     }
     return result;
 }
@@ -56,82 +69,33 @@ ValidationResult Checkers::ValidateMoves(const ValidationConfig& validationConfi
                                          bool validate, int32_t depth,
                                          const probe::Limits& limits) {
     const ValidationConfig& c = validationConfig;
-    const int32_t range = State == Promotions::King ? limits.kingRange : 1;
-    ValidationResult result;
-    result.Options.emplace(c, State, depth, range, !validate, limits.kingRange,
-                           limits.menBackwards);
-    OptionGrid& grid = *result.Options;
-
     const bool king = State == Promotions::King;
-    // A capture step's lists are the token's square and the token it takes.
-    const auto merge = [&](int32_t captures, Coords taken) {
+    const int32_t range = king ? limits.kingRange : 1;
+    ValidationResult result;
+    result.Options.emplace(c, State, depth, range, limits.kingRange, limits.menBackwards);
+    if (!Board::OnBoard(c.PosX, c.PosY))
+        return result;
+    const uint64_t square = Board::Mask(c.PosX, c.PosY);
+    MoveGenerator(c.GameField, c.Owner, limits).TokenSteps(square, king, !validate, result.Steps);
+
+    OptionGrid& grid = *result.Options;
+    for (const Move& m : result.Steps) {
+        ++result.Valid;
+        if (!m.IsCapture()) {
+            grid.Put(m.direction, m.distance - 1, {m.distance, 0});
+            continue;
+        }
+        const int32_t captures = m.captures;
+        grid.Put(m.direction, m.distance - 2, {captures > 1 ? 0 : m.distance, captures});
+        // The token's longest sequences: its square once per sequence and the token each takes.
         if (captures > result.Captures) {
             result.Captures = captures;
             result.Sources.clear();
             result.Targets.clear();
-        } else if (captures < result.Captures) {
-            return;
         }
-        result.Sources.push_back({c.PosX, c.PosY});
-        result.Targets.push_back(taken);
-    };
-
-    const uint64_t square = Board::OnBoard(c.PosX, c.PosY) ? Board::Mask(c.PosX, c.PosY) : 0;
-    if (square && (!validate || !scan::CanCaptureFrom(c.GameField, square, c.Owner, king,
-                                                      limits.kingRange, limits.menBackwards))) {
-        // One walk per direction: the empty squares up to the first token are plain moves (a
-        // man's forward only), and every landing beyond prey is a capture followed to its end.
-        const probe::Walk walk(c.GameField, c.Owner, State, limits);
-        probe::ForEachStep(
-            square, walk,
-            [&](int i, int32_t distance) {
-                if (!king && probe::IsBackward(c.Owner, Offsets[i][1]))
-                    return;
-                grid.Put(i, distance - 1, {distance, 0});
-                ++result.Valid;
-            },
-            [&](int i, int32_t distance, uint64_t landing, uint64_t taken) {
-                const int32_t captures =
-                    1 + probe::LongestFrom(landing, walk.After(square, taken, landing));
-                const int bit = std::countr_zero(taken);
-                merge(captures, {bit % 8 + 1, bit / 8 + 1});
-                grid.Put(i, distance - 2, {captures > 1 ? 0 : distance, captures});
-                ++result.Valid;
-            });
-        return result;
-    }
-
-    // The quick check of a token that can capture, and a square off the board, step by step.
-    for (int i = 0; i < OptionGrid::Rows; ++i) {
-        const int32_t dx = Offsets[i][0];
-        const int32_t dy = Offsets[i][1];
-        for (int32_t j = 0; j < range; ++j) {
-            const probe::Step step = probe::Move(c.GameField, c.Owner, c.PosX, c.PosY, State,
-                                                 validate, dx, dy, j + 1, 1, limits);
-            result.Valid += step.valid;
-            if (step.captures > 0) {
-                const Coords taken{c.PosX + (j + 1) * dx, c.PosY + (j + 1) * dy};
-                merge(step.captures, taken);
-                grid.Put(i, j, {step.captures > 1 ? 0 : j + 2, step.captures});
-                if (State == Promotions::King && j != 6) {
-                    for (int32_t k = 0; k + 2 < limits.kingRange - j; ++k) {
-                        const probe::Step further =
-                            probe::Move(c.GameField, c.Owner, c.PosX, c.PosY, State, validate, dx,
-                                        dy, j + 1, k + 2, limits);
-                        result.Valid += further.valid;
-                        if (further.valid == 0)
-                            break;
-                        if (further.captures > 0)
-                            merge(further.captures, taken);
-                        grid.Put(i, j + k + 1,
-                                 {further.captures > 1 ? 0 : j + k + 3, further.captures});
-                    }
-                }
-                break;  // a king takes at most the first opposing token of a diagonal
-            }
-            if (step.valid == 0)
-                break;
-            grid.Put(i, j, {j + 1, 0});
+        if (captures == result.Captures && captures > 0) {
+            result.Sources.push_back({c.PosX, c.PosY});
+            result.Targets.push_back(bits::CoordsOf(uint64_t{1} << m.taken));
         }
     }
     return result;

@@ -6,13 +6,10 @@
 
 #include "rules/Board.h"
 #include "rules/CoordsList.h"
+#include "rules/MoveGenerator.h"
 #include "rules/Types.h"
 
 namespace rules {
-
-// The four diagonal directions as (dX, dY), in the order every scan visits them.
-inline constexpr std::array<std::array<int32_t, 2>, 4> Offsets{
-    {{-1, 1}, {-1, -1}, {1, 1}, {1, -1}}};
 
 // What to test: a token's square and side on a grid.
 struct ValidationConfig {
@@ -43,10 +40,9 @@ class OptionGrid {
     static constexpr int MaxColumns = 7;
 
     OptionGrid() = default;
-    // complete = every capture followed to its end (not the quick validation); kingRange and
-    // menBackwards = the rule set it was worked out under.
+    // kingRange and menBackwards = the rule set it was worked out under.
     OptionGrid(const ValidationConfig& config, Promotions rank, int32_t depth, int columns,
-               bool complete, int32_t kingRange, bool menBackwards)
+               int32_t kingRange, bool menBackwards)
         : field_(config.GameField),
           owner_(config.Owner),
           x_(static_cast<int8_t>(config.PosX)),
@@ -54,7 +50,6 @@ class OptionGrid {
           rank_(rank),
           depth_(depth),
           columns_(static_cast<int8_t>(columns)),
-          complete_(complete),
           kingRange_(static_cast<int8_t>(kingRange)),
           menBackwards_(menBackwards) {}
 
@@ -72,15 +67,6 @@ class OptionGrid {
             longest_ = static_cast<int8_t>(option.Captures);
     }
 
-    // Whether this grid holds the complete options of exactly this token on exactly this grid
-    // under these rules: then its capture counts are the token's own, and a step taken from it
-    // needs no second look at the token's sequences.
-    bool Describes(const Board& field, const TokenData& token, int32_t kingRange,
-                   bool menBackwards) const {
-        return complete_ && token.PosX == x_ && token.PosY == y_ && token.Owner == owner_ &&
-               token.Rank == rank_ && kingRange == kingRange_ && menBackwards == menBackwards_ &&
-               field == field_;
-    }
     // Tokens taken by the longest sequence starting with the option at [i, j] (0: none there).
     int32_t CapturesAt(int i, int j) const { return (present_ & Bit(i, j)) ? captures_[i][j] : 0; }
     // The most any option takes.
@@ -107,7 +93,6 @@ class OptionGrid {
     Promotions rank_ = Promotions::Normal;
     int32_t depth_ = 0;
     int8_t columns_ = 0;
-    bool complete_ = false;
     int8_t kingRange_ = 0;
     bool menBackwards_ = false;
     int8_t longest_ = 0;
@@ -126,6 +111,8 @@ struct ValidationResult {
     CoordsList Targets;
     // Number of legal steps found.
     int32_t Valid = 0;
+    // The steps themselves, as the generator found them.
+    TokenMoves Steps;
 };
 
 // One highlighted square of the board view.

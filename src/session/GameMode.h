@@ -69,6 +69,11 @@ class GameMode : public engine::Singleton<GameMode> {
     SessionServices& Services() { return services_; }
     // The app's persistent data folder (the saved game lives there).
     void SetPersistentDataPath(std::filesystem::path path);
+    // Where finished matches are recorded; empty without a data folder.
+    std::filesystem::path RecordsFolder() const {
+        return persistentDataPath_.empty() ? std::filesystem::path()
+                                           : persistentDataPath_ / "records";
+    }
 
     // Hooks called by the controller.
     void LoadingScene(bool FirstTime, States OldState, States NewState);
@@ -159,7 +164,7 @@ class GameMode : public engine::Singleton<GameMode> {
     void ProcessEndGame();
     void FinalGameEnd();
     // Writes the finished match into the records folder.
-    void RecordMatch();
+    void RecordMatch(const std::string& matchKey);
     // Against the offline computer, on the player's turn: the board goes back to before the
     // player's last turn (and the computer's reply), as often as there are turns.
     void ActionTakeBack();

@@ -69,12 +69,17 @@ void GameMode::FinalGameEnd() {
     const bool bot = IsTimeoutBot;
     const bool scored = (IsMultiplayer || IsTimeoutBot) && !IsFriendMatch;
     const settings::ColorSelectionTypes colour = GetColorSelection();
-    if (scored) {
-        const std::string opponentId =
-            bot ? computer.BotConfig.PlayFabID : services_.match->EnemyPlayFabId();
-        const std::string opponentName = bot ? namePlayer1 : services_.match->EnemyName();
-        services_.score->SubmitMatch(opponentId, opponentName, matchEnd.persistentWinner, colour);
-    }
+    // The history finds the match's record by it: the online match's id, or a new one.
+    const std::string matchKey = IsMultiplayer && IsRecordKey(services_.match->MatchId())
+                                     ? services_.match->MatchId()
+                                     : NewRecordKey();
+    if (scored)
+        services_.score->SubmitMatch(
+            {.opponentId = bot ? computer.BotConfig.PlayFabID : services_.match->EnemyPlayFabId(),
+             .opponentName = bot ? namePlayer1 : services_.match->EnemyName(),
+             .result = matchEnd.persistentWinner,
+             .colour = colour,
+             .matchKey = matchKey});
     UpdatePlayerTokenCount();
     const GameSetup setup = CurrentSetup();
     StatsService& stats = *services_.stats;
@@ -128,11 +133,11 @@ void GameMode::FinalGameEnd() {
             for (int32_t y = 1; y <= 8; ++y)
                 result.Board[x - 1][y - 1] =
                     GameInstance->GetBoard().At(x, y).value_or(rules::TokenData(x, y));
-    RecordMatch();
+    RecordMatch(matchKey);
     GameEnd.Raise(result, IsSinglePlayer());
 }
 
-void GameMode::RecordMatch() {
+void GameMode::RecordMatch(const std::string& matchKey) {
     if (!GameInstance || persistentDataPath_.empty())
         return;
     recorder_.TurnPlayed(GameInstance->GetBoard(), GameInstance->GetActivePlayer());
@@ -142,10 +147,30 @@ void GameMode::RecordMatch() {
                  : online      ? "Online match"
                                : "Computer",
         .local = GetLocalPlayerName(),
-        .opponent = IsMultiplayer ? GetOpponentName() : GetNameForAiDifficulty()};
-    if (const auto path =
-            recorder_.Save(persistentDataPath_ / "records", names, matchEnd.persistentWinner))
-        engine::Log::Info("[GameMode] Match recorded: " + path->filename().string());
+        .opponent = IsMultiplayer ? GetOpponentName() : GetNameForAiDifficulty(),
+        .key = matchKey};
+    const std::filesystem::path folder = RecordsFolder();
+    if (!IsMultiplayer) {
+        if (const auto path = recorder_.Save(folder, names, matchEnd.persistentWinner))
+            engine::Log::Info("[GameMode] Match recorded: " + path->filename().string());
+        return;
+    }
+    // Both players keep the server's record of the turns it accepted; the own one only when
+    // the server cannot give it. The next match may start before the answer comes.
+    auto own = std::make_shared<MatchRecorder>(recorder_);
+    recorder_ = MatchRecorder{};
+    services_.match->FetchRecord(
+        [own, names, folder, end = matchEnd.persistentWinner](std::optional<ServerRecord> server) {
+            if (server)
+                if (const auto path = MatchRecorder::SaveServer(folder, names, *server)) {
+                    engine::Log::Info("[GameMode] Match recorded from the server: " +
+                                      path->filename().string());
+                    return;
+                }
+            engine::Log::Warning("[GameMode] No record from the server, keeping the own");
+            if (const auto path = own->Save(folder, names, end))
+                engine::Log::Info("[GameMode] Match recorded: " + path->filename().string());
+        });
 }
 
 void GameMode::UpdatePlayerTokenCount() {

@@ -4,20 +4,32 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "records/Record.h"
 #include "rules/Board.h"
 #include "rules/Turn.h"
+#include "session/ServerRecord.h"
 
 namespace session {
 
-// Who played and what kind of match it was, for the record's tags.
+// Who played and what kind of match it was, for the record's tags, and the match's key.
 struct RecordNames {
     std::string event;
     std::string local;
     std::string opponent;
+    // Joins the file name when it is a record key: the match history finds the record by it.
+    std::string key{};
 };
+
+// 1 to 32 hexadecimal digits, as online match ids are: safe in a file name.
+bool IsRecordKey(std::string_view key);
+// A fresh key for a match that has no online id.
+std::string NewRecordKey();
+// The record of the match with that key in the records folder; none when there is none.
+std::optional<std::filesystem::path> FindRecord(const std::filesystem::path& folder,
+                                                std::string_view key);
 
 // Keeps the turns of the running match as they are played and writes the finished match as a
 // PDN game into the records folder. The game's board always shows the local player (Player2)
@@ -35,6 +47,11 @@ class MatchRecorder {
     // played or the file could not be written.
     std::optional<std::filesystem::path> Save(const std::filesystem::path& folder,
                                               const RecordNames& names, rules::GameEnd end);
+    // The same for an online match from the server's turns (its end time dates it); none when
+    // they are not turns the rules allow one after the other.
+    static std::optional<std::filesystem::path> SaveServer(const std::filesystem::path& folder,
+                                                           const RecordNames& names,
+                                                           const ServerRecord& server);
 
     // Takes back the side's last turn and every turn after it (the opponent's reply), or only
     // the side's turn in progress when board differs from the last completed one. The position

@@ -117,6 +117,12 @@ class OfflineSdk : public SdkManager {
     void LogGenericEvent(const std::string& sdkEvent) override {
         Asked("SDKManager::LogGenericEvent " + sdkEvent);
     }
+    void LogProfileEvent(const std::string& sdkEvent, const std::string& suffix) override {
+        Asked("SDKManager::LogProfileEvent " + sdkEvent + " " + suffix);
+    }
+    void LogTimeTracking(const std::string& sdkEvent) override {
+        Asked("SDKManager::LogTimeTracking " + sdkEvent);
+    }
 
   private:
     bool facebook_ = false;
@@ -215,9 +221,8 @@ class NoScore : public ScoreService {
     void SetScoreWin() override { Asked("ScoreService::SetScoreWin"); }
     void SetScoreDraw() override { Asked("ScoreService::SetScoreDraw"); }
     void SetScoreLose() override { Asked("ScoreService::SetScoreLose"); }
-    void SubmitMatch(const std::string& id, const std::string&, rules::GameEnd,
-                     settings::ColorSelectionTypes) override {
-        Asked("MatchHistoryService::SubmitMatch " + id);
+    void SubmitMatch(const PlayedMatch& match) override {
+        Asked("MatchHistoryService::SubmitMatch " + match.opponentId);
     }
     void DirectAvatarUpdate(const std::string&, const std::string&) override {}
     void DirectBadgeUpdate(const std::string&, int) override {}

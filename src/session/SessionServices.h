@@ -2,11 +2,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/Event.h"
 #include "rules/Types.h"
+#include "session/ServerRecord.h"
 #include "session/SessionTypes.h"
 #include "settings/Difficulty.h"
 
@@ -74,7 +76,19 @@ class SdkManager {
     virtual void HideBanner() = 0;
     virtual void LogGameEvent(const std::string& sdkEvent, int difficulty, GameSetup setup) = 0;
     virtual void LogGenericEvent(const std::string& sdkEvent) = 0;
+    // Sent as sdkEvent + "_" + suffix.
+    virtual void LogProfileEvent(const std::string& sdkEvent, const std::string& suffix) = 0;
+    virtual void LogTimeTracking(const std::string& sdkEvent) = 0;
     static GameSetup GetGameSetUp(bool isTimeoutBot, bool isQuickmatch, bool isFriendmatch);
+};
+
+// A scored match as the match history keeps it.
+struct PlayedMatch {
+    std::string opponentId;
+    std::string opponentName;
+    rules::GameEnd result = rules::GameEnd::Running;
+    settings::ColorSelectionTypes colour = settings::ColorSelectionTypes::White;
+    std::string matchKey{};
 };
 
 // Online matchmaking and the running online match.
@@ -107,6 +121,14 @@ class MatchService {
     virtual engine::Event<bool>& OnTimeoutSubmitted() = 0;
     // A side left the online match.
     virtual engine::Event<rules::Players>& OnPlayerLeft() = 0;
+
+    // The running (or just ended) online match's id; empty when there is none.
+    virtual std::string MatchId() const { return {}; }
+    // Asks the server for its record of the online match that just ended; done gets it on the
+    // main thread, or none when the server cannot give it.
+    virtual void FetchRecord(std::function<void(std::optional<ServerRecord>)> done) {
+        done(std::nullopt);
+    }
 };
 
 // The version text of the screens.
@@ -201,8 +223,8 @@ class ScoreService {
     virtual void SetScoreWin() = 0;
     virtual void SetScoreDraw() = 0;
     virtual void SetScoreLose() = 0;
-    virtual void SubmitMatch(const std::string& opponentId, const std::string& opponentName,
-                             rules::GameEnd result, settings::ColorSelectionTypes colour) = 0;
+    // The scored match for the history; matchKey names its game record (see IsRecordKey).
+    virtual void SubmitMatch(const PlayedMatch& match) = 0;
     // Makes an online bot's avatar and badge known under its id.
     virtual void DirectAvatarUpdate(const std::string& playFabId, const std::string& avatar) = 0;
     virtual void DirectBadgeUpdate(const std::string& playFabId, int badge) = 0;

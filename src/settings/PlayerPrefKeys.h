@@ -12,7 +12,7 @@ struct SessionPrefKeys {
     static constexpr const char* COLOR_SELECTION = "ColorSelection";
     static constexpr const char* DIFFICULTY = "Difficulty";
     static constexpr const char* ANIMATION_ACTIVE = "animation_active";
-    // 1: the square names show at the board's edges.
+    // The board's square names: see CoordinateStyle.
     static constexpr const char* SHOW_COORDINATES = "show_coordinates";
 };
 

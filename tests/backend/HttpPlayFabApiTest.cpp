@@ -190,5 +190,29 @@ TEST_F(TitleClient, CloudFunctionCarriesItsParameter) {
     EXPECT_TRUE(left);
 }
 
+// The server says a retried write was applied but its answer was lost: a call that answers
+// nothing is done; one whose answer the game reads fails for good (sent again it stays lost).
+TEST_F(TitleClient, AWriteAppliedWithItsAnswerLostEndsTheCommand) {
+    LogIn();
+    bool stored = false;
+    auto set = std::make_shared<SetStorage>(AchievementStorageObject{});
+    set->UserSuccess = [&](const PlayFabCommand::Result&) { stored = true; };
+    service.Request(set);
+    EXPECT_FALSE(transport.Next().Header("X-Request-Id").empty());
+    transport.Fail(1510, "RequestAlreadyApplied", 409);
+    EXPECT_TRUE(stored);
+
+    std::vector<std::string> failures;
+    auto call = std::make_shared<CloudScript>();
+    call->MethodName = CloudFunctions::MATCH_LEAVE;
+    call->UserErrorCallback = [&](const PlayFabError& e, bool retry) {
+        failures.push_back(std::string(ErrorCodeName(e.Error)) + (retry ? ":retry" : ":final"));
+    };
+    service.Request(call);
+    transport.Fail(1510, "RequestAlreadyApplied", 409);
+    EXPECT_EQ(failures, std::vector<std::string>{"RequestAlreadyApplied:final"});
+    EXPECT_TRUE(service.Queue().Empty());
+}
+
 }  // namespace
 }  // namespace backend::testing

@@ -57,6 +57,46 @@ TEST(HttpClientTest, CompletionRunsOnTheDispatcherWithTheAnswer) {
     }
 }
 
+TEST(HttpClientTest, AnAnswerLongerThanTheLimitFailsWithoutItsBody) {
+    LoopbackServer server([](const LoopbackServer::Request&, LoopbackServer::Connection& c) {
+        c.Send(LoopbackServer::Reply(200, std::string(100000, 'x')));
+    });
+    Dispatcher dispatcher;
+    HttpClient client(dispatcher);
+    for (std::size_t limit : {std::size_t{100000}, std::size_t{99999}}) {
+        std::optional<HttpResponse> got;
+        HttpRequest request = Get(server.Url("/big"));
+        request.maxBody = limit;
+        client.Send(request, [&](HttpResponse r) { got = std::move(r); });
+        ASSERT_TRUE(PumpUntil(dispatcher, [&] { return got.has_value(); }));
+        if (limit == 100000) {
+            EXPECT_TRUE(got->Answered()) << got->error;
+            EXPECT_EQ(got->body.size(), 100000u);
+        } else {
+            EXPECT_EQ(got->error, "answer longer than 99999 bytes");
+            EXPECT_TRUE(got->body.empty());
+        }
+    }
+}
+
+TEST(HttpClientTest, ARedirectIsTheAnswerWhenNotFollowed) {
+    LoopbackServer server([](const LoopbackServer::Request& r, LoopbackServer::Connection& c) {
+        c.Send(r.path == "/moved" ? LoopbackServer::Reply(302, "", "Location: /there\r\n")
+                                  : LoopbackServer::Reply(200, "there"));
+    });
+    Dispatcher dispatcher;
+    HttpClient client(dispatcher);
+    for (bool follow : {true, false}) {
+        std::optional<HttpResponse> got;
+        HttpRequest request = Get(server.Url("/moved"));
+        request.followRedirects = follow;
+        client.Send(request, [&](HttpResponse r) { got = std::move(r); });
+        ASSERT_TRUE(PumpUntil(dispatcher, [&] { return got.has_value(); }));
+        EXPECT_EQ(got->status, follow ? 200 : 302);
+        EXPECT_EQ(got->body, follow ? "there" : "");
+    }
+}
+
 TEST(HttpClientTest, ErrorStatusIsAnAnswer) {
     LoopbackServer server([](const auto&, auto& c) { c.Send(LoopbackServer::Reply(503, "busy")); });
     const HttpResponse r = HttpClient::SendBlocking(Get(server.Url("/health")));

@@ -42,6 +42,24 @@ TEST(PlatformServicesTest, OnlyWebAndMailLinksAreOpened) {
     services.SetOpener(nullptr);
 }
 
+TEST(PlatformServicesTest, AStoresOwnSchemeOpensOnceAllowed) {
+    auto& services = PlatformServices::Get();
+    std::vector<std::string> opened;
+    services.SetOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    EXPECT_FALSE(services.OpenUrl("appstream://org.example.Game"));
+    services.AllowScheme("appstream");
+    EXPECT_TRUE(services.OpenUrl("APPSTREAM://org.example.Game"));
+    EXPECT_FALSE(services.OpenUrl("appstream://org.example.Game two"));
+    EXPECT_FALSE(services.OpenUrl("appstreamx://org.example.Game"));
+    EXPECT_FALSE(services.OpenUrl("file:///etc/passwd"));
+    EXPECT_EQ(opened, std::vector<std::string>{"APPSTREAM://org.example.Game"});
+    services.AllowScheme({});
+    services.SetOpener(nullptr);
+}
+
 TEST(PlatformServicesTest, MailLinksEncodeSubjectAndBody) {
     EXPECT_EQ(PercentEncode("a b+c&d=e?\r\n~._-ü"), "a%20b%2Bc%26d%3De%3F%0D%0A~._-%C3%BC");
     EXPECT_EQ(

@@ -162,6 +162,21 @@ TEST_F(SceneTest, MissingAndBrokenResourcesAreReportedNotFatal) {
     EXPECT_EQ(runtime_.Scenes().Instantiate("Prefabs/../../etc/passwd"), nullptr);
 }
 
+TEST_F(SceneTest, MountedFoldersServeTheirPrefixOnly) {
+    const auto folder = assets_ / "downloads";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "icon.png") << "png";
+    std::ofstream(assets_ / "outside.png") << "png";
+    Resources& resources = Resources::Get();
+    resources.Mount("Downloads/", folder);
+    EXPECT_EQ(resources.Resolve("Downloads/icon.png", {}), folder / "icon.png");
+    EXPECT_EQ(resources.Resolve("Downloads/icon", {".png"}), folder / "icon.png");
+    EXPECT_FALSE(resources.Resolve("Downloads/../outside", {".png"}, false));
+    EXPECT_FALSE(resources.Resolve("Downloads/downloads/icon.png", {}, false));
+    resources.SetRoot(assets_);
+    EXPECT_FALSE(resources.Resolve("Downloads/icon.png", {}, false)) << "a new root mounts nothing";
+}
+
 TEST_F(SceneTest, DeactivationAndDelayedDestroy) {
     runtime_.Scenes().LoadScene("Menu");
     Frames(1);

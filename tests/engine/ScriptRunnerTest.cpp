@@ -88,6 +88,7 @@ TEST_F(ScriptRunnerTest, ParseErrorsNameTheLine) {
          "line 1: key needs Escape, Enter, Backspace, Left, Right, Home, End, F11, Alt+Enter or "
          "Ctrl+Z"},
         {"send Debug Draw", "line 1: send needs one event name"},
+        {"drop  ", "line 1: drop needs a file path"},
     };
     for (auto& c : cases) {
         std::string error;
@@ -145,11 +146,15 @@ TEST_F(ScriptRunnerTest, PointerKeysAndEventsGoThroughTheInputAsAPlayersWould) {
             [&clicks, path] { clicks.emplace_back(path); }));
     int debugDraws = 0;
     subs.push_back(runtime_.GetUiEvents().Listen("DebugDraw", [&] { ++debugDraws; }));
+    std::vector<std::string> dropped;
+    subs.push_back(runtime_.GetInput().fileDropped.Subscribe(
+        [&dropped](const std::string& path) { dropped.push_back(path); }));
     Run("move object Canvas/Button_Back\nwait 0.1\n"
         "press object Canvas/Button_Play\nrelease object Canvas/Button_Play\n"
         "press object Canvas/Button_Play\nrelease object Canvas/Button_Back\n"
-        "key Escape\nwait 0.1\nsend DebugDraw\nquit\n");
+        "key Escape\nwait 0.1\nsend DebugDraw\ndrop games/a game.pdn\nwait 0.1\nquit\n");
     EXPECT_FALSE(runner_->Failed()) << runner_->Failure();
+    EXPECT_EQ(dropped, std::vector<std::string>{"games/a game.pdn"});
     // The press and release on the play button tap it; a release elsewhere taps nothing.
     EXPECT_EQ(clicks,
               (std::vector<std::string>{"Canvas/Button_Play", "Canvas/Popup/Button_Cancel"}));

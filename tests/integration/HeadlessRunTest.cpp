@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "ImageSample.h"
 #include "records/Record.h"
 #include "records/Replay.h"
@@ -14,6 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using engine::test::DistinctColours;
+using integration::Count;
 using integration::RunResult;
 
 class HeadlessRunTest : public integration::ProgramRunTest {
@@ -413,6 +416,67 @@ TEST_F(HeadlessRunTest, OpenShowsAGameFileMoveByMoveAndABadFileWithWhereItFails)
     EXPECT_NE(r.output.find("[Replay] game 1, line 3, column 4: the rules do not allow"),
               std::string::npos)
         << r.output;
+}
+
+// The coordinates setting goes off, edges, numbers; the numbers stand on the dark squares of the
+// next match's board, and the choice is stored.
+TEST_F(HeadlessRunTest, TheCoordinatesSettingShowsThePdnNumbersOnTheBoard) {
+    Write("numbers.txt",
+          "wait-until-log \"State changed: LoadingScreen -> MainMenu\" 10\n"
+          "wait-until-log \"Popup shown: FirstPopup\" 5\n"
+          "key Escape\n"
+          "wait 0.6\n"
+          "tap object Canvas/BottomBar/Button_Settings\n"
+          "tap object Canvas/SettingsPanel/Toggle_Coordinates\n"
+          "tap object Canvas/SettingsPanel/Toggle_Coordinates\n"
+          "wait 0.5\n"
+          "screenshot coordinates-setting.png\n"
+          "tap object Canvas/SettingsPanel/Button_Close\n"
+          "tap object Canvas/Button_NewGame\n"
+          "wait-until-log \"[GameMode] Match started\" 10\n"
+          "wait 3\n"
+          "screenshot coordinates-numbers.png\n"
+          "quit\n");
+    for (const char* lang : {"EN", "DE"}) {
+        const std::string data = std::string("data-") + lang;
+        RunResult r =
+            Checkers("--headless --data-dir " + data + " --lang " + lang + " --script numbers.txt");
+        ASSERT_EQ(r.exitCode, 0) << lang << "\n" << r.output;
+        const auto prefs = nlohmann::json::parse(
+            integration::ReadFile(dir_ / data / "preferences.json"), nullptr, false);
+        EXPECT_EQ(prefs["values"]["show_coordinates"]["v"], 2) << prefs.dump();
+        KeepShots(fs::path(SCREENSHOT_DIR) / "coordinates" / lang,
+                  {"coordinates-setting.png", "coordinates-numbers.png"}, lang);
+    }
+}
+
+// Files dropped on the window: a .pdn game opens in the replay screen (a second one takes its
+// place there), anything else is left alone.
+TEST_F(HeadlessRunTest, ADroppedGameFileOpensInTheReplayScreen) {
+    Write("dropped.pdn", "[Event \"Dropped\"]\n[GameType \"21\"]\n1. 11-15 23-19 *\n");
+    Write("bad drop.PDN", "[Event \"Bad\"]\n1. 11-15 23-19\n2. 15-22 *\n");
+    Write("notes.txt", "1. 11-15 *\n");
+    Write("drop.txt",
+          "wait-until-log \"State changed: LoadingScreen -> MainMenu\" 10\n"
+          "wait-until-log \"Popup shown: FirstPopup\" 5\n"
+          "key Escape\n"
+          "drop " +
+              (dir_ / "notes.txt").string() +
+              "\n"
+              "wait-until-log \"Dropped file is no .pdn game: notes.txt\" 5\n"
+              "drop " +
+              (dir_ / "dropped.pdn").string() +
+              "\n"
+              "wait-until-log \"[Replay] Game 1 of 1, 2 moves\" 10\n"
+              "drop " +
+              (dir_ / "bad drop.PDN").string() +
+              "\n"
+              "wait-until-log \"[Replay] game 1, line 3, column 4\" 5\n"
+              "quit\n");
+    RunResult r = Checkers("--headless --data-dir data --script drop.txt");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(Count(r.output, "Scene loaded: Replay"), 1) << r.output;
+    EXPECT_EQ(Count(r.output, "[Replay] Opening dropped file"), 2) << r.output;
 }
 
 }  // namespace

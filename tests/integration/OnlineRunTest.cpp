@@ -56,8 +56,13 @@ int MultipleCaptures(const std::string& log) {
     return captures;
 }
 
-// The one match record in a game's data folder.
-std::optional<records::PdnGame> OnlyRecord(const fs::path& dataDir) {
+// The one match record in a game's data folder, and its move text as written (after the tags).
+struct KeptRecord {
+    records::PdnGame game;
+    std::string moveText;
+};
+
+std::optional<KeptRecord> OnlyRecord(const fs::path& dataDir) {
     std::vector<fs::path> files;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(dataDir / "records", error))
@@ -70,7 +75,10 @@ std::optional<records::PdnGame> OnlyRecord(const fs::path& dataDir) {
     if (!std::holds_alternative<std::vector<records::PdnGame>>(games))
         return std::nullopt;
     auto& list = std::get<std::vector<records::PdnGame>>(games);
-    return list.size() == 1 ? std::optional(list[0]) : std::nullopt;
+    const std::size_t tagsEnd = text.rfind("]\n");
+    if (list.size() != 1 || tagsEnd == std::string::npos)
+        return std::nullopt;
+    return KeptRecord{list[0], text.substr(tagsEnd + 2)};
 }
 
 class OnlineRunTest : public integration::ProgramRunTest {
@@ -122,14 +130,17 @@ TEST_F(OnlineRunTest, TwoGamesPlayAWholeMatchAndAgreeOnItsOutcome) {
     EXPECT_TRUE(OutcomesAgree(lines.first, lines.second))
         << lines.first.outcome << " / " << lines.second.outcome;
     EXPECT_GE(MultipleCaptures(a->Log()) + MultipleCaptures(b->Log()), 1);
-    // Each side records the match from its own board; the records agree move for move.
+    // Both keep the server's record of the turns it accepted: the same move text to the byte.
+    EXPECT_EQ(Count(a->Log(), "Match recorded from the server"), 1);
+    EXPECT_EQ(Count(b->Log(), "Match recorded from the server"), 1);
     const auto recordA = OnlyRecord(dir_ / "a"), recordB = OnlyRecord(dir_ / "b");
     ASSERT_TRUE(recordA && recordB);
-    EXPECT_EQ(recordA->moves, recordB->moves);
-    EXPECT_EQ(recordA->result, recordB->result);
+    EXPECT_EQ(recordA->moveText, recordB->moveText);
+    EXPECT_EQ(recordA->game.Tag("Date"), recordB->game.Tag("Date"));
+    EXPECT_EQ(recordA->game.result, recordB->game.result);
     // Each names itself "Player" and the other "Opponent", on opposite colours.
-    EXPECT_NE(recordA->Tag("White"), recordB->Tag("White"));
-    EXPECT_EQ(static_cast<int>(recordA->moves.size()), lines.first.turns);
+    EXPECT_NE(recordA->game.Tag("White"), recordB->game.Tag("White"));
+    EXPECT_EQ(static_cast<int>(recordA->game.moves.size()), lines.first.turns);
     for (Process* game : {a.get(), b.get()}) {
         EXPECT_EQ(Count(game->Log(), "Failed to select target"), 0);
         EXPECT_EQ(Count(game->Log(), "Failed to do action"), 0);

@@ -50,6 +50,18 @@ json Stored(int count) {
     return records;
 }
 
+// A played match as the session hands it on.
+Match Played(const std::string& id, const std::string& name, GameEnd result,
+             ColorSelectionTypes colour, std::optional<rules::RuleSet> ruleSet) {
+    Match match;
+    match.OpponentId = id;
+    match.Opponent = name;
+    match.Result = result;
+    match.Color = colour;
+    match.RuleSet = ruleSet;
+    return match;
+}
+
 class MatchHistoryServiceTest : public ::testing::Test {
   protected:
     MatchHistoryServiceTest() {
@@ -59,8 +71,8 @@ class MatchHistoryServiceTest : public ::testing::Test {
         service_ = std::make_unique<MatchHistoryService>(connector_, account_);
     }
     void Submit(GameEnd result = GameEnd::Player2Wins) {
-        service_->SubmitMatch(kOpponent, "Opponent", result, ColorSelectionTypes::White,
-                              rules::RuleSet::English);
+        service_->SubmitMatch(Played(kOpponent, "Opponent", result, ColorSelectionTypes::White,
+                                     rules::RuleSet::English));
     }
     std::vector<std::string> Opponents() const {
         std::vector<std::string> names;
@@ -148,12 +160,51 @@ TEST_F(MatchHistoryServiceTest, ASubmitWritesTheRecordUnderTheOwnIdOnly) {
     EXPECT_EQ(submitted, std::vector<bool>{true});
 
     // An opponent id that is no player id is stored empty.
-    service_->SubmitMatch("not/an/id", "Bot", GameEnd::Player1Wins, ColorSelectionTypes::Black,
-                          std::nullopt);
+    service_->SubmitMatch(
+        Played("not/an/id", "Bot", GameEnd::Player1Wins, ColorSelectionTypes::Black, std::nullopt));
     EXPECT_EQ(db_->writes.back().Value["PlayerId"], "");
     EXPECT_FALSE(db_->writes.back().Value.contains("RuleSet"));
     // Two matches in one second keep two keys.
     EXPECT_NE(db_->writes.back().Path, write.Path);
+}
+
+// The key of the match's game record goes with it; only a safe key is written or read.
+TEST_F(MatchHistoryServiceTest, TheRecordKeyIsKeptOnlyWhenItIsSafe) {
+    account_.LogIn(kOwn);
+    db_->AnswerRead({{"1700000100",
+                      {{"PlayerId", kOpponent},
+                       {"Opponent", "Kept"},
+                       {"Result", 1},
+                       {"Color", 1},
+                       {"MatchID", "00ff00ff"}}},
+                     {"1700000200",
+                      {{"PlayerId", kOpponent},
+                       {"Opponent", "Dropped"},
+                       {"Result", 1},
+                       {"Color", 1},
+                       {"MatchID", "../../x"}}},
+                     {"1700000300",
+                      {{"PlayerId", kOpponent},
+                       {"Opponent", "Number"},
+                       {"Result", 1},
+                       {"Color", 1},
+                       {"MatchID", 12}}}});
+    const auto loaded = service_->GetMatches();
+    ASSERT_EQ(loaded.size(), 3u);
+    EXPECT_EQ(loaded[0].MatchId, "00ff00ff");
+    EXPECT_EQ(loaded[1].MatchId, "");
+    EXPECT_EQ(loaded[2].MatchId, "");
+    for (const auto& [key, written] :
+         {std::pair("0123456789abcdef", true), std::pair("a/b", false), std::pair("", false)}) {
+        Match played = Played(kOpponent, "Opponent", GameEnd::Draw, ColorSelectionTypes::White,
+                              rules::RuleSet::English);
+        played.MatchId = key;
+        service_->SubmitMatch(played);
+        EXPECT_EQ(db_->writes.back().Value.contains("MatchID"), written) << key;
+        if (written)
+            EXPECT_EQ(db_->writes.back().Value["MatchID"], key);
+        EXPECT_EQ(service_->GetMatches().back().MatchId, written ? key : "");
+    }
 }
 
 TEST_F(MatchHistoryServiceTest, NothingIsWrittenWithoutAValidLoginOrName) {
@@ -162,7 +213,7 @@ TEST_F(MatchHistoryServiceTest, NothingIsWrittenWithoutAValidLoginOrName) {
     Submit();
     account_.LogIn(kOwn);
     db_->AnswerRead(nullptr);
-    service_->SubmitMatch("", "", GameEnd::Player2Wins, ColorSelectionTypes::White, {});
+    service_->SubmitMatch(Played("", "", GameEnd::Player2Wins, ColorSelectionTypes::White, {}));
     EXPECT_TRUE(db_->writes.empty());
     EXPECT_TRUE(service_->GetMatches().empty());
 }

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "RulesTestSupport.h"
-#include "rules/BoardScan.h"
+#include "rules/Bitboard.h"
 
 namespace rules::testing {
 namespace {
@@ -100,7 +100,9 @@ class RandomGame {
     std::vector<TokenData> Movable() const {
         std::vector<TokenData> movable;
         const uint64_t own = board_.Of(toMove_) & (mandatory_ ? board_.SourceMarks() : ~0ull);
-        scan::ForEachSquare(own, [&](int32_t x, int32_t y) {
+        bits::ForEachSquare(own, [&](uint64_t square) {
+            const int32_t x = bits::XOf(square);
+            const int32_t y = bits::YOf(square);
             const TokenData t = *board_.At(x, y);
             if (Checkers::ValidateMoves({board_, toMove_, x, y}, t.Rank, true, 0, limits_).Valid)
                 movable.push_back(t);
@@ -127,8 +129,7 @@ class RandomGame {
                                                    {.limits = limits_,
                                                     .mandatoryCapture = mandatory_,
                                                     .quiet = true,
-                                                    .landings = &between_,
-                                                    .offeredBy = &grid});
+                                                    .landings = &between_});
             if (played) {
                 board_ = next;
                 selection = played->selection;

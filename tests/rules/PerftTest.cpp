@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <array>
 #include <cstdio>
+#include <map>
 
 #include "RulesTestSupport.h"
 
@@ -20,6 +21,54 @@ TEST_F(RulesTest, StartPositionCountsEnglish) {
     const auto result =
         perft::Count({Board::Initial(), Players::Player2}, 6, false, probe::Limits::Active());
     EXPECT_EQ(result.nodes, (std::vector<uint64_t>{7, 49, 302, 1469, 7361, 36473}));
+}
+
+// Positions with kings, long captures and crowning in the middle of a sequence, besides the start.
+struct ModeCase {
+    const char* name;
+    RuleSet ruleSet;
+    int depth;
+    const char* position;  // empty: the start
+};
+
+TEST_F(RulesTest, BulkAndLiveCountsAreThePlayedOnes) {
+    const ModeCase cases[] = {
+        {"start brazilian", RuleSet::Brazilian, 4, ""},
+        {"start english", RuleSet::English, 4, ""},
+        {"kings brazilian", RuleSet::Brazilian, 3,
+         ".......K/M......./.....M../......../.k....../......m./...k..../..m..... 2"},
+        {"kings english", RuleSet::English, 4,
+         ".......K/M......./.....M../......../.k....../......m./...k..../..m..... 2"},
+        {"middle brazilian", RuleSet::Brazilian, 3,
+         ".M.M.M.M/M...M.M./.M.M...M/..M...M./.m...m../m...m.m./.m.m.m.m/m.m.m... 2"},
+        {"crowning in a sequence english", RuleSet::English, 4,
+         "......../..M.M.../.m....../......../......../......../......../........ 2"},
+    };
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseRules(c.ruleSet);
+        perft::Position position{Board::Initial(), Players::Player2};
+        if (*c.position)
+            position = std::get<perft::Position>(perft::ParsePosition(c.position));
+        const probe::Limits limits = probe::Limits::Active();
+        const auto played = perft::Count(position, c.depth, true, limits, perft::Mode::Played);
+        ASSERT_GT(played.nodes.back(), 0u);
+        const auto bulk = perft::Count(position, c.depth, false, limits, perft::Mode::Bulk);
+        EXPECT_EQ(bulk.nodes, played.nodes);
+        engine::LogLevel level = engine::Log::Level();
+        engine::Log::SetLevel(engine::LogLevel::Warning);  // the live match logs every probe
+        const auto live = perft::Count(position, c.depth, true, limits, perft::Mode::Live);
+        engine::Log::SetLevel(level);
+        EXPECT_EQ(live.nodes, played.nodes);
+        // The live count tries the squares in board order, so its first turns come in another.
+        const auto byTurn = [](const perft::PerftResult& r) {
+            std::map<std::string, uint64_t> turns;
+            for (const auto& entry : r.divide)
+                turns[entry.turn] = entry.nodes;
+            return turns;
+        };
+        EXPECT_EQ(byTurn(live), byTurn(played));
+    }
 }
 
 TEST_F(RulesTest, DivideSumsToTheTotal) {
@@ -104,6 +153,7 @@ TEST(PerftTool, RefusesBadInputWithAClearMessage) {
         {"--depth 3", "--rules is required"},
         {"--rules english --depth 3 --speed", "unknown option \"--speed\""},
         {"--rules english --depth", "--depth needs a value"},
+        {"--rules english --depth 2 --bulk --live", "--bulk and --live count in different ways"},
     };
     for (const auto& c : cases) {
         const ToolRun run = RunTool(c.arguments);
@@ -122,6 +172,14 @@ TEST(PerftTool, PrintsDepthLinesRateAndDivide) {
     EXPECT_NE(run.output.find("C3-D4 7\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("depth 1 nodes 7\ndepth 2 nodes 49\nnodes/s "), std::string::npos)
         << run.output;
+    for (const char* mode : {"--bulk", "--live"}) {
+        const ToolRun counted = RunTool(std::string("--rules english --depth 3 ") + mode);
+        ASSERT_EQ(counted.exitCode, 0) << mode << "\n" << counted.output;
+        EXPECT_NE(counted.output.find("depth 2 nodes 49\ndepth 3 nodes 302\nnodes/s "),
+                  std::string::npos)
+            << mode << "\n"
+            << counted.output;
+    }
     // The winner check runs first: Player1 to move with its only man blocked has lost.
     const ToolRun decided = RunTool(
         "--rules brazilian --depth 2 --position '......../......../......../......../"

@@ -108,42 +108,55 @@ TEST_F(RulesTest, ShorterCaptureIsRefusedOnTheLiveBoard) {
     EXPECT_TRUE(game.DoAction(7, 5));
 }
 
-TEST_F(RulesTest, OfferingGridStandsInOnlyForItsOwnTokenAndPosition) {
+TEST_F(RulesTest, OfferStandsInOnlyForItsOwnStepTokenAndPosition) {
     // C3 and E3 both take two; E3 over D4 would take only one.
     Board board = Pieces({{"C3", 'm'}, {"E3", 'm'}, {"D4", 'M'}, {"F4", 'M'}, {"F6", 'M'}});
     bool mandatory = false;
     CoordsList between;
-    Checkers::CheckForWinner(0, board, Players::Player2, mandatory, &between,
-                             probe::Limits::Active());
+    const probe::Limits limits = probe::Limits::Active();
+    Checkers::CheckForWinner(0, board, Players::Player2, mandatory, &between, limits);
     ASSERT_TRUE(mandatory);
-    const auto gridOf = [](const Board& field, const char* square) {
-        const Coords c = Sq(square);
-        return *Checkers::ValidateMoves({field, Players::Player2, c.X, c.Y}, Promotions::Normal,
-                                        false, 0, probe::Limits::Active())
-                    .Options;
+    // The generator's offer of the step from one square to another on a board.
+    const auto offerOf = [&](const Board& field, const char* from, const char* to) {
+        const MoveGenerator generator(field, Players::Player2, limits);
+        TokenMoves moves;
+        const Coords c = Sq(from);
+        generator.TokenSteps(Board::Mask(c.X, c.Y), false, true, moves);
+        int32_t longest = 0;
+        for (const Move& m : moves)
+            longest = std::max<int32_t>(longest, m.captures);
+        for (const Move& m : moves) {
+            if (m.To() == Sq(to)) {
+                return MoveOffer{PositionKey::Of(field), generator.Rules(), Players::Player2, m,
+                                 m.captures == longest};
+            }
+        }
+        ADD_FAILURE() << "no step " << from << "-" << to;
+        return MoveOffer{};
     };
     // Without F6 the capture over D4 is one of E3's longest.
     Board withoutF6 = board;
     withoutF6.Remove(6, 6);
-    const OptionGrid own = gridOf(board, "E3");
-    const OptionGrid elsewhere = gridOf(withoutF6, "E3");
-    const OptionGrid otherToken = gridOf(board, "C3");
-    const probe::Limits limits = probe::Limits::Active();
-    const auto step = [&](const char* to, const OptionGrid& grid) {
+    const MoveOffer own = offerOf(board, "E3", "C5");
+    const MoveOffer elsewhere = offerOf(withoutF6, "E3", "C5");
+    const MoveOffer otherToken = offerOf(board, "C3", "E5");
+    ASSERT_TRUE(elsewhere.longest);
+    ASSERT_TRUE(otherToken.longest);
+    const auto step = [&](const char* to, const MoveOffer& offer) {
         Board copy = board;
         CoordsList landings = between;
         return Checkers::PlayStep(copy, *board.At(Sq("E3")), Sq(to),
                                   {.limits = limits,
                                    .mandatoryCapture = true,
                                    .landings = &landings,
-                                   .offeredBy = &grid});
+                                   .offeredBy = &offer});
     };
-    for (const OptionGrid* grid : {&own, &elsewhere, &otherToken}) {
+    for (const MoveOffer* offer : {&own, &elsewhere, &otherToken}) {
         LogCapture log;
-        EXPECT_FALSE(step("C5", *grid));
+        EXPECT_FALSE(step("C5", *offer));
         EXPECT_TRUE(log.Has("INVALID action - target"));
     }
-    const auto played = step("G5", own);
+    const auto played = step("G5", offerOf(board, "E3", "G5"));
     ASSERT_TRUE(played);
     EXPECT_TRUE(played->selection.has_value());
 }

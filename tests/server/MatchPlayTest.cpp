@@ -23,6 +23,12 @@ class MatchPlayTest : public MatchTest {
         return store->GetOutcomes(p.id);
     }
 
+    // The turn texts as the other member's board shows them.
+    static std::pair<std::string, std::string> Turned(const std::string& source,
+                                                      const std::string& target) {
+        return TurnText(rules::ParseTurn(source, target).value(), true);
+    }
+
     std::string id_;
     Player mover_, waiter_;
 };
@@ -158,10 +164,79 @@ TEST_F(MatchPlayTest, LeavingWhileRunningLosesAndAfterTheEndWritesNothing) {
     EXPECT_EQ(outcomes[0].reason, "leave");
 }
 
+json Turn(const std::pair<std::string, std::string>& texts) {
+    return {{"Source", texts.first}, {"Target", texts.second}};
+}
+
+TEST_F(MatchPlayTest, OnlyTheMembersReadTheRecordEachAsHeSeesTheBoard) {
+    auto record = [&](const Player& p) {
+        return Function(p, "GetMatchRecord", {{"MatchID", id_}});
+    };
+    auto running = record(a_);
+    ASSERT_EQ(running.status, 200u) << running.body;
+    EXPECT_EQ(running.Json()["data"]["FunctionResult"]["result"], false);
+    EXPECT_EQ(running.Json()["data"]["FunctionResult"]["StartPlayer"], mover_.id);
+
+    json seenByA = json::array(), seenByB = json::array();
+    const auto [end, turns] = PlayOut(id_, mover_.id,
+                                      [&](const Player& sender, const std::string& source,
+                                          const std::string& target, const json&) {
+                                          const auto own = std::pair(source, target);
+                                          const auto other = Turned(source, target);
+                                          seenByA.push_back(Turn(sender.id == a_.id ? own : other));
+                                          seenByB.push_back(Turn(sender.id == b_.id ? own : other));
+                                      });
+    ASSERT_NE(end, rules::GameEnd::Running);
+    const auto outcomes = Outcomes(a_);
+    ASSERT_EQ(outcomes.size(), 1u);
+    for (const auto& [member, seen] : {std::pair(a_, seenByA), std::pair(b_, seenByB)}) {
+        auto reply = record(member);
+        ASSERT_EQ(reply.status, 200u) << reply.body;
+        const json game = reply.Json()["data"]["FunctionResult"];
+        EXPECT_EQ(game["result"], true);
+        EXPECT_EQ(game["RuleSet"], "Brazilian");
+        EXPECT_EQ(game["StartPlayer"], mover_.id);
+        EXPECT_EQ(game["Winner"], outcomes[0].winner);
+        EXPECT_EQ(game["Ended"], outcomes[0].time);
+        EXPECT_EQ(game["Turns"], seen);
+        EXPECT_EQ(game["Turns"].size(), static_cast<std::size_t>(turns));
+    }
+    EXPECT_EQ(Error(record(c_)), "NotAuthorized");
+    EXPECT_EQ(Error(Function(a_, "GetMatchRecord", {{"MatchID", "0123456789abcdef"}})),
+              "NotAuthorized");
+    EXPECT_EQ(Error(Function(a_, "GetMatchRecord", json::object())), "InvalidParams");
+    EXPECT_EQ(Error(Function(a_, "GetMatchRecord", {{"MatchID", 12}})), "InvalidParams");
+}
+
+TEST_F(MatchPlayTest, TheRecordOfAMatchLeftNamesTheOtherTheWinner) {
+    // Every player sees his own men at the bottom, as Player2.
+    const rules::TurnPosition start{rules::Board::Initial(), rules::Players::Player2, 0};
+    const auto [source, target] =
+        TurnText(rules::LegalTurns(start, rules::RuleSet::Brazilian).front(), false);
+    ASSERT_TRUE(Action(mover_, id_, source, target));
+    ASSERT_EQ(Result(mover_, "MatchLeave", {{"MatchID", id_}, {"Ended", "0"}}), true);
+    for (const Player& member : {a_, b_}) {
+        auto reply = Function(member, "GetMatchRecord", {{"MatchID", id_}});
+        ASSERT_EQ(reply.status, 200u) << reply.body;
+        const json game = reply.Json()["data"]["FunctionResult"];
+        EXPECT_EQ(game["result"], true);
+        EXPECT_EQ(game["Winner"], waiter_.id);
+        EXPECT_EQ(game["Turns"].size(), 1u);
+    }
+}
+
 TEST_F(MatchPlayTest, AFriendMatchStartsAfreshAfterTheNextAcceptedInvitation) {
     auto id = Invited(a_, b_);
     ASSERT_TRUE(Prepare(a_, id));
     ASSERT_TRUE(Prepare(b_, id));
+    // One turn, then the inviter gives up.
+    const Player& starter = Group(a_, id)["Data"]["StartPlayer"]["Value"] == a_.id ? a_ : b_;
+    const auto [source, target] =
+        TurnText(rules::LegalTurns({rules::Board::Initial(), rules::Players::Player2, 0},
+                                   rules::RuleSet::Brazilian)
+                     .front(),
+                 false);
+    ASSERT_TRUE(Action(starter, id, source, target));
     ASSERT_EQ(Result(a_, "MatchLeave", {{"MatchID", id}, {"Ended", "0"}}), true);
     EXPECT_TRUE(Group(a_, id)["Data"].contains("Leaver"));
     EXPECT_FALSE(Prepare(b_, id));  // that invitation has had its match
@@ -172,6 +247,11 @@ TEST_F(MatchPlayTest, AFriendMatchStartsAfreshAfterTheNextAcceptedInvitation) {
     ASSERT_TRUE(Prepare(a_, id));
     EXPECT_GT(Group(a_, id)["Data"].size(), 3u);
     EXPECT_FALSE(Group(a_, id)["Data"].contains("Leaver"));
+    // The earlier match's turns went with it.
+    auto record = Function(b_, "GetMatchRecord", {{"MatchID", id}});
+    ASSERT_EQ(record.status, 200u) << record.body;
+    EXPECT_EQ(record.Json()["data"]["FunctionResult"]["Turns"], json::array());
+    EXPECT_EQ(record.Json()["data"]["FunctionResult"]["result"], false);
 }
 
 }  // namespace

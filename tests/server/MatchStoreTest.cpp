@@ -91,6 +91,43 @@ TEST_F(MatchStoreTest, AFreshMatchDropsTheRecordsOfTheOldOne) {
     EXPECT_TRUE(store_->GetSharedData("A:B").empty());
 }
 
+// A match's accepted turns come back in order, across reopening; a fresh match under the same id
+// and the purge of an ended one drop them.
+TEST_F(MatchStoreTest, TurnsAreKeptInOrderWithTheirMatch) {
+    const std::vector<MatchTurn> turns = {{"3/3", "4/4"}, {"6/6", "5/5"}, {"4/4;6/6", "6/6;4/8"}};
+    MatchUpdate update;
+    update.match = Match("A:B");
+    update.match.phase = MatchPhase::Running;
+    for (const auto& turn : turns) {
+        update.match.turns += 1;
+        update.turn = turn;
+        store_->SaveMatch(update);
+    }
+    update.turn.reset();
+    update.match.phase = MatchPhase::Ended;  // an update without a turn adds none
+    update.match.ended = 100;
+    store_->SaveMatch(update);
+    store_.reset();
+    store_ = OpenSqliteStore((dir_ / "server.db").string(), 1);
+    EXPECT_EQ(store_->GetMatchTurns("A:B"), turns);
+    EXPECT_TRUE(store_->GetMatchTurns("other").empty());
+
+    MatchUpdate fresh;
+    fresh.match = Match("A:B");
+    fresh.fresh = true;
+    fresh.match.turns = 1;
+    fresh.turn = turns[0];
+    store_->SaveMatch(fresh);
+    EXPECT_EQ(store_->GetMatchTurns("A:B"), std::vector<MatchTurn>{turns[0]});
+    fresh.fresh = false;
+    fresh.turn.reset();
+    fresh.match.phase = MatchPhase::Ended;
+    fresh.match.ended = 100;
+    store_->SaveMatch(fresh);
+    store_->PurgeMatches(1000);
+    EXPECT_TRUE(store_->GetMatchTurns("A:B").empty());
+}
+
 TEST_F(MatchStoreTest, OutcomesAreReadPerPlayerOldestFirst) {
     const Outcome outcomes[] = {{"M1", "Brazilian", {"A", "B"}, "A", "board", 30, 100},
                                 {"M2", "English", {"C", "A"}, "", "board", 40, 200},

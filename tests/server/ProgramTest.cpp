@@ -12,6 +12,7 @@
 #include <regex>
 
 #include "TestClient.h"
+#include "store/Store.h"
 
 extern char** environ;
 
@@ -290,6 +291,37 @@ TEST(ProgramTest, TheVersionsSubcommandRefusesBadInput) {
                    output),
         0)
         << output;
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ProgramTest, TheAnalyticsSummaryCountsADaysEventsByNameAndRefusesBadInput) {
+    auto dir = FreshDir("checkers-server-analytics-");
+    auto db = (dir / "server.db").string();
+    {
+        auto store = server::store::OpenSqliteStore(db, 1);
+        server::store::AnalyticsBatch batch{"P1", "batch-0001", "2026-01-31", {}};
+        for (const char* name :
+             {"game_win_1_Quickmatch_en", "profile_friend_added_", "game_win_1_Quickmatch_en"})
+            batch.events.push_back({name, 1, "{}"});
+        ASSERT_EQ(store->AddAnalytics(batch, 100), server::store::AnalyticsResult::Stored);
+    }
+    std::string output;
+    EXPECT_EQ(RunProgram({"analytics", "--db", db, "--day", "2026-01-31"}, output), 0) << output;
+    EXPECT_EQ(output,
+              "analytics of 2026-01-31 (UTC)\ngame_win_1_Quickmatch_en 2\n"
+              "profile_friend_added_ 1\ntotal 3\n");
+    const std::vector<std::vector<std::string>> bad = {
+        {"analytics"},
+        {"analytics", "--day", "2026-01-31"},
+        {"analytics", "--db", db, "--day", "31.01.2026"},
+        {"analytics", "--db", db, "--day", "2026-01-31'; DROP TABLE x; --"},
+        {"analytics", "--db", db, "--since", "2026-01-31"},
+    };
+    for (auto& args : bad) {
+        output.clear();
+        EXPECT_EQ(RunProgram(args, output), 2) << args.back();
+        EXPECT_NE(output.find("checkers-server: "), std::string::npos) << output;
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -127,8 +127,14 @@ class FakeOnlineMatch : public MatchService {
     engine::Event<bool>& OnActionSubmitted() override { return actionSubmitted; }
     engine::Event<bool>& OnTimeoutSubmitted() override { return timeoutSubmitted; }
     engine::Event<rules::Players>& OnPlayerLeft() override { return playerLeft; }
+    std::string MatchId() const override { return "00ff00ff"; }
+    // Kept for the test to answer.
+    void FetchRecord(std::function<void(std::optional<ServerRecord>)> done) override {
+        recordAsked = std::move(done);
+    }
 
     bool active = true;
+    std::function<void(std::optional<ServerRecord>)> recordAsked;
     int leaves = 0;
     int timeouts = 0;
     std::vector<std::string> actions;

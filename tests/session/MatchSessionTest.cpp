@@ -1,4 +1,8 @@
 // The match session on the real board: who starts, the start wait, taps, captures, leaving.
+#include <fstream>
+#include <sstream>
+#include <utility>
+
 #include "engine/platform/Lifecycle.h"
 
 #include "MatchFixture.h"
@@ -220,6 +224,44 @@ TEST_F(MatchSessionTest, LeavingAnOnlineMatchThroughTheWarningIsALossAndTellsThe
     EXPECT_EQ(board_->Count("ShowDefeatTransition"), 1);
     // Online matches are never saved.
     EXPECT_FALSE(std::filesystem::exists(assets_ / SAVE_GAME_FILE));
+}
+
+// An ended online match keeps the server's record of it; its own only when the server has none.
+TEST_F(MatchSessionTest, AnOnlineMatchKeepsTheServersRecordOrElseItsOwn) {
+    const struct {
+        bool serverAnswers;
+        const char* moves;
+    } cases[] = {{true, "1. c3-d4 f6-e5 1-0"}, {false, "1. c3-d4 1-0"}};
+    // The server accepted the opponent's reply as well.
+    const ServerRecord server{.ruleSet = RuleSet::Brazilian,
+                              .localStarted = true,
+                              .turns = {{{Sq("C3"), Sq("D4")}}, {{Sq("F6"), Sq("E5")}}},
+                              .end = rules::GameEnd::Player2Wins,
+                              .endedMs = 1'766'620'800'000};
+    StartMatchSession(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.moves);
+        std::filesystem::remove_all(assets_ / "records");
+        Choose(RuleSet::Brazilian, ColorSelectionTypes::White);
+        EnterMatch();
+        Settle();
+        TapToken("C3");
+        TapSquare("D4");
+        Settle();
+        mode_->winner = rules::GameEnd::Player2Wins;
+        ASSERT_TRUE(RunUntil([&] { return static_cast<bool>(match_->recordAsked); }));
+        EXPECT_FALSE(std::filesystem::exists(assets_ / "records"));  // not before the answer
+        std::exchange(match_->recordAsked,
+                      nullptr)(c.serverAnswers ? std::optional(server) : std::nullopt);
+        const auto record = FindRecord(assets_ / "records", "00ff00ff");
+        ASSERT_TRUE(record);
+        std::stringstream text;
+        text << std::ifstream(*record).rdbuf();
+        EXPECT_NE(text.str().find(c.moves), std::string::npos) << text.str();
+        ASSERT_TRUE(RunUntil([&] { return InState(States::Result); }));
+        mode_->ActionGoHome(true);
+        ASSERT_TRUE(RunUntil([&] { return InState(States::MainMenu); }));
+    }
 }
 
 TEST_F(MatchSessionTest, LeavingAfterTheMatchServiceClosedSendsNothingAndStillEndsTheMatch) {

@@ -111,6 +111,10 @@ class FakeSdk : public SdkManager {
     void HideBanner() override {}
     void LogGameEvent(const std::string& e, int, GameSetup) override { calls.push_back(e); }
     void LogGenericEvent(const std::string& e) override { calls.push_back(e); }
+    void LogProfileEvent(const std::string& e, const std::string& s) override {
+        calls.push_back(e + "_" + s);
+    }
+    void LogTimeTracking(const std::string& e) override { calls.push_back(e); }
 
     std::vector<std::string> calls;
     double aatkitAt = -1.0;

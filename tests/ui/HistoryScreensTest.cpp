@@ -150,8 +150,13 @@ TEST_F(HistoryScreensTest, TheListFollowsMatchesStoredWhileItIsShown) {
     EXPECT_TRUE(*db_->streamOpen);
 
     // One from this game, then one another device stored.
-    history_.SubmitMatch(kOpponent, "Bob", rules::GameEnd::Player2Wins,
-                         settings::ColorSelectionTypes::White, rules::RuleSet::Brazilian);
+    progression::Match played;
+    played.OpponentId = kOpponent;
+    played.Opponent = "Bob";
+    played.Result = rules::GameEnd::Player2Wins;
+    played.Color = settings::ColorSelectionTypes::White;
+    played.RuleSet = rules::RuleSet::Brazilian;
+    history_.SubmitMatch(played);
     Frames(1);
     EXPECT_FALSE(Active("NoEntry"));
     EXPECT_EQ(KeyOf("Container/Row0/Result"), "matchhistory_result_win");

@@ -1,9 +1,11 @@
 #include "Perft.h"
 
-#include <bit>
+#include <climits>
 
-#include "rules/BoardScan.h"
+#include "rules/Bitboard.h"
 #include "rules/Checkers.h"
+#include "rules/MoveGenerator.h"
+#include "rules/TurnWalk.h"
 
 namespace perft {
 namespace {
@@ -11,116 +13,167 @@ namespace {
 using rules::Board;
 using rules::Checkers;
 using rules::Coords;
-using rules::CoordsList;
-using rules::OptionGrid;
 using rules::Players;
-using rules::Specials;
-using rules::StepOptions;
-using rules::TokenData;
+using rules::WalkNode;
 
-struct Node {
-    Board board;
-    Players toMove = Players::Player2;
-    bool mandatoryCapture = false;
-    CoordsList between;
-};
-
-class Counter {
+// The counts by level, and the count below each first turn when asked for.
+class Tally {
   public:
-    Counter(int depth, bool divide, const rules::probe::Limits& limits)
-        : depth_(depth), divide_(divide), limits_(limits), nodes_(depth, 0) {}
+    Tally(int depth, bool divide) : depth_(depth), divide_(divide), nodes_(depth, 0) {}
 
-    void Turns(const Node& node, int level) {
-        const Board& board = node.board;
-        // A token without any step has an empty option grid: skipping it changes nothing.
-        const uint64_t own =
-            board.Of(node.toMove) &
-            (node.mandatoryCapture ? board.SourceMarks() : rules::scan::Movers(board, node.toMove));
-        rules::scan::ForEachSquare(own, [&](int32_t x, int32_t y) {
-            if (level == 1 && divide_)
-                path_ = Coords{x, y}.Name();
-            Steps(node, *board.At(x, y), level);
-        });
+    int Depth() const { return depth_; }
+    uint64_t Leaves() const { return nodes_[depth_ - 1]; }
+    void Add(int level, uint64_t turns) { nodes_[level - 1] += turns; }
+    // Whether the turns of this level are written down one by one.
+    bool Divides(int level) const { return level == 1 && divide_; }
+    // The first turn's squares so far ("C3", "C3-E5", ...).
+    void Extend(Coords from, Coords to) {
+        if (path_.empty())
+            path_ = from.Name();
+        path_ += '-' + to.Name();
+        lengths_.push_back(path_.size());
     }
-
-    std::vector<uint64_t>& Nodes() { return nodes_; }
-    std::vector<DivideEntry>& Divide() { return divideEntries_; }
+    void Shorten() {
+        lengths_.pop_back();
+        path_.resize(lengths_.empty() ? 0 : lengths_.back());
+    }
+    void FirstTurnDone(uint64_t leavesBefore) {
+        divideEntries_.push_back({path_, Leaves() - leavesBefore});
+    }
+    PerftResult Take() { return {std::move(nodes_), std::move(divideEntries_)}; }
 
   private:
-    // Every step of the selected token from this position; a step that keeps capturing goes on.
-    void Steps(const Node& node, const TokenData& selection, int level) {
-        const auto result =
-            Checkers::ValidateMoves({node.board, selection.Owner, selection.PosX, selection.PosY},
-                                    selection.Rank, false, 0, limits_);
-        const OptionGrid& grid = *result.Options;
-        for (uint32_t cells = grid.Present(); cells; cells &= cells - 1) {
-            const int cell = std::countr_zero(cells);
-            const int i = cell / OptionGrid::MaxColumns;
-            const int j = cell % OptionGrid::MaxColumns;
-            const Coords landing = grid.Landing(i, j);
-            Node next = node;
-            const auto played = Checkers::PlayStep(next.board, selection, landing,
-                                                   {.limits = limits_,
-                                                    .mandatoryCapture = node.mandatoryCapture,
-                                                    .quiet = true,
-                                                    .landings = &next.between,
-                                                    .offeredBy = &grid});
-            if (!played)
-                continue;
-            const bool recordPath = level == 1 && divide_;
-            const std::size_t pathLength = path_.size();
-            if (recordPath)
-                path_ += '-' + landing.Name();
-            if (played->selection) {
-                Steps(next, *played->selection, level);
-            } else {
-                const uint64_t before = nodes_[depth_ - 1];
-                ++nodes_[level - 1];
-                // Nothing is expanded below the last level, so its winner check would
-                // change no count.
-                if (level < depth_) {
-                    next.toMove = rules::Opponent(node.toMove);
-                    const Players winner = Checkers::CheckForWinner(
-                        0, next.board, next.toMove, next.mandatoryCapture, &next.between, limits_);
-                    if (winner == Players::Undefined)
-                        Turns(next, level + 1);
-                }
-                if (level == 1 && divide_) {
-                    divideEntries_.push_back({path_, nodes_[depth_ - 1] - before});
-                }
-            }
-            if (recordPath)
-                path_.resize(pathLength);
-        }
-    }
-
     int depth_;
     bool divide_;
-    rules::probe::Limits limits_;
     std::vector<uint64_t> nodes_;
     std::vector<DivideEntry> divideEntries_;
     std::string path_;
+    std::vector<std::size_t> lengths_;
+};
+
+// Played and Bulk: the static operations, as the computer and the server use them.
+class StaticCounter {
+  public:
+    StaticCounter(Tally& tally, bool bulk, const rules::probe::Limits& limits)
+        : tally_(tally), bulk_(bulk), limits_(limits) {}
+
+    void Turns(const WalkNode& node, int level) {
+        // Turns written down one by one are played even when counted in bulk.
+        if (bulk_ && level == tally_.Depth() && !tally_.Divides(level)) {
+            tally_.Add(level, rules::MoveGenerator(node.board, node.toMove, limits_).CountTurns());
+            return;
+        }
+        Level visitor{*this, level};
+        rules::WalkTurns(node, limits_, visitor);
+    }
+
+  private:
+    struct Level {
+        StaticCounter& counter;
+        int level;
+
+        void Enter(const rules::Move& move) {
+            if (counter.tally_.Divides(level))
+                counter.tally_.Extend(move.From(), move.To());
+        }
+        void Leave() {
+            if (counter.tally_.Divides(level))
+                counter.tally_.Shorten();
+        }
+        void TurnEnded(WalkNode& next) {
+            Tally& tally = counter.tally_;
+            const uint64_t before = tally.Leaves();
+            tally.Add(level, 1);
+            // Nothing is expanded below the last level, so its winner check would change no
+            // count; nor before a last level counted in bulk, which finds no turns in a decided
+            // game either (and perft counts no draws).
+            if (level < tally.Depth() - (counter.bulk_ ? 1 : 0)) {
+                const Players winner =
+                    Checkers::CheckForWinner(0, next.board, next.toMove, next.mandatoryCapture,
+                                             &next.between, counter.limits_);
+                if (winner == Players::Undefined)
+                    counter.Turns(next, level + 1);
+            } else if (level < tally.Depth()) {
+                counter.Turns(next, level + 1);
+            }
+            if (tally.Divides(level))
+                tally.FirstTurnDone(before);
+        }
+    };
+
+    Tally& tally_;
+    bool bulk_;
+    rules::probe::Limits limits_;
+};
+
+// Live: a match instance, its selection and its step, square by square.
+class LiveCounter {
+  public:
+    explicit LiveCounter(Tally& tally) : tally_(tally) {}
+
+    void Turns(const Checkers& match, int level) {
+        for (const rules::TokenInfo& token : match.GetTokensValidForSelection()) {
+            Checkers selected = match;
+            if (selected.DoSelect(Coords{token.X, token.Y}))
+                Steps(selected, level);
+        }
+    }
+
+  private:
+    void Steps(const Checkers& match, int level) {
+        const Coords from = match.GetSelection()->Position();
+        rules::bits::ForEachSquare(rules::bits::Dark, [&](uint64_t square) {
+            const Coords to = rules::bits::CoordsOf(square);
+            Checkers next = match;
+            if (!next.DoAction(to.X, to.Y))
+                return;
+            const bool divides = tally_.Divides(level);
+            if (divides)
+                tally_.Extend(from, to);
+            if (next.HasSelection()) {
+                Steps(next, level);
+            } else {
+                const uint64_t before = tally_.Leaves();
+                tally_.Add(level, 1);
+                if (level < tally_.Depth() && next.GetWinner() == rules::GameEnd::Running)
+                    Turns(next, level + 1);
+                if (divides)
+                    tally_.FirstTurnDone(before);
+            }
+            if (divides)
+                tally_.Shorten();
+        });
+    }
+
+    Tally& tally_;
 };
 
 }  // namespace
 
 PerftResult Count(const Position& position, int depth, bool divide,
-                  const rules::probe::Limits& limits) {
+                  const rules::probe::Limits& limits, Mode mode) {
     PerftResult result;
     result.nodes.assign(depth, 0);
     if (depth < 1)
         return result;
-    Node root{position.board, position.toMove, false, {}};
+    Tally tally(depth, divide);
+    if (mode == Mode::Live) {
+        rules::probe::Limits noDraw = limits;
+        noDraw.emptyMoveLimit = INT_MAX;
+        // A resumed match: it starts with the obligations of the side to move marked, and a side
+        // that cannot move has no token to select.
+        const Checkers match(position.toMove, position.board, false, std::nullopt, noDraw);
+        LiveCounter(tally).Turns(match, 1);
+        return tally.Take();
+    }
+    WalkNode root{position.board, position.toMove, false, {}};
     root.board.ClearMarks(Board::AllSquares);
     const Players winner = Checkers::CheckForWinner(0, root.board, root.toMove,
                                                     root.mandatoryCapture, &root.between, limits);
     if (winner != Players::Undefined)
         return result;
-    Counter counter(depth, divide, limits);
-    counter.Turns(root, 1);
-    result.nodes = std::move(counter.Nodes());
-    result.divide = std::move(counter.Divide());
-    return result;
+    StaticCounter(tally, mode == Mode::Bulk, limits).Turns(root, 1);
+    return tally.Take();
 }
 
 }  // namespace perft

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "Perft.h"
+#include "engine/Log.h"
 #include "rules/Checkers.h"
 #include "rules/RuleSet.h"
 #include "settings/Storage.h"
@@ -17,12 +18,15 @@ namespace {
 constexpr int kBadInput = 2;
 
 constexpr const char* kUsage =
-    "usage: checkers-perft --rules brazilian|english --depth N [--position TEXT] [--divide]\n"
+    "usage: checkers-perft --rules brazilian|english --depth N [--position TEXT] [--divide] "
+    "[--bulk | --live]\n"
     "  --rules RULES     brazilian or english\n"
     "  --depth N         complete turns to count, 1 to 30\n"
     "  --position TEXT   8 rows from row 8 down, '/' between them, then the side to move\n"
     "  --position FEN    or a FEN text such as B:W21-32:B1-12\n"
     "  --divide          the count below each first turn too\n"
+    "  --bulk            count the last level's turns without playing them\n"
+    "  --live            play every turn on a live match: selection, step, turn end\n"
     "  --help            this text\n"
     "  --version         the program's version\n";
 
@@ -37,6 +41,7 @@ int main(int argc, char** argv) {
     std::optional<rules::RuleSetRow> ruleSet;
     int depth = 0;
     bool divide = false;
+    std::optional<perft::Mode> mode;
     std::string positionText;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -67,6 +72,11 @@ int main(int argc, char** argv) {
             positionText = argv[++i];
         } else if (arg == "--divide") {
             divide = true;
+        } else if (arg == "--bulk" || arg == "--live") {
+            const perft::Mode chosen = arg == "--bulk" ? perft::Mode::Bulk : perft::Mode::Live;
+            if (mode && *mode != chosen)
+                return Refuse("--bulk and --live count in different ways: choose one");
+            mode = chosen;
         } else if (arg == "--rules" || arg == "--depth" || arg == "--position") {
             return Refuse(std::string(arg) + " needs a value");
         } else {
@@ -90,8 +100,12 @@ int main(int argc, char** argv) {
     rules::probe::Limits limits = rules::probe::Limits::Of(*ruleSet);
     limits.emptyMoveLimit = settings::Storage::Instance().EmptyMoveLimit();
 
+    // The live match logs every step and every refusal; only trouble is worth showing.
+    if (mode == perft::Mode::Live)
+        engine::Log::SetLevel(engine::LogLevel::Warning);
     const auto start = std::chrono::steady_clock::now();
-    const perft::PerftResult result = perft::Count(position, depth, divide, limits);
+    const perft::PerftResult result =
+        perft::Count(position, depth, divide, limits, mode.value_or(perft::Mode::Played));
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 

@@ -26,10 +26,16 @@ class HeadlessBackend final : public Backend {
             return true;
         });
         PlatformServices::Get().SetMailCheck([] { return false; });
+        // Nor a browser: a link the game opens is only logged.
+        PlatformServices::Get().SetOpener([](const std::string& url) {
+            Log::Info("[Platform] Opened link: " + url.substr(0, 200));
+            return true;
+        });
     }
     ~HeadlessBackend() override {
         PlatformServices::Get().SetClipboard(nullptr);
         PlatformServices::Get().SetMailCheck(nullptr);
+        PlatformServices::Get().SetOpener(nullptr);
     }
 
     void PollEvents(Runtime&) override {

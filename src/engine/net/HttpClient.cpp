@@ -55,6 +55,7 @@ struct Transfer {
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+    bool tooLong = false;  // the answer passed the request's maxBody
 
     // Set for posted transfers: where the answer goes.
     Dispatcher* dispatcher = nullptr;
@@ -93,6 +94,11 @@ struct Transfer {
                 if (*alive && sink->open && sink->onData)
                     sink->onData(std::move(piece));
             });
+        } else if (self->request.maxBody &&
+                   self->response.body.size() + bytes > self->request.maxBody) {
+            // Stops the transfer; Complete names the reason.
+            self->tooLong = true;
+            return 0;
         } else {
             self->response.body.append(data, bytes);
         }
@@ -119,7 +125,7 @@ struct Transfer {
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
         // Loopback (the embedded backend) never goes through a proxy.
         curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
@@ -175,7 +181,11 @@ struct Transfer {
         }
         response.status = 0;
         response.timedOut = result == CURLE_OPERATION_TIMEDOUT;
-        response.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(result);
+        response.error = tooLong
+                             ? "answer longer than " + std::to_string(request.maxBody) + " bytes"
+                         : errorBuffer[0] ? errorBuffer
+                                          : curl_easy_strerror(result);
+        response.body.clear();
     }
 
     // Hands the answer to the dispatcher; dropped there when the client or stream is gone.

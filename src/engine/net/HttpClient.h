@@ -20,6 +20,10 @@ struct HttpRequest {
     HttpHeaders headers;
     std::string body;
     std::chrono::milliseconds timeout{10000};
+    // A longer answer is cut off and fails with an error; 0 allows any length.
+    std::size_t maxBody = 0;
+    // Off: a redirect is the answer, so nothing comes from another address than the one asked.
+    bool followRedirects = true;
 };
 
 struct HttpResponse {

@@ -66,20 +66,22 @@ std::string MailHandler() {
     return out.substr(0, out.find('\n'));
 }
 
-}  // namespace
-
-bool IsOpenableUrl(std::string_view url) {
-    const bool scheme = StartsWithIgnoringCase(url, "https://") ||
-                        StartsWithIgnoringCase(url, "http://") ||
-                        StartsWithIgnoringCase(url, "mailto:");
-    if (!scheme)
-        return false;
+bool PlainCharacters(std::string_view url) {
     for (char c : url) {
         const auto u = static_cast<unsigned char>(c);
         if (u <= 0x20 || u == 0x7f)
             return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool IsOpenableUrl(std::string_view url) {
+    const bool scheme = StartsWithIgnoringCase(url, "https://") ||
+                        StartsWithIgnoringCase(url, "http://") ||
+                        StartsWithIgnoringCase(url, "mailto:");
+    return scheme && PlainCharacters(url);
 }
 
 std::string PercentEncode(std::string_view text) {
@@ -120,7 +122,12 @@ PlatformServices& PlatformServices::Get() {
 
 bool PlatformServices::OpenUrl(std::string_view url) {
     const std::string link(url);
-    if (!IsOpenableUrl(link)) {
+    std::string lowered;
+    for (char c : extraScheme_)
+        lowered += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool extra =
+        !lowered.empty() && StartsWithIgnoringCase(link, lowered + ":") && PlainCharacters(link);
+    if (!extra && !IsOpenableUrl(link)) {
         std::string shown = link.substr(0, 200);
         for (char& c : shown) {
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)

@@ -38,6 +38,11 @@ class PlatformServices {
     }
     // The desktop's share sheet: the text goes to the clipboard and the notice is shown.
     bool Share(std::string_view text, std::string_view notice);
+    // Shows the notice alone.
+    void Notify(std::string_view notice) {
+        if (notice_)
+            notice_(std::string(notice));
+    }
     // Asks xdg-mime for the mailto handler (spawned directly, no shell) unless a check is set.
     bool HasMailProgram() const;
 
@@ -46,12 +51,16 @@ class PlatformServices {
     void SetClipboard(Clipboard clipboard) { clipboard_ = std::move(clipboard); }
     void SetNotice(Notice notice) { notice_ = std::move(notice); }
     void SetMailCheck(MailCheck check) { mailCheck_ = std::move(check); }
+    // Lets links of one more scheme through ("appstream", a store's own links), with the same
+    // checks for spaces and control characters.
+    void AllowScheme(std::string scheme) { extraScheme_ = std::move(scheme); }
 
   private:
     Opener opener_;
     Clipboard clipboard_;
     Notice notice_;
     MailCheck mailCheck_;
+    std::string extraScheme_;
 };
 
 }  // namespace engine

@@ -145,6 +145,12 @@ class SdlWindowBackend final : public Backend {
                 case SDL_TEXTINPUT:
                     input.TextInput(e.text.text);
                     break;
+                case SDL_DROPFILE:
+                    if (e.drop.file) {
+                        input.FileDrop(e.drop.file);
+                        SDL_free(e.drop.file);
+                    }
+                    break;
                 case SDL_KEYDOWN:
                     switch (e.key.keysym.sym) {
                         case SDLK_BACKSPACE:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,8 @@ namespace ui {
 
 // The list of the last online matches, newest first, over the main menu: one row per record
 // from the template of its result, a placeholder while there is none. It follows the history
-// while shown: a match stored meanwhile (here or on another device) shows at once.
+// while shown: a match stored meanwhile (here or on another device) shows at once. A match
+// whose game record is kept here opens a panel: replay it, copy it as PDN, save it as a file.
 class MatchHistoryController : public engine::Component {
   public:
     static constexpr const char* SceneName = "MatchHistory";
@@ -30,8 +32,14 @@ class MatchHistoryController : public engine::Component {
     const std::string& PrefabFor(rules::GameEnd result) const;
     // Builds the rows again from the service's list.
     void Rebuild();
+    // The panel of a kept record (`about` names the match), and its three actions.
+    void ShowRecordPanel(const std::filesystem::path& record, const std::string& about);
+    void ReplayRecord();
+    void CopyRecord();
+    void SaveRecord();
 
   private:
+    std::filesystem::path chosen_;
     std::vector<engine::Subscription> subscriptions_;
     engine::Subscription following_;
 };

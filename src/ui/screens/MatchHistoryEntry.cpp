@@ -44,6 +44,10 @@ void MatchHistoryEntry::Start() {
         if (!playerId_.empty())
             OpenPlayerProfile(playerId_, name_);
     }));
+    subscriptions_.push_back(OnClick(Object(), "Button_Game", [this] {
+        if (record_ && OnGame)
+            OnGame(*record_);
+    }));
 }
 
 const std::string& MatchHistoryEntry::TimeKey(int64_t ageSeconds) const {
@@ -58,8 +62,11 @@ const std::string& MatchHistoryEntry::TimeKey(int64_t ageSeconds) const {
     return TimeLongKey;
 }
 
-void MatchHistoryEntry::SetUp(const progression::Match& match, int64_t now) {
+void MatchHistoryEntry::SetUp(const progression::Match& match, int64_t now,
+                              std::optional<std::filesystem::path> record) {
     engine::SceneObject& row = Object();
+    record_ = std::move(record);
+    SetActive(row, "Button_Game", record_.has_value());
     name_ = match.Opponent;
     if (match.Opponent.empty())
         SetTextKey(row, "Name", "profile_unnamed_player");

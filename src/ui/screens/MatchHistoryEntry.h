@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +14,8 @@
 namespace ui {
 
 // One row of the match history: the opponent's avatar, badge and name, the colour played, the
-// rule set, how long ago and on which date; its button opens the opponent's profile.
+// rule set, how long ago and on which date; its button opens the opponent's profile, and a
+// match with a record kept here has a button for its game.
 class MatchHistoryEntry : public engine::Component {
   public:
     // The localization keys of a match's age, as settings.
@@ -25,8 +29,11 @@ class MatchHistoryEntry : public engine::Component {
     void Start() override;
     void OnDestroy() override { subscriptions_.clear(); }
 
-    // Fills the row; `now` in Unix seconds.
-    void SetUp(const progression::Match& match, int64_t now);
+    // Fills the row; `now` in Unix seconds; `record` the match's record file, if kept.
+    void SetUp(const progression::Match& match, int64_t now,
+               std::optional<std::filesystem::path> record = std::nullopt);
+    // Called with the record when its button is tapped.
+    std::function<void(const std::filesystem::path&)> OnGame;
     // The key of an age in seconds.
     const std::string& TimeKey(int64_t ageSeconds) const;
     const std::string& PlayerId() const { return playerId_; }
@@ -34,6 +41,7 @@ class MatchHistoryEntry : public engine::Component {
   private:
     std::string playerId_;
     std::string name_;
+    std::optional<std::filesystem::path> record_;
     std::vector<engine::Subscription> subscriptions_;
 };
 

@@ -7,7 +7,6 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Input.h"
-#include "engine/PreferenceStore.h"
 #include "engine/Routine.h"
 #include "engine/Runtime.h"
 #include "engine/scene/SceneManager.h"
@@ -15,8 +14,10 @@
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Toggle.h"
+#include "records/Squares.h"
+#include "rules/MoveText.h"
 #include "session/GameMode.h"
-#include "settings/PlayerPrefKeys.h"
+#include "settings/CoordinateStyle.h"
 #include "settings/Storage.h"
 #include "ui/popups/PopupManager.h"
 #include "ui/screens/ScreenParts.h"
@@ -204,40 +205,81 @@ void MenuControllerGame::Restart() {
     }(this));
 }
 
-void MenuControllerGame::ShowCoordinates(bool localIsWhite) {
-    engine::SceneObject& screen = Object();
-    const bool shown =
-        engine::PreferenceStore::Get().GetInt(settings::SessionPrefKeys::SHOW_COORDINATES, 0) == 1;
-    // The scene is loaded afresh for every match, so labels once made fit its colours.
-    if (engine::SceneObject* made = screen.FindChild("Coordinates"))
-        return made->SetActive(shown);
-    if (!shown || !engine::Runtime::Exists())
-        return;
-    // The board: 1040 units at (20, 440), a 32-unit frame around squares of 122.
-    constexpr int kLeft = 20, kTop = 440, kFrame = 32, kSquare = 122;
+namespace {
+
+// The board: 1040 units at (20, 440), a 32-unit frame around squares of 122.
+constexpr int kBoardLeft = 20, kBoardTop = 440, kBoardFrame = 32, kSquareSize = 122;
+
+struct LabelRect {
+    int x, y, w, h;
+};
+
+nlohmann::json CoordinateLabel(const std::string& text, LabelRect r, const char* align) {
+    return {{"name", text},
+            {"rect",
+             {{"anchor", "topLeft"}, {"pivot", {0, 0}}, {"pos", {r.x, r.y}}, {"size", {r.w, r.h}}}},
+            {"components",
+             {{{"type", "Text"},
+               {"size", 24},
+               {"color", "#F6E9CF"},
+               {"bold", true},
+               {"align", align},
+               {"text", text}}}}};
+}
+
+// Column letters below the board and row digits on its left, as the local player sees it.
+nlohmann::json EdgeLabels(bool localIsWhite) {
     nlohmann::json labels = nlohmann::json::array();
-    const auto label = [&](std::string text, int x, int y, int w, int h) {
-        labels.push_back(
-            {{"name", text},
-             {"rect",
-              {{"anchor", "topLeft"}, {"pivot", {0, 0}}, {"pos", {x, y}}, {"size", {w, h}}}},
-             {"components",
-              {{{"type", "Text"},
-                {"size", 24},
-                {"color", "#F6E9CF"},
-                {"bold", true},
-                {"text", text}}}}});
-    };
     for (int i = 0; i < 8; ++i) {
         const char column = static_cast<char>(localIsWhite ? 'a' + i : 'h' - i);
         const char row = static_cast<char>(localIsWhite ? '8' - i : '1' + i);
-        label(std::string(1, column), kLeft + kFrame + i * kSquare, kTop + 1040 - kFrame, kSquare,
-              kFrame);
-        label(std::string(1, row), kLeft, kTop + kFrame + i * kSquare, kFrame, kSquare);
+        const int along = kBoardFrame + i * kSquareSize;
+        labels.push_back(CoordinateLabel(
+            std::string(1, column),
+            {kBoardLeft + along, kBoardTop + 1040 - kBoardFrame, kSquareSize, kBoardFrame},
+            "center"));
+        labels.push_back(CoordinateLabel(std::string(1, row),
+                                         {kBoardLeft, kBoardTop + along, kBoardFrame, kSquareSize},
+                                         "center"));
     }
+    return labels;
+}
+
+// The record's number in the corner of every dark square. The game's board shows the local
+// player at the bottom; the record's board shows White there.
+nlohmann::json NumberLabels(bool localIsWhite) {
+    nlohmann::json labels = nlohmann::json::array();
+    for (int x = 1; x <= 8; ++x)
+        for (int y = 1; y <= 8; ++y) {
+            const rules::Coords square{x, y};
+            const int number = records::SquareNumber(localIsWhite ? square : rules::Mirror(square));
+            if (number == 0)
+                continue;
+            const int left = kBoardLeft + kBoardFrame + (x - 1) * kSquareSize;
+            const int top = kBoardTop + kBoardFrame + (8 - y) * kSquareSize;
+            labels.push_back(
+                CoordinateLabel(std::to_string(number), {left + 6, top + 2, 60, 34}, "left"));
+        }
+    return labels;
+}
+
+}  // namespace
+
+void MenuControllerGame::ShowCoordinates(bool localIsWhite) {
+    engine::SceneObject& screen = Object();
+    const settings::CoordinateStyle style = settings::StoredCoordinateStyle();
+    // The scene is loaded afresh for every match, so labels once made fit its colours.
+    if (engine::SceneObject* made = screen.FindChild("Coordinates"))
+        return made->SetActive(style != settings::CoordinateStyle::Off);
+    if (style == settings::CoordinateStyle::Off || !engine::Runtime::Exists())
+        return;
     engine::Scenes().Instantiate(
-        nlohmann::json{{"name", "Coordinates"}, {"sortingOrder", 5}, {"children", labels}}, &screen,
-        "Game");
+        nlohmann::json{
+            {"name", "Coordinates"},
+            {"sortingOrder", 5},
+            {"children", style == settings::CoordinateStyle::Edges ? EdgeLabels(localIsWhite)
+                                                                   : NumberLabels(localIsWhite)}},
+        &screen, "Game");
 }
 
 }  // namespace ui

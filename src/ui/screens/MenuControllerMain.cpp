@@ -16,6 +16,7 @@
 #include "rules/RuleSet.h"
 #include "session/GameMode.h"
 #include "settings/BoardingSetupStates.h"
+#include "settings/CoordinateStyle.h"
 #include "settings/PlayerPrefKeys.h"
 #include "settings/Storage.h"
 #include "ui/board/BoardView.h"
@@ -109,15 +110,23 @@ void MenuControllerMain::Start() {
         ShowSettings(false);
         engine::Runtime::Current().GetUiEvents().Send("OpenAccountInfoView");
     }));
+    // The analytics and advert consent, asked again.
+    subscriptions_.push_back(OnClick(screen, "SettingsPanel/Button_Consent", [this] {
+        ShowSettings(false);
+        engine::Runtime::Current().GetUiEvents().Send("OpenConsentDialog");
+    }));
     ConnectSettings();
 
     ActivateEntryTransition(screen);
 
     ConnectOnline();
     ConnectStanding();
-    // A game file named on the command line opens over the menu.
+    // A game file named on the command line, or dropped on the window, opens over the menu.
     if (MenuControllerReplay::HasRequest())
         OpenOverlay(settings::Storage::Instance().ReplayScene);
+    if (engine::Runtime::Exists())
+        subscriptions_.push_back(engine::Runtime::Current().GetInput().fileDropped.Subscribe(
+            [](const std::string& path) { OpenDroppedFile(path); }));
     CheckBadgeNotice();
     RefreshForTile();
 }
@@ -197,11 +206,14 @@ void MenuControllerMain::ConnectSettings() {
         subscriptions_.push_back(animation->onValueChanged.Subscribe(
             [](bool on) { MainMenuActions::actionAnimationToggle.Raise(on); }));
     }
+    // Each tap goes on to the next style; the switch shows on for either kind of names.
     if (auto* coordinates = Part<engine::Toggle>(screen, "SettingsPanel/Toggle_Coordinates")) {
-        coordinates->SetIsOn(CoordinatesOn(), false);
-        subscriptions_.push_back(coordinates->onValueChanged.Subscribe([this](bool on) {
-            engine::PreferenceStore::Get().SetInt(settings::SessionPrefKeys::SHOW_COORDINATES,
-                                                  on ? 1 : 0);
+        coordinates->SetIsOn(settings::StoredCoordinateStyle() != settings::CoordinateStyle::Off,
+                             false);
+        subscriptions_.push_back(coordinates->onValueChanged.Subscribe([this, coordinates](bool) {
+            const auto style = settings::NextCoordinateStyle(settings::StoredCoordinateStyle());
+            settings::StoreCoordinateStyle(style);
+            coordinates->SetIsOn(style != settings::CoordinateStyle::Off, false);
             SetCoordinatesSetting();
         }));
     }
@@ -324,14 +336,11 @@ void MenuControllerMain::SetAnimationSetting() {
     SetTextKey(Object(), "SettingsPanel/Text_Animation", on ? "audio_on" : "audio_off");
 }
 
-bool MenuControllerMain::CoordinatesOn() {
-    return engine::PreferenceStore::Get().GetInt(settings::SessionPrefKeys::SHOW_COORDINATES, 0) ==
-           1;
-}
-
 void MenuControllerMain::SetCoordinatesSetting() {
+    static constexpr const char* kKeys[] = {"audio_off", "settings_coordinates_edges",
+                                            "settings_coordinates_numbers"};
     SetTextKey(Object(), "SettingsPanel/Text_Coordinates",
-               CoordinatesOn() ? "audio_on" : "audio_off");
+               kKeys[static_cast<int>(settings::StoredCoordinateStyle())]);
 }
 
 void MenuControllerMain::ShowSettings(bool shown) {

@@ -38,7 +38,6 @@ class MenuControllerMain : public engine::Component, public session::MainMenuVie
     void SetSoundSetting();
     void SetAnimationSetting();
     void SetCoordinatesSetting();
-    static bool CoordinatesOn();
     void CheckMultiplayerValidation();
     void EnableMultiplayer(bool success);
     void DisableMultiplayer();

@@ -1,5 +1,7 @@
 #include "ui/screens/MenuControllerReplay.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -13,6 +15,7 @@
 #include "engine/widgets/Image.h"
 #include "records/Colours.h"
 #include "records/GameType.h"
+#include "settings/Storage.h"
 #include "ui/screens/MenuControllerRules.h"
 #include "ui/screens/ScreenParts.h"
 
@@ -111,10 +114,41 @@ void MenuControllerReplay::Start() {
                 engine::Scenes().Instantiate(SquareEntry({x, y}), squares, "Replay");
     ReplaySource source = std::move(Requested()).value_or(std::string("no game to show"));
     Requested().reset();
+    Show(std::move(source));
+}
+
+void MenuControllerReplay::Show(ReplaySource source) {
     if (auto* message = std::get_if<std::string>(&source))
         return ShowError(*message);
     games_ = std::move(std::get<std::vector<records::PdnGame>>(source));
     ShowGame(0);
+}
+
+void OpenDroppedFile(const std::filesystem::path& path) {
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension != ".pdn") {
+        engine::Log::Info("[Replay] Dropped file is no .pdn game: " + path.filename().string());
+        return;
+    }
+    engine::Log::Info("[Replay] Opening dropped file " + path.filename().string());
+    OpenReplay(ReadReplayFile(path));
+}
+
+void OpenReplay(ReplaySource source) {
+    if (!engine::Runtime::Exists())
+        return;
+    engine::SceneManager& scenes = engine::Scenes();
+    const std::string& scene = settings::Storage::Instance().ReplayScene;
+    if (scenes.GetScene(scene))
+        if (auto* open = scenes.FindComponent<MenuControllerReplay>()) {
+            open->Show(std::move(source));
+            return;
+        }
+    MenuControllerReplay::Request(std::move(source));
+    if (!scenes.GetScene(scene))
+        scenes.LoadScene(scene, engine::LoadSceneMode::Additive);
 }
 
 void MenuControllerReplay::OnKey(engine::Key key) {

@@ -21,6 +21,11 @@ using ReplaySource = std::variant<std::vector<records::PdnGame>, std::string>;
 // Reads a PDN file for the replay screen: its games, or a message with the line and column.
 ReplaySource ReadReplayFile(const std::filesystem::path& path);
 
+// Shows the games in the replay screen: an open one takes them, else one opens over the menu.
+void OpenReplay(ReplaySource source);
+// A file dropped on the window: a .pdn file opens in the replay screen, anything else is left.
+void OpenDroppedFile(const std::filesystem::path& path);
+
 // A finished game move by move: the board of the current move with its move marked, buttons to
 // the start, back, forward and to the end (and the arrow, Home and End keys, the mouse wheel),
 // the moves with the current one marked, and the game's players and result. A file of several
@@ -39,6 +44,8 @@ class MenuControllerReplay : public engine::Component {
     void OnBeginDrag(const engine::PointerEvent&) override { dragged_ = 0.0f; }
     void OnDrag(const engine::PointerEvent& event) override;
 
+    // The games (or the message) in place of those shown.
+    void Show(ReplaySource source);
     void ShowGame(std::size_t index);
     void ShowMove(std::size_t move);
     std::size_t CurrentMove() const { return move_; }

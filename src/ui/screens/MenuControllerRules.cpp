@@ -2,13 +2,14 @@
 
 #include "engine/PreferenceStore.h"
 #include "engine/Runtime.h"
-#include "engine/platform/PlatformServices.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/widgets/ScrollList.h"
 #include "session/SessionServices.h"
 #include "settings/PlayerPrefKeys.h"
+#include "ui/screens/ContactSettings.h"
 #include "ui/screens/ScreenParts.h"
+#include "ui/screens/SendContractMail.h"
 
 namespace ui {
 
@@ -47,20 +48,18 @@ void MenuControllerAbout::Start() {
     subscriptions_.push_back(OnClick(screen, "Button_Contact", [this] { OpenContactWebsite(); }));
     const int bundle =
         engine::PreferenceStore::Get().GetInt(settings::PlayerPrefKeys::BUNDLE_ID, 0);
-    SetText(
-        screen, "Panel/Components/Values",
-        "PlayFab 2.78.191121\nAppsFlyer v4.20.3\nFirebase 6.8.0\nBundle " + std::to_string(bundle));
+    SetText(screen, "Panel/Components/Values",
+            std::string("AATKit ") + kAdvertSdkVersion +
+                "\nPlayFab 2.78.191121\nAppsFlyer v4.20.3\nFirebase 6.8.0\nBundle " +
+                std::to_string(bundle));
+    contactMail_ = ContactSettings::Load().supportMail;
+    SetText(screen, "Panel/ContactAddress", contactMail_);
     if (session::SessionServices* services = Services())
         services->version->UpdateVersion(0);
 }
 
 void MenuControllerAbout::OpenContactWebsite() {
-    engine::PlatformServices& platform = engine::PlatformServices::Get();
-    const std::string title = " " + Localized(GameNameLocaKey);
-    if (platform.HasMailProgram() && platform.OpenMailLink(ContactMail, title, ""))
-        return;
-    // No mail program: the address is shown and put on the clipboard to paste elsewhere.
-    platform.Share(ContactMail, Localized("notice_contact_copied") + "\n" + ContactMail);
+    OpenSupportMail(contactMail_);
 }
 
 }  // namespace ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/Event.h"
@@ -25,10 +26,10 @@ class MenuControllerRules : public engine::Component {
     std::vector<engine::Subscription> subscriptions_;
 };
 
-// The about screen: the game's text, the versions of its parts and the contact mail.
+// The about screen: the game's text, the versions of its parts, the support address and the
+// contact mail.
 class MenuControllerAbout : public engine::Component {
   public:
-    static constexpr const char* ContactMail = "support@checkers.invalid";
     static constexpr const char* GameNameLocaKey = "about_gametitle";
 
     void Start() override;
@@ -36,6 +37,7 @@ class MenuControllerAbout : public engine::Component {
     void OpenContactWebsite();
 
   private:
+    std::string contactMail_;
     std::vector<engine::Subscription> subscriptions_;
 };
 

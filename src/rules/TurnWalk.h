@@ -1,0 +1,90 @@
+#pragma once
+
+#include "rules/Checkers.h"
+#include "rules/MoveGenerator.h"
+
+// Every complete turn of a position, played step by step through the engine's own step: what
+// lists legal turns and what counts them (checkers-perft).
+namespace rules {
+
+// A position as a step leaves it: the board with its marks, the side to move, whether it must
+// capture, and where a capturing king may land next.
+struct WalkNode {
+    Board board;
+    Players toMove = Players::Player2;
+    bool mandatoryCapture = false;
+    CoordsList between;
+};
+
+namespace detail {
+
+template <typename Visitor>
+void WalkStep(const WalkNode& node, const TokenData& selection, const MoveOffer& offer,
+              const probe::Limits& limits, Visitor& visitor) {
+    // A plain step neither reads nor writes the king landing list: it is copied for captures
+    // only, and a plain step's turn ends with an empty one.
+    WalkNode next;
+    next.board = node.board;
+    next.toMove = node.toMove;
+    next.mandatoryCapture = node.mandatoryCapture;
+    if (node.mandatoryCapture)
+        next.between = node.between;
+    const std::optional<StepResult> played =
+        Checkers::PlayStep(next.board, selection, offer.move.To(),
+                           {.limits = limits,
+                            .mandatoryCapture = node.mandatoryCapture,
+                            .quiet = true,
+                            .landings = node.mandatoryCapture ? &next.between : nullptr,
+                            .offeredBy = &offer});
+    if (!played)
+        return;  // the generator offers only steps the rules accept; the step has the last word
+    visitor.Enter(offer.move);
+    if (const std::optional<TokenData>& goesOn = played->selection) {
+        // The same token goes on, and only along its longest continuations.
+        const MoveGenerator generator(next.board, node.toMove, limits);
+        TokenMoves more;
+        generator.TokenSteps(Board::Mask(goesOn->PosX, goesOn->PosY),
+                             goesOn->Rank == Promotions::King, true, more);
+        int32_t longest = 0;
+        for (const Move& m : more)
+            longest = std::max<int32_t>(longest, m.captures);
+        MoveOffer nextOffer{PositionKey::Of(next.board), generator.Rules(), node.toMove, {}, true};
+        for (const Move& m : more) {
+            if (m.captures != longest || longest == 0)
+                continue;
+            nextOffer.move = m;
+            WalkStep(next, *goesOn, nextOffer, limits, visitor);
+        }
+    } else {
+        next.toMove = Opponent(node.toMove);
+        visitor.TurnEnded(next);
+    }
+    visitor.Leave();
+}
+
+}  // namespace detail
+
+// Plays every turn the side to move may start on node (its obligations already marked by the
+// winner check, whose finding node.mandatoryCapture holds), token by token in board order. The
+// visitor hears Enter(move) and Leave() around every step and TurnEnded(next) with the position
+// after each complete turn, the new side to move set and its winner check not yet run.
+template <typename Visitor>
+void WalkTurns(const WalkNode& node, const probe::Limits& limits, Visitor& visitor) {
+    const MoveGenerator generator(node.board, node.toMove, limits);
+    SideMoves first;
+    if (node.mandatoryCapture)
+        generator.CaptureSteps(first);
+    else
+        generator.PlainSteps(first);
+    MoveOffer offer{
+        PositionKey::Of(node.board), generator.Rules(), node.toMove, {}, node.mandatoryCapture};
+    for (const Move& m : first) {
+        offer.move = m;
+        const Coords from = m.From();
+        const TokenData selection(from.X, from.Y, node.toMove, node.board.RankAt(from.X, from.Y),
+                                  node.board.StateAt(from.X, from.Y));
+        detail::WalkStep(node, selection, offer, limits, visitor);
+    }
+}
+
+}  // namespace rules
