@@ -3,8 +3,9 @@
 namespace server::store::sqlite {
 namespace {
 
-// SQLite's own threshold: a log of about 4 MB.
-constexpr int kCheckpointPages = 1000;
+// A log of about 32 MB (SQLite's own threshold is 4 MB): the same hot pages (the rank buckets,
+// busy players) are copied once for many commits.
+constexpr int kCheckpointPages = 8000;
 // Commits that never pause keep a passive checkpoint from ever finishing, and the log would
 // grow without end; past this the checkpoint waits for the writers and starts the log afresh.
 constexpr int kRestartPages = 16 * kCheckpointPages;

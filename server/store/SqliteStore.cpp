@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "store/AnalyticsTables.h"
 #include "store/Checkpointer.h"
@@ -783,19 +784,47 @@ class SqliteStore final : public Store {
         c.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
     }
 
+    // Rows that stay keep their place: a leaf written again is changed where it is (not at all
+    // when its value is the same), and only the rows the new value lacks are deleted. Deleting
+    // and inserting them all again dirtied twice the pages, and every dirty page is written to
+    // the log and synced before the call returns.
     static void WriteLocked(Connection& c, const std::string& path, const json& value) {
-        c.Prepare("DELETE FROM tree WHERE path = ?1").Bind(1, path).Run();
-        c.Prepare("DELETE FROM tree WHERE path > ?1 AND path < ?2")
-            .Bind(1, path + "/")
-            .Bind(2, tree::SubtreeEnd(path))
-            .Run();
         // A value written below a leaf turns that leaf into an object.
         for (auto& above : tree::Ancestors(path))
             c.Prepare("DELETE FROM tree WHERE path = ?1").Bind(1, above).Run();
         tree::Rows leaves;
         tree::Flatten(path, value, leaves);
+        if (leaves.empty())
+            return DeleteLocked(c, path);
+        std::unordered_set<std::string_view> fresh;
         for (auto& [p, v] : leaves)
-            c.Prepare("INSERT INTO tree (path, value) VALUES (?1, ?2)").Bind(1, p).Bind(2, v).Run();
+            fresh.insert(p);
+        std::vector<std::string> stale;
+        {
+            auto s =
+                c.Prepare("SELECT path FROM tree WHERE path = ?1 OR (path > ?2 AND path < ?3)");
+            s.Bind(1, path).Bind(2, path + "/").Bind(3, tree::SubtreeEnd(path));
+            while (s.Step())
+                if (auto p = s.Text(0); !fresh.count(p))
+                    stale.push_back(std::move(p));
+        }
+        for (auto& p : stale)
+            c.Prepare("DELETE FROM tree WHERE path = ?1").Bind(1, p).Run();
+        for (auto& [p, v] : leaves)
+            c.Prepare(
+                 "INSERT INTO tree (path, value) VALUES (?1, ?2) ON CONFLICT (path) "
+                 "DO UPDATE SET value = excluded.value WHERE value <> excluded.value")
+                .Bind(1, p)
+                .Bind(2, v)
+                .Run();
+    }
+
+    static void DeleteLocked(Connection& c, const std::string& path) {
+        c.Prepare("DELETE FROM tree WHERE path = ?1").Bind(1, path).Run();
+        c.Prepare("DELETE FROM tree WHERE path > ?1 AND path < ?2")
+            .Bind(1, path + "/")
+            .Bind(2, tree::SubtreeEnd(path))
+            .Run();
     }
 
     // Sessions and entity objects are read on nearly every call; this process owns the file,
@@ -907,6 +936,11 @@ class SqliteStore final : public Store {
 
 std::unique_ptr<Store> OpenSqliteStore(const std::string& file, int connections,
                                        std::string deviceKey) {
+    // SQLite counts its memory under one process-wide lock, taken by every allocation of every
+    // connection; the store never asks for the counts. Only possible before SQLite starts, so
+    // a process that used it already keeps counting.
+    static const bool uncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    (void)uncounted;
     return std::make_unique<SqliteStore>(file, connections, std::move(deviceKey));
 }
 

@@ -83,6 +83,24 @@ TEST_F(ServerTest, LookUpsArePacedPerAddressWhateverTheSession) {
     EXPECT_GT(std::count(refused.begin() + 40, refused.end(), true), 0);
 }
 
+TEST_F(ServerTest, ReadingTheOwnAccountIsNoLookUpAndIsNotPaced) {
+    auto login = DeviceLogin("device-1");
+    std::string ticket = login["SessionTicket"], id = login["PlayFabId"];
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_EQ(Client().Post("/Client/GetAccountInfo", json::object(), ticket).status, 200u)
+            << i;
+        ASSERT_EQ(Client().Post("/Client/GetAccountInfo", {{"PlayFabId", id}}, ticket).status, 200u)
+            << i;
+    }
+    // Another player's account is still a look-up, paced with the rest.
+    std::string other = DeviceLogin("device-2")["PlayFabId"];
+    std::vector<bool> refused;
+    for (int i = 0; i < 60; ++i)
+        refused.push_back(Error(Client().Post("/Client/GetAccountInfo", {{"PlayFabId", other}},
+                                              ticket)) == "APIClientRequestRateLimitExceeded");
+    EXPECT_GT(std::count(refused.begin(), refused.end(), true), 0);
+}
+
 // True when the server closed the connection within the time.
 bool ClosedWithin(int fd, std::chrono::milliseconds wait) {
     pollfd p{fd, POLLIN, 0};

@@ -85,6 +85,19 @@ class OverloadTest : public ::testing::Test {
         while (transport_->Queued() < count)
             std::this_thread::sleep_for(1ms);
     }
+    // The worker busy with "running", and the call n waiting for it.
+    void HoldTheWorkerAndQueue(const std::string& n, unsigned* running, unsigned* queued) {
+        SendLater("running", running);
+        service_.WaitForServed(1);
+        SendLater(n, queued);
+        WaitForQueued(1);
+    }
+    void OpenAndFinish() {
+        service_.Open();
+        for (auto& t : clients_)
+            t.join();
+        clients_.clear();
+    }
 
     net::io_context io_{1};
     net::executor_work_guard<net::io_context::executor_type> guard_ = net::make_work_guard(io_);
@@ -102,20 +115,14 @@ TEST_F(OverloadTest, ACallFindingTheQueueFullIsAnsweredBusyAtOnceAndTheOthersAre
     limits.maxQueueWait = 3600s;
     Start(limits);
     unsigned running = 0, waiting = 0;
-    SendLater("running", &running);
-    service_.WaitForServed(1);
-    SendLater("waiting", &waiting);
-    WaitForQueued(1);
+    HoldTheWorkerAndQueue("waiting", &running, &waiting);
 
     auto refused = TestClient(port_).Send("GET", "/slow?n=refused");
     EXPECT_EQ(refused.status, 503u);
     EXPECT_EQ(refused.body, R"({"busy":true})");
     EXPECT_EQ(refused.headers["Retry-After"], "1");
 
-    service_.Open();
-    clients_[0].join();
-    clients_[1].join();
-    clients_.clear();
+    OpenAndFinish();
     EXPECT_EQ(running, 200u);
     EXPECT_EQ(waiting, 200u);
     EXPECT_EQ(service_.Served(), (std::vector<std::string>{"running", "waiting"}));
@@ -126,16 +133,10 @@ TEST_F(OverloadTest, ACallThatWaitedPastTheLimitIsAnsweredBusyInsteadOfServedLat
     limits.maxQueueWait = 50ms;
     Start(limits);
     unsigned running = 0, late = 0;
-    SendLater("running", &running);
-    service_.WaitForServed(1);
-    SendLater("late", &late);
-    WaitForQueued(1);
+    HoldTheWorkerAndQueue("late", &running, &late);
     std::this_thread::sleep_for(limits.maxQueueWait * 2);  // past the limit, whatever the load
 
-    service_.Open();
-    clients_[0].join();
-    clients_[1].join();
-    clients_.clear();
+    OpenAndFinish();
     EXPECT_EQ(running, 200u);
     EXPECT_EQ(late, 503u);
     EXPECT_EQ(service_.Served(), std::vector<std::string>{"running"});
@@ -158,7 +159,7 @@ TEST_F(OverloadTest, CallsAreServedInTurnOnePerConnection) {
     SendLater("single", &single);
     WaitForQueued(2);
 
-    service_.Open();
+    OpenAndFinish();
     service_.WaitForServed(5);
     ::close(greedy);
     EXPECT_EQ(service_.Served(),
