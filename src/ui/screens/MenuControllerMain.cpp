@@ -359,10 +359,11 @@ void MenuControllerMain::CheckName() {
             progress.PickRandomAvatar();
         show = true;
     }
+    // Queued, so that it waits its turn behind the consent dialog of a first start.
     if (show && engine::Runtime::Exists())
         if (engine::SceneObject* popup =
                 engine::Runtime::Current().GetPopups().Create("FirstPopup"))
-            engine::Runtime::Current().GetPopups().Show(*popup);
+            engine::Runtime::Current().GetPopups().ShowOrEnqueue(*popup);
     NamePopupShown = true;
 }
 
