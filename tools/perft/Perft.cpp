@@ -171,10 +171,11 @@ PerftResult Count(const Position& position, int depth, bool divide,
     }
     WalkNode root{position.board, position.toMove, false, {}};
     root.board.ClearMarks(Board::AllSquares);
-    const Players winner = Checkers::CheckForWinner(0, root.board, root.toMove,
-                                                    root.mandatoryCapture, &root.between, limits);
+    rules::SideMoves first;
+    const Players winner = Checkers::CheckForWinner(
+        0, root.board, root.toMove, root.mandatoryCapture, &root.between, limits, &first);
     if (winner == Players::Undefined)
-        StaticCounter(tally, mode == Mode::Bulk, limits).Turns(root, 1);
+        StaticCounter(tally, mode == Mode::Bulk, limits).Turns(root, 1, &first);
     return tally.Take();  // its counts are the one allocation a count makes
 }
 
