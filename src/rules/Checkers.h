@@ -160,10 +160,12 @@ class Checkers {
                                               Coords target, const StepOptions& options);
     // Marks the obligations of the side to move and reports Undefined (play on), the winner, or
     // None for a draw (emptyMoveCounter reached limits.emptyMoveLimit). BetweenPositions may be
-    // null.
+    // null. The check finds the side's first steps on its way; firstSteps, when given, receives
+    // them as MoveGenerator::SideSteps lists them (empty unless play goes on), so that whoever
+    // plays on from here need not look for them again.
     static Players CheckForWinner(int32_t emptyMoveCounter, Board& gameField, Players activePlayer,
                                   bool& MandatoryCapture, CoordsList* BetweenPositions,
-                                  const probe::Limits& limits);
+                                  const probe::Limits& limits, SideMoves* firstSteps = nullptr);
 
   private:
     static inline MatchLink* matchLink_ = nullptr;

@@ -9,16 +9,22 @@ namespace rules {
 
 Players Checkers::CheckForWinner(int32_t emptyMoveCounter, Board& gameField, Players activePlayer,
                                  bool& MandatoryCapture, CoordsList* BetweenPositions,
-                                 const probe::Limits& limits) {
+                                 const probe::Limits& limits, SideMoves* firstSteps) {
+    if (firstSteps)
+        firstSteps->clear();
     if (emptyMoveCounter >= limits.emptyMoveLimit)
         return Players::None;
 
     const MoveGenerator generator(gameField, activePlayer, limits);
     const uint64_t capturers = generator.Capturers();
     if (capturers == 0) {
-        // Without a capture nothing is marked; only whether a plain move exists matters.
+        // Without a capture nothing is marked; only whether a plain move exists matters (the
+        // side's plain moves, when asked for, tell it as well as the movers' mask).
         MandatoryCapture = false;
-        return generator.Movers() ? Players::Undefined : Opponent(activePlayer);
+        if (firstSteps)
+            generator.PlainSteps(*firstSteps);
+        const bool moves = firstSteps ? !firstSteps->empty() : generator.Movers() != 0;
+        return moves ? Players::Undefined : Opponent(activePlayer);
     }
 
     int32_t best = 0;
@@ -30,7 +36,7 @@ Players Checkers::CheckForWinner(int32_t emptyMoveCounter, Board& gameField, Pla
         const Coords at = bits::CoordsOf(square);
         const bool king = (gameField.Kings() & square) != 0;
         const Promotions rank = king ? Promotions::King : Promotions::Normal;
-        const CaptureSummary summary = generator.Summarize(square, king);
+        const CaptureSummary summary = generator.Summarize(square, king, firstSteps);
         if (summary.longest > best) {
             best = summary.longest;
             targets = summary.targets;
@@ -50,7 +56,10 @@ Players Checkers::CheckForWinner(int32_t emptyMoveCounter, Board& gameField, Pla
             }
         }
     });
-    // A capture exists, so best > 0 and the side can move.
+    // A capture exists, so best > 0 and the side can move: only the first jumps of its longest
+    // sequences are steps it may start with.
+    if (firstSteps)
+        firstSteps->KeepIf([best](const Move& m) { return m.captures == best; });
     gameField.MarkAll(targets & gameField.Tokens(), Specials::Target);
     gameField.MarkAll(sources & gameField.Tokens(), Specials::Source);
     if (BetweenPositions)

@@ -182,7 +182,7 @@ void MoveGenerator::TokenSteps(uint64_t square, bool king, bool follow, TokenMov
     });
 }
 
-CaptureSummary MoveGenerator::Summarize(uint64_t square, bool king) const {
+CaptureSummary MoveGenerator::Summarize(uint64_t square, bool king, SideMoves* jumps) const {
     CaptureSummary summary;
     if (square == 0)
         return summary;
@@ -190,6 +190,10 @@ CaptureSummary MoveGenerator::Summarize(uint64_t square, bool king) const {
         const int32_t captures =
             1 + Longest(landing, king, prey_ & ~taken, (empty_ | square) & ~landing);
         summary.captures[i][d - 2] = static_cast<int8_t>(captures);
+        if (jumps) {
+            jumps->push_back({BitOf(square), BitOf(landing), BitOf(taken), static_cast<int8_t>(i),
+                              static_cast<int8_t>(d), static_cast<int8_t>(captures)});
+        }
         if (captures > summary.longest) {
             summary.longest = captures;
             summary.targets = 0;

@@ -132,8 +132,9 @@ class MoveGenerator {
     // Every step of the token on square, direction by direction, plain moves before jumps and
     // nearer landings first. follow = work out each jump's longest sequence (else captures 0).
     void TokenSteps(uint64_t square, bool king, bool follow, TokenMoves& out) const;
-    // The token's capture sequences in short.
-    CaptureSummary Summarize(uint64_t square, bool king) const;
+    // The token's capture sequences in short; each first jump, with the length of its longest
+    // sequence, also goes into jumps when given (in the order TokenSteps lists them).
+    CaptureSummary Summarize(uint64_t square, bool king, SideMoves* jumps = nullptr) const;
     // The steps the side may start its turn with, token by token in board order: under
     // compulsory capture only the first jumps of its longest sequences. Gives the length of
     // those (0 when the side has no capture).

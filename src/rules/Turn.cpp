@@ -87,10 +87,11 @@ std::optional<TurnResult> ApplyTurn(const TurnPosition& position, RuleSet ruleSe
 std::vector<std::vector<TurnStep>> LegalTurns(const TurnPosition& position, RuleSet ruleSet) {
     const probe::Limits limits = probe::Limits::Of(RuleSetOf(ruleSet));
     WalkNode node{position.board, position.toMove, false, {}};
+    SideMoves first;
     Checkers::CheckForWinner(0, node.board, node.toMove, node.mandatoryCapture, &node.between,
-                             limits);
+                             limits, &first);
     TurnLister lister;
-    WalkTurns(node, limits, lister);
+    WalkTurns(node, first, limits, lister);
     return lister.Take();
 }
 

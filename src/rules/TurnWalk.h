@@ -68,6 +68,22 @@ void WalkStep(const WalkNode& node, const TokenData& selection, const MoveOffer&
 // winner check, whose finding node.mandatoryCapture holds), token by token in board order. The
 // visitor hears Enter(move) and Leave() around every step and TurnEnded(next) with the position
 // after each complete turn, the new side to move set and its winner check not yet run.
+// first: the side's first steps on node, as the winner check gave them.
+template <typename Visitor>
+void WalkTurns(const WalkNode& node, const SideMoves& first, const probe::Limits& limits,
+               Visitor& visitor) {
+    MoveOffer offer{
+        PositionKey::Of(node.board), MoveRules::Of(limits), node.toMove, {}, node.mandatoryCapture};
+    for (const Move& m : first) {
+        offer.move = m;
+        const Coords from = m.From();
+        const TokenData selection(from.X, from.Y, node.toMove, node.board.RankAt(from.X, from.Y),
+                                  node.board.StateAt(from.X, from.Y));
+        detail::WalkStep(node, selection, offer, limits, visitor);
+    }
+}
+
+// The same, finding the first steps afresh.
 template <typename Visitor>
 void WalkTurns(const WalkNode& node, const probe::Limits& limits, Visitor& visitor) {
     const MoveGenerator generator(node.board, node.toMove, limits);
@@ -76,15 +92,7 @@ void WalkTurns(const WalkNode& node, const probe::Limits& limits, Visitor& visit
         generator.CaptureSteps(first);
     else
         generator.PlainSteps(first);
-    MoveOffer offer{
-        PositionKey::Of(node.board), generator.Rules(), node.toMove, {}, node.mandatoryCapture};
-    for (const Move& m : first) {
-        offer.move = m;
-        const Coords from = m.From();
-        const TokenData selection(from.X, from.Y, node.toMove, node.board.RankAt(from.X, from.Y),
-                                  node.board.StateAt(from.X, from.Y));
-        detail::WalkStep(node, selection, offer, limits, visitor);
-    }
+    WalkTurns(node, first, limits, visitor);
 }
 
 }  // namespace rules

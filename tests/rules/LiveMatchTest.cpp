@@ -154,8 +154,11 @@ class LiveMatch {
 
     // The live match's own winner check, against the static one on the same position.
     void ExpectTurnEndAsStatic() {
-        const Players winner = Checkers::CheckForWinner(
-            quietKingSteps_, static_, match_.GetActivePlayer(), mandatory_, &between_, limits_);
+        const Players side = match_.GetActivePlayer();
+        Board handedOut = static_;
+        const Players winner = Checkers::CheckForWinner(quietKingSteps_, static_, side, mandatory_,
+                                                        &between_, limits_);
+        ExpectFirstStepsHandedOut(handedOut, side, winner);
         EXPECT_EQ(match_.GetWinner(), EndFor(winner));
         EXPECT_EQ(match_.HasMandatoryCapture(), mandatory_);
         EXPECT_EQ(match_.GetBoard(), static_) << "marks after the winner check";
@@ -163,6 +166,38 @@ class LiveMatch {
             EXPECT_EQ(match_.GetBetweenPositions(), between_);
         }
         EXPECT_EQ(match_.GetEmptyMoveCounter(), quietKingSteps_);
+    }
+
+    // The winner check that hands out the side's first steps decides and marks board exactly
+    // as the plain one did on static_, and its steps are the generator's.
+    void ExpectFirstStepsHandedOut(Board board, Players side, Players winner) const {
+        bool mandatory = !mandatory_;
+        CoordsList between;
+        SideMoves first;
+        first.push_back({});  // a stale entry must not survive
+        EXPECT_EQ(Checkers::CheckForWinner(quietKingSteps_, board, side, mandatory, &between,
+                                           limits_, &first),
+                  winner);
+        EXPECT_EQ(board, static_);
+        // A draw decides before anything is found, and only a capture writes the landings.
+        if (winner != Players::None) {
+            EXPECT_EQ(mandatory, mandatory_);
+        }
+        if (winner != Players::None && mandatory_) {
+            EXPECT_EQ(between, between_);
+        }
+        SideMoves expected;
+        if (winner == Players::Undefined)
+            MoveGenerator(static_, side, limits_).SideSteps(expected);
+        ASSERT_EQ(first.size(), expected.size());
+        for (int k = 0; k < first.size(); ++k) {
+            const Move& a = first[k];
+            const Move& b = expected[k];
+            EXPECT_TRUE(a.from == b.from && a.to == b.to && a.taken == b.taken &&
+                        a.direction == b.direction && a.distance == b.distance &&
+                        a.captures == b.captures)
+                << "first step " << k << ": " << a.From().Name() << "-" << a.To().Name();
+        }
     }
 
     std::size_t Pick(std::size_t count) {

@@ -57,14 +57,18 @@ class StaticCounter {
     StaticCounter(Tally& tally, bool bulk, const rules::probe::Limits& limits)
         : tally_(tally), bulk_(bulk), limits_(limits) {}
 
-    void Turns(const WalkNode& node, int level) {
+    // first: the side's first steps as its winner check found them, when it ran.
+    void Turns(const WalkNode& node, int level, const rules::SideMoves* first = nullptr) {
         // Turns written down one by one are played even when counted in bulk.
         if (bulk_ && level == tally_.Depth() && !tally_.Divides(level)) {
             tally_.Add(level, rules::MoveGenerator(node.board, node.toMove, limits_).CountTurns());
             return;
         }
         Level visitor{*this, level};
-        rules::WalkTurns(node, limits_, visitor);
+        if (first)
+            rules::WalkTurns(node, *first, limits_, visitor);
+        else
+            rules::WalkTurns(node, limits_, visitor);
     }
 
   private:
@@ -88,11 +92,12 @@ class StaticCounter {
             // count; nor before a last level counted in bulk, which finds no turns in a decided
             // game either (and perft counts no draws).
             if (level < tally.Depth() - (counter.bulk_ ? 1 : 0)) {
+                rules::SideMoves first;
                 const Players winner =
                     Checkers::CheckForWinner(0, next.board, next.toMove, next.mandatoryCapture,
-                                             &next.between, counter.limits_);
+                                             &next.between, counter.limits_, &first);
                 if (winner == Players::Undefined)
-                    counter.Turns(next, level + 1);
+                    counter.Turns(next, level + 1, &first);
             } else if (level < tally.Depth()) {
                 counter.Turns(next, level + 1);
             }
@@ -166,10 +171,11 @@ PerftResult Count(const Position& position, int depth, bool divide,
     }
     WalkNode root{position.board, position.toMove, false, {}};
     root.board.ClearMarks(Board::AllSquares);
-    const Players winner = Checkers::CheckForWinner(0, root.board, root.toMove,
-                                                    root.mandatoryCapture, &root.between, limits);
+    rules::SideMoves first;
+    const Players winner = Checkers::CheckForWinner(
+        0, root.board, root.toMove, root.mandatoryCapture, &root.between, limits, &first);
     if (winner == Players::Undefined)
-        StaticCounter(tally, mode == Mode::Bulk, limits).Turns(root, 1);
+        StaticCounter(tally, mode == Mode::Bulk, limits).Turns(root, 1, &first);
     return tally.Take();  // its counts are the one allocation a count makes
 }
 
