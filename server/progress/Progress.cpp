@@ -16,8 +16,9 @@ namespace args = arguments;
 namespace {
 
 const std::string kScores = "all_scores/";
-// Builds of one call: a season's start needs a second, racing instances sometimes more.
-constexpr int kAttempts = 8;
+// Builds of one call: a season's start needs a second; instances racing for one bucket
+// sometimes many more.
+constexpr int kAttempts = 32;
 const std::string kStatistics = "player_statistics/";
 
 const char* ScoreField(rules::RuleSet ruleSet) {
