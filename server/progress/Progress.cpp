@@ -16,6 +16,9 @@ namespace args = arguments;
 namespace {
 
 const std::string kScores = "all_scores/";
+// Builds of one call: a season's start needs a second; instances racing for one bucket
+// sometimes many more.
+constexpr int kAttempts = 32;
 const std::string kStatistics = "player_statistics/";
 
 const char* ScoreField(rules::RuleSet ruleSet) {
@@ -166,6 +169,11 @@ std::optional<store::TreeCommit> Progress::ScoreLocked(const std::string& id, st
     commit.playFabId = id;
     record[field] = EntryString(total, clock_());
     commit.writes.emplace_back(kScores + id, record);
+    // Another instance may have moved these buckets since they were read: the commit holds
+    // only while they stand as this move saw them.
+    if (store_.Shared())
+        for (auto& [path, value] : Buckets(ruleSet).Before(stored, total))
+            commit.guards.emplace_back(RanksPath(ruleSet) + "/" + path, std::move(value));
     for (auto& [path, value] : Buckets(ruleSet).Move(stored, total))
         commit.writes.emplace_back(RanksPath(ruleSet) + "/" + path, std::move(value));
     return commit;
@@ -200,8 +208,10 @@ void Progress::Apply(const std::function<std::optional<store::TreeCommit>()>& bu
     {
         std::unique_lock lock(mutex_, std::defer_lock);
         auto result = store::CommitResult::Stale;
-        // Stale: a season started by another process meanwhile; the tables were read again.
-        for (int attempt = 0; attempt < 2 && result == store::CommitResult::Stale; ++attempt) {
+        // Stale: another process started a season or changed what the commit built on
+        // meanwhile; the tables were read again.
+        for (int attempt = 0; attempt < kAttempts && result == store::CommitResult::Stale;
+             ++attempt) {
             lock.lock();
             auto commit = build();
             if (!commit)
@@ -222,13 +232,18 @@ void Progress::Apply(const std::function<std::optional<store::TreeCommit>()>& bu
 
 store::CommitResult Progress::CommitLocked(store::TreeCommit commit,
                                            std::unique_lock<std::shared_mutex>& lock) {
-    commit.guardPath = kResetPath;
-    commit.guardValue = resetSeen_;
+    commit.guards.emplace_back(kResetPath, resetSeen_);
     // The tables in memory run ahead of the store by the commits on their way, so the next
     // call builds on them; a failed batch reads everything again.
-    for (auto& [path, value] : commit.writes)
-        if (path.rfind(kScores, 0) == 0)
-            table_.Put(path.substr(kScores.size()), value);
+    for (auto& [path, value] : commit.writes) {
+        if (path.rfind(kScores, 0) != 0)
+            continue;
+        auto id = path.substr(kScores.size());
+        // A score record is written whole: another instance's change of it must not be lost.
+        if (store_.Shared())
+            commit.guards.emplace_back(path, table_.Find(id));
+        table_.Put(id, value);
+    }
     Waiting mine;
     mine.commit = std::move(commit);
     queue_.push_back(&mine);

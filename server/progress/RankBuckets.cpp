@@ -96,11 +96,31 @@ void Touch(std::map<int, std::optional<std::set<std::int64_t>>>& touched, int in
 }  // namespace
 
 RankBuckets::Bucket* RankBuckets::Containing(std::int64_t score) {
+    auto* bucket = const_cast<Bucket*>(AtOrBelow(score));
+    return bucket && bucket->max >= score ? bucket : nullptr;
+}
+
+const RankBuckets::Bucket* RankBuckets::AtOrBelow(std::int64_t score) const {
     auto it = byMin_.upper_bound(score);
-    if (it == byMin_.begin())
-        return nullptr;
-    --it;
-    return it->second.max >= score ? &it->second : nullptr;
+    return it == byMin_.begin() ? nullptr : &std::prev(it)->second;
+}
+
+RankBuckets::Writes RankBuckets::Before(std::optional<std::int64_t> from,
+                                        std::optional<std::int64_t> to) const {
+    Writes records;
+    auto add = [&](int index) {
+        records.emplace_back("meta/" + Key(index), MetaRecord(index));
+        records.emplace_back("buckets/" + Key(index), PlayersRecord(index));
+    };
+    std::set<int> indexes;
+    for (auto score : {from, to})
+        if (const auto* bucket = score ? AtOrBelow(*score) : nullptr)
+            indexes.insert(bucket->index);
+    // A move creates at most one bucket, under the next index.
+    indexes.insert(next_);
+    for (int index : indexes)
+        add(index);
+    return records;
 }
 
 const RankBuckets::Bucket* RankBuckets::Find(int index) const {

@@ -38,6 +38,11 @@ class RankBuckets {
     // One player's score changes (none: no score).
     Writes Move(std::optional<std::int64_t> from, std::optional<std::int64_t> to);
 
+    // The records, as they stand, of every bucket that Move(from, to) could change, relative to
+    // the "ranks" node; null for the bucket it would create. Another writer that changed none
+    // of them leaves the move valid.
+    Writes Before(std::optional<std::int64_t> from, std::optional<std::int64_t> to) const;
+
     // The records of one bucket as stored; null for a bucket that does not exist.
     nlohmann::json MetaRecord(int index) const;
     nlohmann::json PlayersRecord(int index) const;
@@ -57,6 +62,9 @@ class RankBuckets {
     using Touched = std::map<int, std::optional<std::set<std::int64_t>>>;
 
     Bucket* Containing(std::int64_t score);
+    // The bucket of the highest lowest score not above the score: the one holding it or the
+    // one that would grow up to it.
+    const Bucket* AtOrBelow(std::int64_t score) const;
     const Bucket* Find(int index) const;
     void Add(std::int64_t score, Touched& touched);
     void Remove(std::int64_t score, Touched& touched);

@@ -115,33 +115,45 @@ bool Friends::Full(const std::string& player) const {
     return it != links_.end() && it->second.size() >= kMaxRelations;
 }
 
-// The store is written first: memory never shows a change the disk does not hold.
-void Friends::Apply(const Change& change) {
-    if (change.kind == Change::Kind::Save) {
-        store_.SaveRelation(change.relation);
-        Remember(change.relation);
-    } else {
-        store_.DeleteRelation(change.relation.players);
-        Forget(change.relation.players);
-    }
-}
-
 int Friends::Act(FriendOp op, const std::string& caller, const std::string& target,
                  const std::string& ruleSet) {
     if (caller == target || !Known(target) || !Known(caller))
         return 0;
     const auto pair = PairOf(caller, target);
-    std::lock_guard lock(LockFor(pair));
-    // Another server sharing the store may have changed the pair a moment ago.
-    auto current = ReloadLocked(pair);
-    if (op == FriendOp::Add && !current && (Full(caller) || Full(target)))
-        return 0;
     const FriendCall call{op, IndexIn(pair, caller), clock_(), ruleSet};
-    auto change = Decide(current, pair, call);
+    auto change = ChangeStored(pair, [&](const std::optional<FriendRelation>& current) {
+        if (op == FriendOp::Add && !current && (Full(caller) || Full(target)))
+            return Change{};
+        return Decide(current, pair, call);
+    });
     if (change.kind == Change::Kind::Refused)
         return 0;
-    Apply(change);
     return op == FriendOp::Invite ? change.inviteResult : 1;
+}
+
+Change Friends::ChangeStored(const std::array<std::string, 2>& pair, const Decision& decide) {
+    std::lock_guard lock(LockFor(pair));
+    std::optional<FriendRelation> stored;
+    Change change;
+    // Decided on the pair as stored, under a lock that other servers sharing the store keep to
+    // as well: two calls for one pair never both build on the same relation.
+    store_.ChangeRelation(pair, [&](const std::optional<FriendRelation>& current) {
+        stored = current;
+        change = decide(current);
+        using Kind = store::RelationWrite::Kind;
+        if (change.kind == Change::Kind::Refused)
+            return store::RelationWrite{};
+        return store::RelationWrite{change.kind == Change::Kind::Save ? Kind::Save : Kind::Delete,
+                                    change.relation};
+    });
+    // The store is written first: memory never shows a change the disk does not hold.
+    if (change.kind == Change::Kind::Save)
+        Remember(change.relation);
+    else if (change.kind == Change::Kind::Delete || !stored)
+        Forget(pair);
+    else
+        Remember(*stored);
+    return change;
 }
 
 bool Friends::Known(const std::string& player) {
@@ -247,13 +259,12 @@ std::optional<rules::RuleSet> Friends::MatchPermit(const std::string& inviter,
 }
 
 void Friends::MatchCreated(const std::string& inviter, const std::string& invitee) {
-    const auto pair = PairOf(inviter, invitee);
-    std::lock_guard lock(LockFor(pair));
-    auto r = Find(pair);
-    if (!r || r->matchCreated)
-        return;
-    r->matchCreated = true;
-    Apply({Change::Kind::Save, *r, 0});
+    ChangeStored(PairOf(inviter, invitee), [](std::optional<FriendRelation> r) {
+        if (!r || r->matchCreated)
+            return Change{};
+        r->matchCreated = true;
+        return Change{Change::Kind::Save, *r, 0};
+    });
 }
 
 }  // namespace server::social

@@ -67,7 +67,9 @@ class Friends {
     std::optional<FriendRelation> ReloadLocked(const std::array<std::string, 2>& pair);
     void Remember(const FriendRelation& relation);
     void Forget(const std::array<std::string, 2>& pair);
-    void Apply(const Change& change);
+    // Under the pair's lock: the change decided on the pair as stored, written, remembered.
+    using Decision = std::function<Change(const std::optional<FriendRelation>& stored)>;
+    Change ChangeStored(const std::array<std::string, 2>& pair, const Decision& decide);
     std::mutex& LockFor(const std::array<std::string, 2>& pair);
     bool Known(const std::string& player);
     bool Full(const std::string& player) const;

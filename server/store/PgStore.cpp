@@ -376,8 +376,9 @@ class PgStore final : public Store {
         LockGuards(*c, commits);
         std::vector<std::string> news;
         for (const auto& commit : commits) {
-            if (!commit.guardPath.empty() && ReadLocked(*c, commit.guardPath) != commit.guardValue)
-                return CommitResult::Stale;
+            for (auto& [path, value] : commit.guards)
+                if (ReadLocked(*c, path) != value)
+                    return CommitResult::Stale;
             if (!commit.resultId.empty() && !pg::MarkScored(*c, commit.resultId, commit.playFabId))
                 return CommitResult::AlreadyScored;
             for (auto& [path, value] : commit.writes) {
@@ -477,6 +478,21 @@ class PgStore final : public Store {
         pg::SaveRelation(*c, relation);
         Tell(*c, {pg::RelationPayload(sender_, relation.players)});
     }
+    void ChangeRelation(const std::array<std::string, 2>& players,
+                        const RelationDecision& decide) override {
+        Lease c(*this);
+        Transaction t(*c);
+        pg::LockKey(*c, "pair:" + players[0] + " " + players[1]);
+        auto write = decide(pg::FindRelation(*c, players));
+        if (write.kind == RelationWrite::Kind::None)
+            return;
+        if (write.kind == RelationWrite::Kind::Save)
+            pg::SaveRelation(*c, write.relation);
+        else
+            pg::DeleteRelation(*c, players);
+        t.Commit();
+        Tell(*c, {pg::RelationPayload(sender_, players)});
+    }
     void DeleteRelation(const std::array<std::string, 2>& players) override {
         Lease c(*this);
         pg::DeleteRelation(*c, players);
@@ -484,6 +500,7 @@ class PgStore final : public Store {
     }
 
     void HearOthers(OutsideChanges changes) override { listener_->Set(std::move(changes)); }
+    bool Shared() const override { return true; }
 
     AnalyticsResult AddAnalytics(const AnalyticsBatch& batch, std::size_t dailyLimit) override {
         Lease c(*this);
@@ -633,12 +650,12 @@ class PgStore final : public Store {
     }
 
     // The guarded nodes of a batch, locked in one order so two batches cannot wait on each
-    // other.
+    // other; held to the commit, so no other instance writes them between check and write.
     static void LockGuards(Connection& c, const std::vector<TreeCommit>& commits) {
         std::vector<std::string> guards;
         for (auto& commit : commits)
-            if (!commit.guardPath.empty())
-                guards.push_back(commit.guardPath);
+            for (auto& guard : commit.guards)
+                guards.push_back(guard.first);
         std::sort(guards.begin(), guards.end());
         guards.erase(std::unique(guards.begin(), guards.end()), guards.end());
         for (auto& guard : guards)

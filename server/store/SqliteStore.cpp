@@ -637,8 +637,9 @@ class SqliteStore final : public Store {
         Lease c(*this);
         Transaction t(*c);
         for (const auto& commit : commits) {
-            if (!commit.guardPath.empty() && ReadLocked(*c, commit.guardPath) != commit.guardValue)
-                return CommitResult::Stale;
+            for (auto& [path, value] : commit.guards)
+                if (ReadLocked(*c, path) != value)
+                    return CommitResult::Stale;
             if (!commit.resultId.empty() &&
                 !matches::MarkScored(*c, commit.resultId, commit.playFabId))
                 return CommitResult::AlreadyScored;
@@ -660,6 +661,19 @@ class SqliteStore final : public Store {
     void SaveRelation(const FriendRelation& relation) override {
         Lease c(*this);
         friends::Save(*c, relation);
+    }
+    void ChangeRelation(const std::array<std::string, 2>& players,
+                        const RelationDecision& decide) override {
+        Lease c(*this);
+        Transaction t(*c);
+        auto write = decide(friends::Find(*c, players));
+        if (write.kind == RelationWrite::Kind::None)
+            return;
+        if (write.kind == RelationWrite::Kind::Save)
+            friends::Save(*c, write.relation);
+        else
+            friends::Delete(*c, players);
+        t.Commit();
     }
     void DeleteRelation(const std::array<std::string, 2>& players) override {
         Lease c(*this);

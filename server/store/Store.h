@@ -145,13 +145,12 @@ struct MatchUpdate {
     std::optional<Outcome> outcome;
 };
 
-// Tree writes, refused when the result they score was scored already or when the guarded node no
+// Tree writes, refused when the result they score was scored already or when a guarded node no
 // longer holds the value the writer last saw.
 struct TreeCommit {
     std::string resultId;  // empty: no result is scored
     std::string playFabId;
-    std::string guardPath;  // empty: no guard
-    nlohmann::json guardValue;
+    std::vector<std::pair<std::string, nlohmann::json>> guards;  // path → the value seen
     std::vector<std::pair<std::string, nlohmann::json>> writes;  // whole paths; null deletes
 };
 
@@ -180,6 +179,14 @@ struct FriendRelation {
 
 // What other server processes sharing the store changed: tree paths written, friend pairs
 // written or removed, display names set.
+// What a decision does to a pair's stored relation.
+struct RelationWrite {
+    enum class Kind { None, Save, Delete };
+    Kind kind = Kind::None;
+    FriendRelation relation;  // the one saved
+};
+using RelationDecision = std::function<RelationWrite(const std::optional<FriendRelation>& stored)>;
+
 struct OutsideChanges {
     std::function<void(const std::string& path)> tree;
     std::function<void(const std::array<std::string, 2>& players)> relation;
@@ -335,10 +342,16 @@ class Store {
         const std::array<std::string, 2>& players) = 0;
     virtual void SaveRelation(const FriendRelation& relation) = 0;
     virtual void DeleteRelation(const std::array<std::string, 2>& players) = 0;
+    // Decides the pair's write from its relation as stored and makes it, in one transaction
+    // under a lock of the pair that every process sharing the database keeps to.
+    virtual void ChangeRelation(const std::array<std::string, 2>& players,
+                                const RelationDecision& decide) = 0;
 
     // Passes on the changes other processes make, on a thread of the store's own, until called
     // again (empty callbacks stop it). A store that one process owns hears of none.
     virtual void HearOthers(OutsideChanges) {}
+    // Whether other processes write the same database.
+    virtual bool Shared() const { return false; }
 
     // Analytics: stores the batch unless its id was stored before for the player, or the
     // player's events of that day would pass dailyLimit (then nothing is stored).
