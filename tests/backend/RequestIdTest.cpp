@@ -34,8 +34,10 @@ class RequestIds : public ::testing::Test {
             loseNext = false;
             SendThrough (*owner.http)(std::move(request),
                                       [lose, done = std::move(done)](engine::HttpResponse r) {
-                                          if (lose)
-                                              r = engine::HttpResponse{.error = "connection reset"};
+                                          if (lose) {
+                                              r = engine::HttpResponse{};
+                                              r.error = "connection reset";
+                                          }
                                           done(std::move(r));
                                       });
         }
