@@ -7,12 +7,12 @@
 namespace server::http {
 
 std::optional<store::Session> Authenticator::Check(const Request& request, bool acceptEntityToken) {
-    std::string token = request.Header("x-authorization");
-    if (token.empty() && acceptEntityToken)
-        token = request.Header("x-entitytoken");
-    if (token.empty() || token.size() > 256)
+    const std::string* token = &request.Header("x-authorization");
+    if (token->empty() && acceptEntityToken)
+        token = &request.Header("x-entitytoken");
+    if (token->empty() || token->size() > 256)
         return std::nullopt;
-    auto hash = HashToken(token);
+    auto hash = HashToken(*token);
     auto now = Now();
     auto session = store_.FindSession(hash, now);
     if (session && session->expires - now < kSessionSeconds - 3600 &&

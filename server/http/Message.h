@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -11,16 +12,17 @@ namespace server::http {
 
 // A request as the APIs see it: no transport types leak past the connection.
 struct Request {
-    std::string method;                          // "GET", "POST", ...
-    std::string path;                            // decoded path without the query
-    std::map<std::string, std::string> query;    // decoded query parameters
-    std::map<std::string, std::string> headers;  // names in lower case
+    std::string method;                                       // "GET", "POST", ...
+    std::string path;                                         // decoded path without the query
+    std::map<std::string, std::string> query;                 // decoded query parameters
+    std::map<std::string, std::string, std::less<>> headers;  // names in lower case
     std::string body;
     std::string remote;  // the peer's address
 
-    std::string Header(const std::string& lowerName) const {
+    const std::string& Header(std::string_view lowerName) const {
+        static const std::string kNone;
         auto it = headers.find(lowerName);
-        return it == headers.end() ? std::string() : it->second;
+        return it == headers.end() ? kNone : it->second;
     }
 };
 

@@ -26,11 +26,10 @@ std::string Hex(const unsigned char* data, size_t size, bool upper) {
     static const char* lower = "0123456789abcdef";
     static const char* upperDigits = "0123456789ABCDEF";
     const char* digits = upper ? upperDigits : lower;
-    std::string out;
-    out.reserve(size * 2);
+    std::string out(size * 2, '0');
     for (size_t i = 0; i < size; ++i) {
-        out.push_back(digits[data[i] >> 4]);
-        out.push_back(digits[data[i] & 15]);
+        out[2 * i] = digits[data[i] >> 4];
+        out[2 * i + 1] = digits[data[i] & 15];
     }
     return out;
 }
@@ -92,13 +91,43 @@ store::UnixTime Now() {
         .count();
 }
 
-std::string IsoTime(store::UnixTime t) {
+namespace {
+
+void PutDigits(char* at, long value, int count) {
+    for (int i = count - 1; i >= 0; --i, value /= 10)
+        at[i] = static_cast<char>('0' + value % 10);
+}
+
+std::string IsoTimeOfAnyYear(store::UnixTime t) {
     std::time_t tt = static_cast<std::time_t>(t);
     std::tm tm{};
     gmtime_r(&tt, &tm);
     char buffer[32];
     std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &tm);
     return buffer;
+}
+
+}  // namespace
+
+// Written by hand for the years of four digits: strftime cost more than the rest of an account
+// reply's text.
+std::string IsoTime(store::UnixTime t) {
+    using namespace std::chrono;
+    const sys_seconds at{seconds(t)};
+    const auto day = floor<days>(at);
+    const year_month_day date(day);
+    const int year = static_cast<int>(date.year());
+    if (year < 1000 || year > 9999)
+        return IsoTimeOfAnyYear(t);
+    const hh_mm_ss clock(at - day);
+    std::string text = "0000-00-00T00:00:00Z";
+    PutDigits(&text[0], year, 4);
+    PutDigits(&text[5], static_cast<unsigned>(date.month()), 2);
+    PutDigits(&text[8], static_cast<unsigned>(date.day()), 2);
+    PutDigits(&text[11], clock.hours().count(), 2);
+    PutDigits(&text[14], clock.minutes().count(), 2);
+    PutDigits(&text[17], clock.seconds().count(), 2);
+    return text;
 }
 
 std::string IsoTimeMs(store::UnixMs t) {

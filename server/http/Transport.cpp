@@ -36,9 +36,9 @@ std::string Lower(std::string_view s) {
     return out;
 }
 
-std::string StatusText(unsigned status) {
+std::string_view StatusText(unsigned status) {
     auto reason = bhttp::obsolete_reason(static_cast<bhttp::status>(status));
-    return std::string(reason.data(), reason.size());
+    return std::string_view(reason.data(), reason.size());
 }
 
 // One connection's chain of reads and writes. All of it runs on the thread of its own
@@ -230,11 +230,17 @@ class Connection : public std::enable_shared_from_this<Connection> {
         if (response.stream)
             return StartStream(std::move(response));
         head_ = version_ == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
-        head_ += std::to_string(response.status) + ' ' + StatusText(response.status) +
-                 "\r\nServer: checkers-server\r\nContent-Type: " + response.contentType + "\r\n";
+        head_ += std::to_string(response.status);
+        head_ += ' ';
+        head_ += StatusText(response.status);
+        head_ += "\r\nServer: checkers-server\r\nContent-Type: ";
+        head_ += response.contentType;
+        head_ += "\r\n";
         for (auto& [name, value] : response.headers)
-            head_ += name + ": " + value + "\r\n";
-        head_ += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+            head_.append(name).append(": ").append(value).append("\r\n");
+        head_ += "Content-Length: ";
+        head_ += std::to_string(response.body.size());
+        head_ += "\r\n";
         if (!keepAlive_)
             head_ += "Connection: close\r\n";
         else if (version_ == 10)
@@ -256,7 +262,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     void StartStream(Response response) {
         streaming_ = true;
         std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " +
-                           StatusText(response.status) +
+                           std::string(StatusText(response.status)) +
                            "\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n"
                            "Connection: close\r\n\r\n";
         for (auto& hold : response.holds)
@@ -376,7 +382,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
 bool ToRequest(bhttp::request<bhttp::string_body>&& raw, const std::string& remote, Request& out) {
     out.method = std::string(raw.method_string());
     out.remote = remote;
-    if (!ParseTarget(std::string(raw.target()), out.path, out.query))
+    auto target = raw.target();
+    if (!ParseTarget(std::string_view(target.data(), target.size()), out.path, out.query))
         return false;
     for (auto& field : raw) {
         auto name = field.name_string();
@@ -388,7 +395,7 @@ bool ToRequest(bhttp::request<bhttp::string_body>&& raw, const std::string& remo
     return true;
 }
 
-bool ParseTarget(const std::string& target, std::string& path,
+bool ParseTarget(std::string_view target, std::string& path,
                  std::map<std::string, std::string>& query) {
     if (target.empty() || target[0] != '/')
         return false;
@@ -397,23 +404,24 @@ bool ParseTarget(const std::string& target, std::string& path,
         return false;
     if (path.find('\0') != std::string::npos)
         return false;
-    if (mark == std::string::npos)
+    if (mark == std::string_view::npos)
         return true;
-    std::string rest = target.substr(mark + 1);
+    std::string_view rest = target.substr(mark + 1);
     size_t start = 0;
     while (start <= rest.size()) {
         size_t amp = rest.find('&', start);
-        std::string pair = rest.substr(start, amp == std::string::npos ? amp : amp - start);
+        std::string_view pair =
+            rest.substr(start, amp == std::string_view::npos ? amp : amp - start);
         if (!pair.empty()) {
             auto eq = pair.find('=');
             std::string key, value;
             if (!DecodeUrl(pair.substr(0, eq), key, true))
                 return false;
-            if (eq != std::string::npos && !DecodeUrl(pair.substr(eq + 1), value, true))
+            if (eq != std::string_view::npos && !DecodeUrl(pair.substr(eq + 1), value, true))
                 return false;
             query[key] = value;
         }
-        if (amp == std::string::npos)
+        if (amp == std::string_view::npos)
             break;
         start = amp + 1;
     }

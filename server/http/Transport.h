@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/net/WebEncoding.h"
@@ -98,7 +99,7 @@ std::size_t DescriptorRoom();
 using engine::DecodeUrl;
 
 // Splits a request target into its decoded path and query; false when it cannot be decoded.
-bool ParseTarget(const std::string& target, std::string& path,
+bool ParseTarget(std::string_view target, std::string& path,
                  std::map<std::string, std::string>& query);
 
 }  // namespace server::http

@@ -6,6 +6,7 @@
 
 #include "engine/Log.h"
 #include "store/PrivateFiles.h"
+#include "title/JsonText.h"
 
 namespace server::title {
 
@@ -102,12 +103,13 @@ http::Response TitleApi::Handle(const http::Request& request) {
     if (request.method != "POST")
         return ErrorResponse(ErrorCode::InvalidRequest, "Operations are called with POST", nullptr,
                              405);
-    auto type = request.Header("content-type");
+    const auto& type = request.Header("content-type");
     if (!type.empty() && type.rfind("application/json", 0) != 0)
         return ErrorResponse(ErrorCode::InvalidContentType, "The body must be application/json");
 
     json body = json::object();
-    if (!request.body.empty()) {
+    // Most reads send an empty object: it needs no parser.
+    if (!request.body.empty() && request.body != "{}") {
         body = engine::ParseJsonBounded(request.body);
         if (body.is_discarded())
             return ErrorResponse(ErrorCode::InvalidParams, "The body is not valid JSON");
@@ -188,33 +190,77 @@ store::Account TitleApi::Own(const Call& call) {
     return *account;
 }
 
-json TitleApi::AccountInfo(const store::Account& a, bool own) const {
-    json title = {{"Created", http::IsoTime(a.created)}};
-    if (!a.displayName.empty())
-        title["DisplayName"] = a.displayName;
-    json info = {{"PlayFabId", a.playFabId}, {"TitleInfo", title}};
-    if (!a.username.empty())
-        info["Username"] = a.username;
-    if (!own)
-        return info;
-    info["Created"] = http::IsoTime(a.created);
-    if (!a.email.empty())
-        info["PrivateInfo"] = {{"Email", a.email}};
-    if (!a.androidDeviceId.empty()) {
-        json device = {{"AndroidDeviceId", a.androidDeviceId}};
-        if (!a.deviceModel.empty())
-            device["AndroidDevice"] = a.deviceModel;
-        if (!a.deviceOs.empty())
-            device["AndroidOS"] = a.deviceOs;
-        info["AndroidDeviceInfo"] = device;
-    }
-    for (const auto& identity : store_.GetIdentities(a.playFabId)) {
+namespace {
+
+// The account's Google and Facebook identities, each the last of its kind.
+struct LinkedIdentities {
+    const store::Identity* google = nullptr;
+    const store::Identity* facebook = nullptr;
+};
+
+LinkedIdentities Linked(const std::vector<store::Identity>& identities) {
+    LinkedIdentities linked;
+    for (const auto& identity : identities) {
         if (identity.kind == oidc::KindName(oidc::ProviderKind::Google))
-            info["GoogleInfo"] = {{"GoogleId", identity.subject}, {"GoogleName", identity.name}};
+            linked.google = &identity;
         else if (identity.kind == oidc::KindName(oidc::ProviderKind::Facebook))
-            info["FacebookInfo"] = {{"FacebookId", identity.subject}, {"FullName", identity.name}};
+            linked.facebook = &identity;
     }
-    return info;
+    return linked;
+}
+
+void AppendDevice(std::string& out, const store::Account& a) {
+    ObjectText device(out);
+    if (!a.deviceModel.empty())
+        device.String("AndroidDevice", a.deviceModel);
+    device.String("AndroidDeviceId", a.androidDeviceId);
+    if (!a.deviceOs.empty())
+        device.String("AndroidOS", a.deviceOs);
+    device.Close();
+}
+
+void AppendIdentity(std::string& out, const char* idKey, const char* nameKey,
+                    const store::Identity& identity) {
+    ObjectText text(out);
+    text.String(idKey, identity.subject);
+    text.String(nameKey, identity.name);
+    text.Close();
+}
+
+}  // namespace
+
+// The members in sorted order, as the general serializer writes an object.
+std::string TitleApi::AccountInfo(const store::Account& a, bool own) const {
+    std::string out;
+    out.reserve(320);
+    ObjectText info(out);
+    std::vector<store::Identity> identities;
+    if (own) {
+        identities = store_.GetIdentities(a.playFabId);
+        if (!a.androidDeviceId.empty())
+            AppendDevice(info.Key("AndroidDeviceInfo"), a);
+        info.String("Created", http::IsoTime(a.created));
+    }
+    auto linked = Linked(identities);
+    if (linked.facebook)
+        AppendIdentity(info.Key("FacebookInfo"), "FacebookId", "FullName", *linked.facebook);
+    if (linked.google)
+        AppendIdentity(info.Key("GoogleInfo"), "GoogleId", "GoogleName", *linked.google);
+    info.String("PlayFabId", a.playFabId);
+    if (own && !a.email.empty()) {
+        ObjectText email(info.Key("PrivateInfo"));
+        email.String("Email", a.email);
+        email.Close();
+    }
+    ObjectText title(info.Key("TitleInfo"));
+    title.String("Created", http::IsoTime(a.created));
+    if (!a.displayName.empty())
+        title.String("DisplayName", a.displayName);
+    title.Close();
+    if (!a.username.empty())
+        info.String("Username", a.username);
+    info.Close();
+    return out;
 }
 
 json TitleApi::Profile(const store::Account& a) const {
@@ -242,7 +288,8 @@ json TitleApi::LoginReply(store::Account account, bool created) {
           {"Entity", entity}}},
         {"NewlyCreated", created},
         {"InfoResultPayload",
-         {{"AccountInfo", AccountInfo(account, true)}, {"PlayerProfile", Profile(account)}}},
+         {{"AccountInfo", json::parse(AccountInfo(account, true))},
+          {"PlayerProfile", Profile(account)}}},
     };
     if (account.lastLogin)
         reply["LastLoginTime"] = http::IsoTime(*account.lastLogin);
@@ -389,7 +436,7 @@ void TitleApi::AddAccountOperations() {
         &TitleApi::UpdateUserTitleDisplayName);
 
     Add("/Client/Logout", NeedsLogin | Blocks, &TitleApi::Logout);
-    Add("/Client/GetAccountInfo", NeedsLogin | Lookup, &TitleApi::GetAccountInfo);
+    AddText("/Client/GetAccountInfo", NeedsLogin | Lookup, &TitleApi::GetAccountInfo);
     Add("/Client/GetPlayerProfile", NeedsLogin | Lookup, &TitleApi::GetPlayerProfile);
     AddText("/Client/GetFriendsList", NeedsLogin, &TitleApi::GetFriendsList);
 }
@@ -540,7 +587,7 @@ std::optional<store::Account> TitleApi::OwnOnly(const Call& call,
     return account;
 }
 
-json TitleApi::GetAccountInfo(Call& call) {
+std::string TitleApi::GetAccountInfo(Call& call) {
     auto& p = call.params;
     std::optional<store::Account> account;
     if (auto id = p.OptionalString("PlayFabId", 64))
@@ -555,8 +602,8 @@ json TitleApi::GetAccountInfo(Call& call) {
         account = store_.FindAccount(store::AccountKey::PlayFabId, call.Caller().playFabId);
     if (!account)
         throw TitleError(ErrorCode::AccountNotFound, "No such account");
-    return json{
-        {"AccountInfo", AccountInfo(*account, account->playFabId == call.Caller().playFabId)}};
+    return R"({"AccountInfo":)" +
+           AccountInfo(*account, account->playFabId == call.Caller().playFabId) + "}";
 }
 
 json TitleApi::GetPlayerProfile(Call& call) {

@@ -95,7 +95,7 @@ class TitleApi : public http::Handler {
     nlohmann::json ResetPassword(Call& call);
     nlohmann::json Logout(Call& call);
     nlohmann::json UpdateUserTitleDisplayName(Call& call);
-    nlohmann::json GetAccountInfo(Call& call);
+    std::string GetAccountInfo(Call& call);
     nlohmann::json GetPlayerProfile(Call& call);
     std::string GetObjects(Call& call);
     nlohmann::json SetObjects(Call& call);
@@ -136,7 +136,8 @@ class TitleApi : public http::Handler {
     bool RightPassword(const Call& call, const store::Account& account,
                        const std::string& password);
 
-    nlohmann::json AccountInfo(const store::Account& a, bool own) const;
+    // As JSON text: account info is read often.
+    std::string AccountInfo(const store::Account& a, bool own) const;
     nlohmann::json Profile(const store::Account& a) const;
 
     void WriteOutbox(const nlohmann::json& mail);

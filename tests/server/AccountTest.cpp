@@ -234,6 +234,53 @@ TEST_F(AccountTest, DisplayNamesAreUniqueAndOthersSeeOnlyPublicData) {
     EXPECT_FALSE(info.contains("PrivateInfo"));
 }
 
+// Account info is written as text, not through the general serializer: it must still be
+// exactly what that serializer writes (sorted members, its escapes) and hold what the login
+// answered, for the own account and for another player's.
+TEST_F(AccountTest, AccountInfoTextIsWhatTheSerializerWritesForEveryMember) {
+    auto login = Client().Post("/Client/LoginWithAndroidDeviceID",
+                               {{"AndroidDeviceId", "dev\"ice\\1"},
+                                {"CreateAccount", true},
+                                {"AndroidDevice", "Pixel \"7\"\t\x01\u00e9"},
+                                {"OS", "Android 14 \u2013 \U0001F600"}});
+    ASSERT_EQ(login.status, 200u) << login.body;
+    const std::string ticket = login.Json()["data"]["SessionTicket"];
+    ASSERT_EQ(
+        Client()
+            .Post(
+                "/Client/AddUsernamePassword",
+                {{"Email", "j\u00f6@example.com"}, {"Password", "secret12"}, {"Username", "jo.jo"}},
+                ticket)
+            .status,
+        200u);
+    ASSERT_EQ(Client()
+                  .Post("/Client/UpdateUserTitleDisplayName",
+                        {{"DisplayName", "J\u00fcrgen \"J\""}}, ticket)
+                  .status,
+              200u);
+    auto relogin = Client().Post("/Client/LoginWithEmailAddress",
+                                 {{"Email", "j\u00f6@example.com"}, {"Password", "secret12"}});
+    ASSERT_EQ(relogin.status, 200u) << relogin.body;
+    auto expected = relogin.Json()["data"]["InfoResultPayload"]["AccountInfo"];
+    EXPECT_EQ(expected["AndroidDeviceInfo"]["AndroidDevice"], "Pixel \"7\"\t\x01\u00e9");
+    EXPECT_EQ(expected["TitleInfo"]["DisplayName"], "J\u00fcrgen \"J\"");
+
+    auto own = Client().Post("/Client/GetAccountInfo", json::object(), ticket);
+    ASSERT_EQ(own.status, 200u) << own.body;
+    EXPECT_EQ(DataText(own), own.Json()["data"].dump());
+    EXPECT_EQ(own.Json()["data"]["AccountInfo"], expected);
+
+    auto other = DeviceLogin("device-2");
+    auto seen = Client().Post("/Client/GetAccountInfo", {{"PlayFabId", expected["PlayFabId"]}},
+                              other["SessionTicket"]);
+    ASSERT_EQ(seen.status, 200u) << seen.body;
+    EXPECT_EQ(DataText(seen), seen.Json()["data"].dump());
+    auto visible = seen.Json()["data"]["AccountInfo"];
+    EXPECT_EQ(visible, (json{{"PlayFabId", expected["PlayFabId"]},
+                             {"TitleInfo", expected["TitleInfo"]},
+                             {"Username", "jo.jo"}}));
+}
+
 TEST_F(AccountTest, WrongPasswordsLockTheAccountsPasswordLoginsForAWhile) {
     Registered("device-1", "ann@example.com", "ann");
     Registered("device-2", "bob@example.com", "bob");

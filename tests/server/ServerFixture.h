@@ -73,4 +73,12 @@ inline std::string Error(const Reply& r) {
                : "";
 }
 
+// The data of a success reply, as the text it was sent as.
+inline std::string DataText(const Reply& r) {
+    const std::string head = R"({"code":200,"status":"OK","data":)";
+    if (r.body.rfind(head, 0) != 0 || r.body.size() < head.size() + 1)
+        return "";
+    return r.body.substr(head.size(), r.body.size() - head.size() - 1);
+}
+
 }  // namespace servertest

@@ -220,6 +220,9 @@ TEST_F(SignInTest, LinkThenLoginFindsTheAccountAndItsIdentity) {
     EXPECT_EQ(data["PlayFabId"], device["PlayFabId"]);
     EXPECT_EQ(data["InfoResultPayload"]["AccountInfo"]["GoogleInfo"]["GoogleId"], "alice");
     EXPECT_FALSE(data["InfoResultPayload"]["AccountInfo"].contains("FacebookInfo"));
+    auto info = Client().Post("/Client/GetAccountInfo", json::object(), ticket);
+    EXPECT_EQ(DataText(info), info.Json()["data"].dump());
+    EXPECT_EQ(info.Json()["data"]["AccountInfo"], data["InfoResultPayload"]["AccountInfo"]);
 
     auto unlink = Client().Post("/Client/UnlinkGoogleAccount", json::object(), ticket);
     EXPECT_EQ(unlink.status, 200u);
