@@ -23,9 +23,8 @@ instance_cpus=(${INSTANCE_CPUS:-0,1 2,3 4,5 6,7})
 base_port=${BASE_PORT:-18580}
 server_bin=$build/server/checkers-server
 loadgen_bin=$build/tools/loadgen/checkers-loadgen
-for bin in "$server_bin" "$loadgen_bin"; do
-  [ -x "$bin" ] || { echo "missing $bin: build first (cmake --build $build)"; exit 1; }
-done
+. bench/server/require-built.sh
+require_built "$build" "$server_bin" "$loadgen_bin"
 
 work=$(mktemp -d)
 chmod 755 "$work"  # the cluster may run as the user postgres

@@ -19,9 +19,8 @@ server_port=${SERVER_PORT:-18480}
 nginx_port=${NGINX_PORT:-18481}
 server_bin=$build/server/checkers-server
 loadgen_bin=$build/tools/loadgen/checkers-loadgen
-for bin in "$server_bin" "$loadgen_bin"; do
-  [ -x "$bin" ] || { echo "missing $bin: build first (cmake --build $build)"; exit 1; }
-done
+. bench/server/require-built.sh
+require_built "$build" "$server_bin" "$loadgen_bin"
 
 need=()
 command -v curl >/dev/null || need+=(curl)

@@ -23,9 +23,8 @@ load_cpus=${LOAD_CPUS:-2-7}
 server_port=${SERVER_PORT:-18482}
 server_bin=$build/server/checkers-server
 loadgen_bin=$build/tools/loadgen/checkers-loadgen
-for bin in "$server_bin" "$loadgen_bin"; do
-  [ -x "$bin" ] || { echo "missing $bin: build first (cmake --build $build)"; exit 1; }
-done
+. bench/server/require-built.sh
+require_built "$build" "$server_bin" "$loadgen_bin"
 
 work=$(mktemp -d)
 server_pid=""

@@ -19,9 +19,8 @@ rate=${RATE:-5000}
 rate_clients=${RATE_CLIENTS:-256}
 bench=$build/bench/server/progress-bench
 server_bin=$build/server/checkers-server
-for bin in "$bench" "$server_bin"; do
-  [ -x "$bin" ] || { echo "missing $bin: build first (cmake --build $build)"; exit 1; }
-done
+. bench/server/require-built.sh
+require_built "$build" "$bench" "$server_bin"
 
 work=$(mktemp -d "${DB_DIR:-${TMPDIR:-/tmp}}/progress-bench.XXXXXX")
 server_pid=""

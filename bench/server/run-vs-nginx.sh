@@ -20,9 +20,8 @@ server_port=${SERVER_PORT:-18482}
 nginx_port=${NGINX_PORT:-18483}
 server_bin=$build/server/checkers-server
 loadgen_bin=$build/tools/loadgen/checkers-loadgen
-for bin in "$server_bin" "$loadgen_bin"; do
-  [ -x "$bin" ] || { echo "missing $bin: build first (cmake --build $build)"; exit 1; }
-done
+. bench/server/require-built.sh
+require_built "$build" "$server_bin" "$loadgen_bin"
 nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
 [ -x "$nginx_bin" ] || { echo "nginx is not installed (scripts/install-deps.sh)"; exit 1; }
 
