@@ -51,7 +51,11 @@ struct PositionKey {
     static PositionKey Of(const Board& board) {
         return {board.Player1(), board.Player2(), board.Kings(), board.UsedMarks()};
     }
-    bool operator==(const PositionKey&) const = default;
+    // Without branches: the step compares a key for every offer it plays.
+    [[gnu::always_inline]] bool operator==(const PositionKey& o) const {
+        return ((player1 ^ o.player1) | (player2 ^ o.player2) | (kings ^ o.kings) |
+                (used ^ o.used)) == 0;
+    }
 };
 
 // Steps found on one position, held inline so that finding them never allocates. 28 cover one

@@ -29,28 +29,27 @@ void WalkStep(const WalkNode& node, const TokenData& selection, const MoveOffer&
     next.mandatoryCapture = node.mandatoryCapture;
     if (node.mandatoryCapture)
         next.between = node.between;
+    SideMoves more;
     const std::optional<StepResult> played =
         Checkers::PlayStep(next.board, selection, offer.move.To(),
                            {.limits = limits,
                             .mandatoryCapture = node.mandatoryCapture,
                             .quiet = true,
                             .landings = node.mandatoryCapture ? &next.between : nullptr,
-                            .offeredBy = &offer});
+                            .offeredBy = &offer,
+                            .continuations = &more});
     if (!played)
         return;  // the generator offers only steps the rules accept; the step has the last word
     visitor.Enter(offer.move);
     if (const std::optional<TokenData>& goesOn = played->selection) {
-        // The same token goes on, and only along its longest continuations.
-        const MoveGenerator generator(next.board, node.toMove, limits);
-        TokenMoves more;
-        generator.TokenSteps(Board::Mask(goesOn->PosX, goesOn->PosY),
-                             goesOn->Rank == Promotions::King, true, more);
+        // The same token goes on, and only along its longest continuations, which the step
+        // found.
         int32_t longest = 0;
         for (const Move& m : more)
             longest = std::max<int32_t>(longest, m.captures);
-        MoveOffer nextOffer{PositionKey::Of(next.board), generator.Rules(), node.toMove, {}, true};
+        MoveOffer nextOffer{PositionKey::Of(next.board), offer.rules, node.toMove, {}, true};
         for (const Move& m : more) {
-            if (m.captures != longest || longest == 0)
+            if (m.captures != longest)
                 continue;
             nextOffer.move = m;
             WalkStep(next, *goesOn, nextOffer, limits, visitor);
