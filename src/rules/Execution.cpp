@@ -222,10 +222,10 @@ bool OfferedCapture(const Board& field, const TokenData& s, Coords t, const Step
 }
 
 // The step that ends the turn on t: a man on the far row is crowned, the tokens taken leave the
-// board and no mark is left. The result is built in place, field by field, which spares
-// clearing and copying it.
-[[gnu::always_inline]] inline void FinishTurn(Board& gameField, const TokenData& s, Coords t,
-                                              std::optional<StepResult>& result) {
+// board and no mark is left. Results are built where the caller receives them (a returned
+// prvalue), which spares clearing and copying them.
+[[gnu::always_inline]] inline std::optional<StepResult> FinishTurn(Board& gameField,
+                                                                   const TokenData& s, Coords t) {
     const bool king = s.Rank == Promotions::King;
     const uint64_t to = Board::Mask(t.X, t.Y);
     const bool crowned = !king && (to & bits::CrownRow(s.Owner)) != 0;
@@ -234,33 +234,33 @@ bool OfferedCapture(const Board& field, const TokenData& s, Coords t, const Step
     CHECKERS_ASSERT_CONSISTENT(gameField);
     // Only a king's quiet step counts towards the draw: a man's step can never be undone, so it
     // resets the count as a capture does (and a crowning is a man's step).
-    result.emplace(
+    return std::optional<StepResult>(
+        std::in_place,
         TokenData(t.X, t.Y, s.Owner, king || crowned ? Promotions::King : Promotions::Normal,
                   Specials::None),
         std::nullopt, taken, taken == 0 && king);
 }
 
-[[gnu::always_inline]] inline void Apply(Board& gameField, const CheckedStep& step,
-                                         const StepOptions& options,
-                                         std::optional<StepResult>& result) {
+[[gnu::always_inline]] inline std::optional<StepResult> Apply(Board& gameField,
+                                                              const CheckedStep& step,
+                                                              const StepOptions& options) {
     const TokenData& s = step.from;
     const Coords t = step.to;
     const uint64_t nextTargets = step.captured ? Continue(gameField, step, options) : 0;
-    if (nextTargets == 0) {
-        FinishTurn(gameField, s, t, result);
-        return;
-    }
+    if (nextTargets == 0)
+        return FinishTurn(gameField, s, t);
     // The capture goes on: the same token, marked Source on its landing, takes one of the
     // marked targets next.
     Checkers::ClearTokenStates(gameField);
     gameField.MarkAll(nextTargets, Specials::Target);
-    TokenData moved = s;
-    moved.PosX = t.X;
-    moved.PosY = t.Y;
-    result.emplace(TokenData(t.X, t.Y, s.Owner, s.Rank, Specials::None), moved, 0, false);
     gameField.RemoveAll(Board::Mask(s.PosX, s.PosY));
     gameField.Set({t.X, t.Y, s.Owner, s.Rank, Specials::Source});
     CHECKERS_ASSERT_CONSISTENT(gameField);
+    TokenData moved = s;
+    moved.PosX = t.X;
+    moved.PosY = t.Y;
+    return std::optional<StepResult>(
+        std::in_place, TokenData(t.X, t.Y, s.Owner, s.Rank, Specials::None), moved, 0, false);
 }
 
 }  // namespace
@@ -272,34 +272,30 @@ std::optional<CheckedStep> Checkers::CheckStep(const Board& gameField, const Tok
 
 StepResult Checkers::ApplyStep(Board& gameField, const CheckedStep& step,
                                const StepOptions& options) {
-    std::optional<StepResult> result;
-    Apply(gameField, step, options, result);
-    return *result;
+    return *Apply(gameField, step, options);
 }
 
 namespace {
 
 // Every step but an offered plain move, out of line so that the plain move's path stays short.
-[[gnu::noinline]] void PlayChecked(Board& gameField, const TokenData& selection, Coords target,
-                                   const StepOptions& options, std::optional<StepResult>& result) {
+[[gnu::noinline]] std::optional<StepResult> PlayChecked(Board& gameField,
+                                                        const TokenData& selection, Coords target,
+                                                        const StepOptions& options) {
     if (const std::optional<CheckedStep> checked = Check(gameField, selection, target, options))
-        Apply(gameField, *checked, options, result);
+        return Apply(gameField, *checked, options);
+    return std::nullopt;
 }
 
 }  // namespace
 
 std::optional<StepResult> Checkers::PlayStep(Board& gameField, const TokenData& selection,
                                              Coords target, const StepOptions& options) {
-    // One result object on every path, filled in place: nothing is copied on the way out.
-    std::optional<StepResult> result;
     // The computer's and the counting's plain moves, straight onto the masks.
     if (!options.mandatoryCapture &&
         Offers(options.offeredBy, gameField, selection, target, options)) {
-        FinishTurn(gameField, selection, target, result);
-    } else {
-        PlayChecked(gameField, selection, target, options, result);
+        return FinishTurn(gameField, selection, target);
     }
-    return result;
+    return PlayChecked(gameField, selection, target, options);
 }
 
 std::optional<StepResult> Checkers::PlayLiveStep(Coords target) {

@@ -213,6 +213,7 @@ int32_t MoveGenerator::SideSteps(SideMoves& out) const {
 
 void MoveGenerator::PlainSteps(SideMoves& out) const {
     out.clear();
+    SideMoves::Tail tail(out);
     // The tokens with a plain move along each direction, worked out for the whole board once.
     std::array<uint64_t, bits::Directions> movers;
     ForEachDirection([&]<int i>() {
@@ -221,13 +222,13 @@ void MoveGenerator::PlainSteps(SideMoves& out) const {
     const uint64_t flying = rules_.flyingKings ? kings_ : 0;
     bits::ForEachSquare(movers[0] | movers[1] | movers[2] | movers[3], [&](uint64_t square) {
         if (square & flying) {
-            ForEachDirection([&]<int i>() { PlainAlong<i>(square, true, out); });
+            ForEachDirection([&]<int i>() { PlainAlong<i>(square, true, tail); });
             return;
         }
         const uint8_t from = BitOf(square);
         ForEachDirection([&]<int i>() {
             if (movers[i] & square)
-                out.push_back(
+                tail.push_back(
                     {from, static_cast<uint8_t>(from + bits::Shifts[i]), Move::NoSquare, i, 1, 0});
         });
     });

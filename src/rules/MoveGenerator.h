@@ -71,6 +71,22 @@ class MoveList {
     const Move* end() const { return moves_.data() + size_; }
     void clear() { size_ = 0; }
     void push_back(const Move& move) { moves_[size_++] = move; }
+
+    // Appends through a pointer of its own and stores the size once, when it goes: a Move is
+    // bytes, which the compiler must assume may overwrite the size, so push_back reloads and
+    // stores it for every move.
+    class Tail {
+      public:
+        explicit Tail(MoveList& list) : list_(list), at_(list.moves_.data() + list.size_) {}
+        Tail(const Tail&) = delete;
+        Tail& operator=(const Tail&) = delete;
+        ~Tail() { list_.size_ = static_cast<int>(at_ - list_.moves_.data()); }
+        void push_back(const Move& move) { *at_++ = move; }
+
+      private:
+        MoveList& list_;
+        Move* at_;
+    };
     // Keeps only the moves for which keep(move) holds, in their order.
     template <typename Keep>
     void KeepIf(Keep&& keep) {

@@ -18,24 +18,49 @@ struct WalkNode {
 
 namespace detail {
 
+// The record of the token a step of the side starts from.
+inline TokenData SelectionOf(const Board& board, const Move& m, Players side) {
+    const int32_t x = (m.from & 7) + 1;
+    const int32_t y = (m.from >> 3) + 1;
+    return TokenData(x, y, side, board.RankAt(x, y), board.StateAt(x, y));
+}
+
+// Plain steps all end the turn: one position serves them all, set back to node's before each.
+template <typename Visitor>
+void WalkPlainSteps(const WalkNode& node, const SideMoves& first, MoveOffer& offer,
+                    const probe::Limits& limits, Visitor& visitor) {
+    const StepOptions options{.limits = limits, .quiet = true, .offeredBy = &offer};
+    WalkNode next;
+    for (const Move& m : first) {
+        offer.move = m;
+        next.board = node.board;
+        next.toMove = node.toMove;
+        if (!Checkers::PlayStep(next.board, SelectionOf(node.board, m, node.toMove), m.To(),
+                                options)) {
+            continue;  // the generator offers only steps the rules accept; the step decides
+        }
+        // The visitor may have marked the position it heard of last.
+        next.toMove = Opponent(node.toMove);
+        next.mandatoryCapture = false;
+        next.between.clear();
+        visitor.Enter(m);
+        visitor.TurnEnded(next);
+        visitor.Leave();
+    }
+}
+
+// One jump of a capture sequence, and the rest of the sequence from its landing.
 template <typename Visitor>
 void WalkStep(const WalkNode& node, const TokenData& selection, const MoveOffer& offer,
               const probe::Limits& limits, Visitor& visitor) {
-    // A plain step neither reads nor writes the king landing list: it is copied for captures
-    // only, and a plain step's turn ends with an empty one.
-    WalkNode next;
-    next.board = node.board;
-    next.toMove = node.toMove;
-    next.mandatoryCapture = node.mandatoryCapture;
-    if (node.mandatoryCapture)
-        next.between = node.between;
+    WalkNode next = node;
     SideMoves more;
     const std::optional<StepResult> played =
         Checkers::PlayStep(next.board, selection, offer.move.To(),
                            {.limits = limits,
-                            .mandatoryCapture = node.mandatoryCapture,
+                            .mandatoryCapture = true,
                             .quiet = true,
-                            .landings = node.mandatoryCapture ? &next.between : nullptr,
+                            .landings = &next.between,
                             .offeredBy = &offer,
                             .continuations = &more});
     if (!played)
@@ -73,12 +98,14 @@ void WalkTurns(const WalkNode& node, const SideMoves& first, const probe::Limits
                Visitor& visitor) {
     MoveOffer offer{
         PositionKey::Of(node.board), MoveRules::Of(limits), node.toMove, {}, node.mandatoryCapture};
+    if (!node.mandatoryCapture) {
+        detail::WalkPlainSteps(node, first, offer, limits, visitor);
+        return;
+    }
     for (const Move& m : first) {
         offer.move = m;
-        const Coords from = m.From();
-        const TokenData selection(from.X, from.Y, node.toMove, node.board.RankAt(from.X, from.Y),
-                                  node.board.StateAt(from.X, from.Y));
-        detail::WalkStep(node, selection, offer, limits, visitor);
+        detail::WalkStep(node, detail::SelectionOf(node.board, m, node.toMove), offer, limits,
+                         visitor);
     }
 }
 
