@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "rules/Bitboard.h"
 #include "rules/Board.h"
@@ -138,7 +139,13 @@ class MoveGenerator {
   public:
     MoveGenerator(const Board& board, Players side, const probe::Limits& limits)
         : MoveGenerator(board, side, MoveRules::Of(limits)) {}
-    MoveGenerator(const Board& board, Players side, MoveRules rules);
+    MoveGenerator(const Board& board, Players side, MoveRules rules)
+        : side_(side),
+          rules_(rules),
+          own_(board.Of(side)),
+          kings_(board.Of(side) & board.Kings()),
+          prey_(board.Of(Opponent(side)) & ~board.UsedMarks()),
+          empty_(bits::Dark & ~board.Tokens()) {}
 
     // The same side once the token on from has jumped taken and stands on landing.
     MoveGenerator After(uint64_t from, uint64_t taken, uint64_t landing) const;
@@ -166,6 +173,16 @@ class MoveGenerator {
     // The side's complete turns, counted without playing them: each longest capture sequence
     // (every landing a king may choose) or each plain move is one.
     uint64_t CountTurns() const;
+
+    // The squares the side's jumps start from, direction by direction.
+    using JumpStarts = std::array<uint64_t, bits::Directions>;
+    // The side's jumps, found for the whole board at once, when every capture sequence it has
+    // is a single jump (or it has none): then each jump is a whole turn and one of the longest.
+    // None when a jump could go on or a flying king stands on the board: those sequences are
+    // followed one by one.
+    std::optional<JumpStarts> SingleJumps() const;
+    // Those jumps as steps, token by token in board order as CaptureSteps lists them.
+    void SingleJumpSteps(const JumpStarts& from, SideMoves& out) const;
 
     Players Side() const { return side_; }
     MoveRules Rules() const { return rules_; }
