@@ -38,8 +38,8 @@ struct Move {
 
     static constexpr uint8_t NoSquare = 64;
     bool IsCapture() const { return taken != NoSquare; }
-    Coords From() const { return bits::CoordsOf(uint64_t{1} << from); }
-    Coords To() const { return bits::CoordsOf(uint64_t{1} << to); }
+    Coords From() const { return {(from & 7) + 1, (from >> 3) + 1}; }
+    Coords To() const { return {(to & 7) + 1, (to >> 3) + 1}; }
 };
 
 // The masks that decide which steps a side has: what a list of steps was found on.

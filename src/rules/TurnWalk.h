@@ -20,9 +20,8 @@ namespace detail {
 
 // The record of the token a step of the side starts from.
 inline TokenData SelectionOf(const Board& board, const Move& m, Players side) {
-    const int32_t x = (m.from & 7) + 1;
-    const int32_t y = (m.from >> 3) + 1;
-    return TokenData(x, y, side, board.RankAt(x, y), board.StateAt(x, y));
+    const Coords at = m.From();
+    return TokenData(at.X, at.Y, side, board.RankAt(at.X, at.Y), board.StateAt(at.X, at.Y));
 }
 
 // Plain steps all end the turn: one position serves them all, set back to node's before each.
