@@ -7,9 +7,12 @@
 #include "rules/Bitboard.h"
 #include "rules/Checkers.h"
 #include "rules/MoveGenerator.h"
+#include "rules/OfferedStep.h"
 
 namespace rules {
 
+using detail::FinishTurn;
+using detail::Offers;
 using engine::Log;
 
 namespace {
@@ -98,28 +101,6 @@ template <typename Value>
             .Summarize(Board::Mask(s.PosX, s.PosY), s.Rank == Promotions::King);
     const int32_t captures = column >= 0 && column < 7 ? own.captures[i][column] : 0;
     return captures != 0 && captures == own.longest;
-}
-
-// Whether a generator's square bit is the square c (a square off the board never is).
-constexpr bool IsSquare(uint8_t bit, Coords c) {
-    return c.X - 1 == (bit & 7) && c.Y - 1 == (bit >> 3);
-}
-
-// Whether the move generator offered exactly this step on exactly this position, and it is what
-// the turn asks for (a capture that starts a longest sequence under compulsory capture, else a
-// plain move): then the generator has checked everything the step would. Compared on the
-// generator's own square bits, as the computer and the counting play millions of offers.
-[[gnu::always_inline]] inline bool Offers(const MoveOffer* offer, const Board& field,
-                                          const TokenData& s, Coords t,
-                                          const StepOptions& options) {
-    if (!offer)
-        return false;
-    const Move& m = offer->move;
-    return IsSquare(m.from, s.Position()) && IsSquare(m.to, t) && offer->side == s.Owner &&
-           m.IsCapture() == options.mandatoryCapture &&
-           (!options.mandatoryCapture || offer->longest) && offer->key == PositionKey::Of(field) &&
-           (((field.Kings() >> m.from) & 1) != 0) == (s.Rank == Promotions::King) &&
-           offer->rules == MoveRules::Of(options.limits);
 }
 
 // An offered capture still has to take a token the turn marked, and a king land where the
@@ -221,26 +202,6 @@ bool OfferedCapture(const Board& field, const TokenData& s, Coords t, const Step
     return CheckedStep{s, t, captured};
 }
 
-// The step that ends the turn on t: a man on the far row is crowned, the tokens taken leave the
-// board and no mark is left. Results are built where the caller receives them (a returned
-// prvalue), which spares clearing and copying them.
-[[gnu::always_inline]] inline std::optional<StepResult> FinishTurn(Board& gameField,
-                                                                   const TokenData& s, Coords t) {
-    const bool king = s.Rank == Promotions::King;
-    const uint64_t to = Board::Mask(t.X, t.Y);
-    const bool crowned = !king && (to & bits::CrownRow(s.Owner)) != 0;
-    const uint64_t taken =
-        gameField.EndTurn(Board::Mask(s.PosX, s.PosY), to, s.Owner, king || crowned);
-    CHECKERS_ASSERT_CONSISTENT(gameField);
-    // Only a king's quiet step counts towards the draw: a man's step can never be undone, so it
-    // resets the count as a capture does (and a crowning is a man's step).
-    return std::optional<StepResult>(
-        std::in_place,
-        TokenData(t.X, t.Y, s.Owner, king || crowned ? Promotions::King : Promotions::Normal,
-                  Specials::None),
-        std::nullopt, taken, taken == 0 && king);
-}
-
 [[gnu::always_inline]] inline std::optional<StepResult> Apply(Board& gameField,
                                                               const CheckedStep& step,
                                                               const StepOptions& options) {
@@ -275,27 +236,12 @@ StepResult Checkers::ApplyStep(Board& gameField, const CheckedStep& step,
     return *Apply(gameField, step, options);
 }
 
-namespace {
-
-// Every step but an offered plain move, out of line so that the plain move's path stays short.
-[[gnu::noinline]] std::optional<StepResult> PlayChecked(Board& gameField,
-                                                        const TokenData& selection, Coords target,
-                                                        const StepOptions& options) {
+// Out of line so that the offered plain move's path stays short.
+std::optional<StepResult> detail::PlayChecked(Board& gameField, const TokenData& selection,
+                                              Coords target, const StepOptions& options) {
     if (const std::optional<CheckedStep> checked = Check(gameField, selection, target, options))
         return Apply(gameField, *checked, options);
     return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<StepResult> Checkers::PlayStep(Board& gameField, const TokenData& selection,
-                                             Coords target, const StepOptions& options) {
-    // The computer's and the counting's plain moves, straight onto the masks.
-    if (!options.mandatoryCapture &&
-        Offers(options.offeredBy, gameField, selection, target, options)) {
-        return FinishTurn(gameField, selection, target);
-    }
-    return PlayChecked(gameField, selection, target, options);
 }
 
 std::optional<StepResult> Checkers::PlayLiveStep(Coords target) {

@@ -45,8 +45,9 @@ void ExpectShortcutsAgree(const Board& board, Players side, RuleSet ruleSet) {
     const MoveGenerator generator(board, side, limits);
     SideMoves expected;
     generator.SideSteps(expected);
-    if (quickWinner == Players::Undefined)
+    if (quickWinner == Players::Undefined) {
         EXPECT_TRUE(SameSteps(first, expected)) << "first steps";
+    }
     EXPECT_EQ(generator.CountTurns(), LegalTurns({board, side}, ruleSet).size());
 }
 
