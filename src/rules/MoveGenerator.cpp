@@ -245,11 +245,12 @@ int32_t MoveGenerator::CaptureSteps(SideMoves& out) const {
 uint64_t MoveGenerator::CountPlainMoves() const {
     const uint64_t shortKings = rules_.flyingKings ? 0 : kings_;
     const uint64_t men = own_ & ~kings_;
-    uint64_t count = 0;
+    std::array<uint64_t, bits::Directions> landings;
     ForEachDirection([&]<int i>() {
         const uint64_t movers = bits::IsBackward(side_, i) ? shortKings : men | shortKings;
-        count += bits::Count(Shift<i>(movers) & empty_);
+        landings[i] = Shift<i>(movers) & empty_;
     });
+    uint64_t count = bits::CountAll(landings[0], landings[1], landings[2], landings[3]);
     if (!rules_.flyingKings)
         return count;
     for (uint64_t k = kings_; k; k &= k - 1) {
@@ -263,8 +264,7 @@ uint64_t MoveGenerator::CountPlainMoves() const {
 uint64_t MoveGenerator::CountTurns() const {
     if (const std::optional<JumpStarts> single = SingleJumps()) {
         const JumpStarts& from = *single;
-        const uint64_t jumps = bits::Count(from[0]) + bits::Count(from[1]) + bits::Count(from[2]) +
-                               bits::Count(from[3]);
+        const uint64_t jumps = bits::CountAll(from[0], from[1], from[2], from[3]);
         return jumps != 0 ? jumps : CountPlainMoves();
     }
     const uint64_t capturers = Capturers();

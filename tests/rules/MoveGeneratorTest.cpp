@@ -3,6 +3,7 @@
 #include <random>
 
 #include "RulesTestSupport.h"
+#include "rules/Bitboard.h"
 #include "rules/MoveGenerator.h"
 #include "rules/Turn.h"
 
@@ -56,6 +57,20 @@ struct ShortcutCase {
     RuleSet ruleSet;
     std::initializer_list<std::pair<const char*, char>> pieces;
 };
+
+TEST(MoveGeneratorShortcuts, CountAllIsTheSumOfTheCountsUpToFourFullSets) {
+    std::mt19937_64 random(7);
+    for (int round = 0; round < 1000; ++round) {
+        uint64_t sets[4];
+        for (uint64_t& set : sets)
+            set = random() & bits::Dark;
+        const int expected = bits::Count(sets[0]) + bits::Count(sets[1]) + bits::Count(sets[2]) +
+                             bits::Count(sets[3]);
+        ASSERT_EQ(bits::CountAll(sets[0], sets[1], sets[2], sets[3]), expected);
+    }
+    EXPECT_EQ(bits::CountAll(bits::Dark, bits::Dark, bits::Dark, bits::Dark), 128);
+    EXPECT_EQ(bits::CountAll(0, 0, 0, 0), 0);
+}
 
 TEST(MoveGeneratorShortcuts, AgreeWithFollowedSequencesOnChosenPositions) {
     const ShortcutCase cases[] = {
