@@ -161,10 +161,14 @@ class Checkers {
                                                                      const TokenData& selection,
                                                                      Coords target,
                                                                      const StepOptions& options) {
-        // The computer's and the counting's plain moves, straight onto the masks.
-        if (!options.mandatoryCapture &&
-            detail::Offers(options.offeredBy, gameField, selection, target, options)) {
-            return detail::FinishTurn(gameField, selection, target);
+        // The computer's and the counting's plain moves and single jumps, straight onto the
+        // masks.
+        if (!options.mandatoryCapture) {
+            if (detail::Offers(options.offeredBy, gameField, selection, target, options))
+                return detail::FinishTurn(gameField, selection, target);
+        } else if (detail::OffersCapture(gameField, selection, target, options) &&
+                   options.offeredBy->move.captures == 1) {
+            return detail::FinishSingleJump(gameField, selection, target, options);
         }
         return detail::PlayChecked(gameField, selection, target, options);
     }

@@ -103,19 +103,13 @@ template <typename Value>
     return captures != 0 && captures == own.longest;
 }
 
-// An offered capture still has to take a token the turn marked, and a king land where the
-// capture in progress allows. Fills step when the offer stands in for the checks.
+// Fills step when the offer of a capture stands in for the checks.
 bool OfferedCapture(const Board& field, const TokenData& s, Coords t, const StepOptions& options,
                     CheckedStep& step) {
-    if (!options.mandatoryCapture || !Offers(options.offeredBy, field, s, t, options))
+    if (!detail::OffersCapture(field, s, t, options))
         return false;
-    const uint64_t taken = uint64_t{1} << options.offeredBy->move.taken;
-    const CoordsList* landings = options.landings;
-    if (!(field.TargetMarks() & taken) ||
-        (s.Rank == Promotions::King && landings && !landings->empty() && !landings->contains(t))) {
-        return false;
-    }
-    step = {s, t, bits::CoordsOf(taken), options.offeredBy->move.captures};
+    const Move& m = options.offeredBy->move;
+    step = {s, t, bits::CoordsOf(uint64_t{1} << m.taken), m.captures};
     return true;
 }
 

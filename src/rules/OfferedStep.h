@@ -35,6 +35,18 @@ constexpr bool IsSquare(uint8_t bit, Coords c) {
            offer->rules == MoveRules::Of(options.limits);
 }
 
+// An offered capture still has to take a token the turn marked, and a king land where the
+// capture in progress allows.
+[[gnu::always_inline]] inline bool OffersCapture(const Board& field, const TokenData& s, Coords t,
+                                                 const StepOptions& options) {
+    if (!options.mandatoryCapture || !Offers(options.offeredBy, field, s, t, options))
+        return false;
+    const uint64_t taken = uint64_t{1} << options.offeredBy->move.taken;
+    const CoordsList* landings = options.landings;
+    return (field.TargetMarks() & taken) && !(s.Rank == Promotions::King && landings &&
+                                              !landings->empty() && !landings->contains(t));
+}
+
 // The step that ends the turn on t: a man on the far row is crowned, the tokens taken leave the
 // board and no mark is left. Results are built where the caller receives them (a returned
 // prvalue), which spares clearing and copying them.
@@ -55,7 +67,15 @@ constexpr bool IsSquare(uint8_t bit, Coords c) {
         std::nullopt, taken, taken == 0 && king);
 }
 
-// Every step but an offered plain move.
+// An offered jump that is its own longest sequence: the token it takes is marked Used, as any
+// capture's is, and the turn ends on the landing.
+[[gnu::always_inline]] inline std::optional<StepResult> FinishSingleJump(
+    Board& gameField, const TokenData& s, Coords t, const StepOptions& options) {
+    gameField.MarkAll(uint64_t{1} << options.offeredBy->move.taken, Specials::Used);
+    return FinishTurn(gameField, s, t);
+}
+
+// Every step but an offered plain move or single jump.
 [[gnu::noinline]] std::optional<StepResult> PlayChecked(Board& gameField,
                                                         const TokenData& selection, Coords target,
                                                         const StepOptions& options);
