@@ -179,8 +179,7 @@ class MoveGenerator {
     // The side's jumps, found for the whole board at once, when every capture sequence it has
     // is a single jump (or it has none): then each jump is a whole turn and one of the longest.
     // None when a jump could go on or a flying king stands on the board: those sequences are
-    // followed one by one.
-    // Inline: whoever asks wants the answer in registers, and most positions have no capture.
+    // followed one by one. Inline, as most positions have no capture at all.
     std::optional<JumpStarts> SingleJumps() const {
         if (rules_.flyingKings && kings_ != 0)
             return std::nullopt;
