@@ -30,8 +30,14 @@ Result Checked(PGconn* conn, PGresult* raw) {
 
 }  // namespace
 
+// The store's statements are all look-ups by key, which a generic plan serves as well as one
+// made for the values. Left to choose, PostgreSQL plans the tree's writes again on every call
+// (their arrays make the generic plan look dearer), which took a fifth of its time. A setting
+// in the URL's own options replaces this one.
 Connection::Connection(const std::string& url) {
-    conn_ = PQconnectdb(url.c_str());
+    const char* keys[] = {"options", "dbname", nullptr};
+    const char* values[] = {"-c plan_cache_mode=force_generic_plan", url.c_str(), nullptr};
+    conn_ = PQconnectdbParams(keys, values, 1);
     if (PQstatus(conn_) != CONNECTION_OK) {
         std::string message = Message(conn_);
         PQfinish(conn_);

@@ -7,6 +7,7 @@
 #include "engine/Log.h"
 #include "store/ConnectionPool.h"
 #include "store/DeviceSeal.h"
+#include "store/GroupCall.h"
 #include "store/Pg.h"
 #include "store/PgListener.h"
 #include "store/PgMigrations.h"
@@ -196,10 +197,8 @@ class PgStore final : public Store {
     WriteResult SetDisplayName(const std::string& id, const std::string& name) override {
         auto result =
             Update("UPDATE accounts SET display_name = $2 WHERE playfab_id = $1", {id, name});
-        if (result == WriteResult::Ok) {
-            Lease c(*this);
-            Tell(*c, {pg::NamePayload(sender_, id)});
-        }
+        if (result == WriteResult::Ok)
+            Tell({pg::NamePayload(sender_, id)});
         return result;
     }
 
@@ -297,21 +296,13 @@ class PgStore final : public Store {
         return r.Text(0, 0);
     }
 
+    // The objects are read on nearly every call of a game: reads that come at once go to the
+    // database together (see GroupCall).
     std::vector<EntityObject> GetObjects(const std::string& entityId,
                                          std::int64_t& version) override {
-        Lease c(*this);
-        // One statement sees one moment: the version belongs to the objects read with it.
-        auto r = c->Run(
-            "SELECT coalesce((SELECT version FROM entity_versions WHERE entity_id = $1), 0), "
-            "o.name, o.json FROM (SELECT 1) AS one LEFT JOIN entity_objects o "
-            "ON o.entity_id = $1 ORDER BY o.name",
-            {entityId});
-        version = r.Int(0, 0);
-        std::vector<EntityObject> objects;
-        for (int i = 0; i < r.Rows(); ++i)
-            if (!r.IsNull(i, 1))
-                objects.push_back({r.Text(i, 1), r.Text(i, 2)});
-        return objects;
+        auto read = objectReads_.Call(entityId);
+        version = read.version;
+        return std::move(read.objects);
     }
 
     bool SetObjects(const std::string& entityId, const std::vector<ObjectChange>& changes,
@@ -349,46 +340,37 @@ class PgStore final : public Store {
     // The most frequent write of the database API, in one statement; in a transaction when it
     // must record the client's request id with it.
     void WriteTree(const std::string& path, const json& value) override {
-        Lease c(*this);
-        if (RequestClaim::AllPending().empty()) {
-            WriteLocked(*c, path, value);
-        } else {
-            Transaction t(*c);
-            WriteLocked(*c, path, value);
-            t.Commit();
+        {
+            Lease c(*this);
+            if (RequestClaim::AllPending().empty()) {
+                WriteLocked(*c, path, value);
+            } else {
+                Transaction t(*c);
+                WriteLocked(*c, path, value);
+                t.Commit();
+            }
         }
-        Tell(*c, {pg::TreePayload(sender_, path)});
+        Tell({pg::TreePayload(sender_, path)});
     }
 
     void PatchTree(const std::string& path,
                    const std::vector<std::pair<std::string, json>>& children) override {
-        Lease c(*this);
-        Transaction t(*c);
-        for (auto& [rel, value] : children)
-            WriteLocked(*c, path + "/" + rel, value);
-        t.Commit();
-        Tell(*c, {pg::TreePayload(sender_, path)});
+        {
+            Lease c(*this);
+            Transaction t(*c);
+            for (auto& [rel, value] : children)
+                WriteLocked(*c, path + "/" + rel, value);
+            t.Commit();
+        }
+        Tell({pg::TreePayload(sender_, path)});
     }
 
     CommitResult CommitTrees(const std::vector<TreeCommit>& commits) override {
-        Lease c(*this);
-        Transaction t(*c);
-        LockGuards(*c, commits);
         std::vector<std::string> news;
-        for (const auto& commit : commits) {
-            for (auto& [path, value] : commit.guards)
-                if (ReadLocked(*c, path) != value)
-                    return CommitResult::Stale;
-            if (!commit.resultId.empty() && !pg::MarkScored(*c, commit.resultId, commit.playFabId))
-                return CommitResult::AlreadyScored;
-            for (auto& [path, value] : commit.writes) {
-                WriteLocked(*c, path, value);
-                news.push_back(pg::TreePayload(sender_, path));
-            }
-        }
-        t.Commit();
-        Tell(*c, news);
-        return CommitResult::Ok;
+        auto result = CommitTreesLocked(commits, news);
+        if (result == CommitResult::Ok)
+            Tell(news);
+        return result;
     }
 
     std::optional<std::string> FindIdentityOwner(const Identity& identity) override {
@@ -474,29 +456,35 @@ class PgStore final : public Store {
         return pg::FindRelation(*c, players);
     }
     void SaveRelation(const FriendRelation& relation) override {
-        Lease c(*this);
-        pg::SaveRelation(*c, relation);
-        Tell(*c, {pg::RelationPayload(sender_, relation.players)});
+        {
+            Lease c(*this);
+            pg::SaveRelation(*c, relation);
+        }
+        Tell({pg::RelationPayload(sender_, relation.players)});
     }
     void ChangeRelation(const std::array<std::string, 2>& players,
                         const RelationDecision& decide) override {
-        Lease c(*this);
-        Transaction t(*c);
-        pg::LockKey(*c, "pair:" + players[0] + " " + players[1]);
-        auto write = decide(pg::FindRelation(*c, players));
-        if (write.kind == RelationWrite::Kind::None)
-            return;
-        if (write.kind == RelationWrite::Kind::Save)
-            pg::SaveRelation(*c, write.relation);
-        else
-            pg::DeleteRelation(*c, players);
-        t.Commit();
-        Tell(*c, {pg::RelationPayload(sender_, players)});
+        {
+            Lease c(*this);
+            Transaction t(*c);
+            pg::LockKey(*c, "pair:" + players[0] + " " + players[1]);
+            auto write = decide(pg::FindRelation(*c, players));
+            if (write.kind == RelationWrite::Kind::None)
+                return;
+            if (write.kind == RelationWrite::Kind::Save)
+                pg::SaveRelation(*c, write.relation);
+            else
+                pg::DeleteRelation(*c, players);
+            t.Commit();
+        }
+        Tell({pg::RelationPayload(sender_, players)});
     }
     void DeleteRelation(const std::array<std::string, 2>& players) override {
-        Lease c(*this);
-        pg::DeleteRelation(*c, players);
-        Tell(*c, {pg::RelationPayload(sender_, players)});
+        {
+            Lease c(*this);
+            pg::DeleteRelation(*c, players);
+        }
+        Tell({pg::RelationPayload(sender_, players)});
     }
 
     void HearOthers(OutsideChanges changes) override { listener_->Set(std::move(changes)); }
@@ -552,6 +540,52 @@ class PgStore final : public Store {
             (*this)->Revive();
         }
     };
+
+    // The commits in one transaction; the news of their writes for the other instances.
+    CommitResult CommitTreesLocked(const std::vector<TreeCommit>& commits,
+                                   std::vector<std::string>& news) {
+        Lease c(*this);
+        Transaction t(*c);
+        LockGuards(*c, commits);
+        for (const auto& commit : commits) {
+            for (auto& [path, value] : commit.guards)
+                if (ReadLocked(*c, path) != value)
+                    return CommitResult::Stale;
+            if (!commit.resultId.empty() && !pg::MarkScored(*c, commit.resultId, commit.playFabId))
+                return CommitResult::AlreadyScored;
+            for (auto& [path, value] : commit.writes) {
+                WriteLocked(*c, path, value);
+                news.push_back(pg::TreePayload(sender_, path));
+            }
+        }
+        t.Commit();
+        return CommitResult::Ok;
+    }
+
+    struct ObjectsRead {
+        std::int64_t version = 0;
+        std::vector<EntityObject> objects;
+    };
+
+    // One statement sees one moment: each version belongs to the objects read with it. A key
+    // given twice is read twice, as callers of distinct entities would be.
+    std::vector<ObjectsRead> ReadObjects(const std::vector<std::string>& entityIds) {
+        Lease c(*this);
+        auto r = c->Run(
+            "SELECT k.n, coalesce(v.version, 0), o.name, o.json "
+            "FROM unnest($1::text[]) WITH ORDINALITY AS k(id, n) "
+            "LEFT JOIN entity_versions v ON v.entity_id = k.id "
+            "LEFT JOIN entity_objects o ON o.entity_id = k.id ORDER BY k.n, o.name",
+            {tree::ArrayLiteral(entityIds)});
+        std::vector<ObjectsRead> reads(entityIds.size());
+        for (int i = 0; i < r.Rows(); ++i) {
+            auto& read = reads.at(static_cast<size_t>(r.Int(i, 0) - 1));
+            read.version = r.Int(i, 1);
+            if (!r.IsNull(i, 2))
+                read.objects.push_back({r.Text(i, 2), r.Text(i, 3)});
+        }
+        return reads;
+    }
 
     std::optional<Session> FindSessionInDatabase(const std::string& hash, UnixTime now) {
         Lease c(*this);
@@ -668,20 +702,40 @@ class PgStore final : public Store {
         c.Run("SELECT pg_notify($1, $2)", {pg::kChannel, payload});
     }
 
-    // Told after the write committed, in a transaction of its own: PostgreSQL commits notifying
-    // transactions one at a time, which would queue every write behind the sync of the one
-    // before. A crash in between loses the news, never the write: the other instances show it
-    // with the node's next change.
-    static void Tell(Connection& c, const std::vector<std::string>& payloads) {
+    // Told after the write committed, in a transaction of its own that waits for no sync, with
+    // the news of the writes that came at once (see GroupCall): PostgreSQL commits notifying
+    // transactions one at a time under one lock of the whole cluster, so one notification per
+    // write, waiting for its sync, would queue the writes of every instance behind each other.
+    // The news holds no data (the write it tells of is on disk already) and is not kept over a
+    // crash anyway; a crash in between loses the news, never the write: the other instances
+    // show it with the node's next change.
+    void Tell(const std::vector<std::string>& payloads) {
         if (!payloads.empty())
-            c.Run("SELECT pg_notify($1, news) FROM unnest($2::text[]) AS news",
-                  {pg::kChannel, tree::ArrayLiteral(payloads)});
+            tells_.Call(payloads);
+    }
+    std::vector<bool> SendNews(const std::vector<std::vector<std::string>>& batch) {
+        std::vector<std::string> payloads;
+        for (auto& news : batch)
+            payloads.insert(payloads.end(), news.begin(), news.end());
+        Lease c(*this);
+        c->Run(
+            "SELECT pg_notify($1, news) FROM (SELECT set_config('synchronous_commit', 'off', "
+            "true)) AS unsynced, unnest($2::text[]) AS news",
+            {pg::kChannel, tree::ArrayLiteral(payloads)});
+        return std::vector<bool>(batch.size(), true);
     }
 
     std::string url_;
     std::string sender_;
     DeviceSeal seal_;
     ConnectionPool<Connection> pool_;
+    // A few batches in flight keep the database busy while a batch is under way.
+    static constexpr std::size_t kReadsInFlight = 4;
+    GroupCall<std::string, ObjectsRead> objectReads_{
+        kReadsInFlight, [this](const std::vector<std::string>& ids) { return ReadObjects(ids); }};
+    // One batch at a time: PostgreSQL runs them one at a time anyway.
+    GroupCall<std::vector<std::string>, bool> tells_{
+        1, [this](const std::vector<std::vector<std::string>>& batch) { return SendNews(batch); }};
     static constexpr std::size_t kCacheLimit = 200000;
     std::mutex cacheMutex_;
     std::unordered_map<std::string, Session> sessions_;  // by token hash
