@@ -15,6 +15,14 @@ std::string Message(PGconn* conn) {
     return m;
 }
 
+std::vector<const char*> Texts(std::span<const Value> params) {
+    std::vector<const char*> values;
+    values.reserve(params.size());
+    for (auto& p : params)
+        values.push_back(p.text ? p.text->c_str() : nullptr);
+    return values;
+}
+
 // Throws for a failed result, UniqueViolation for a broken unique index.
 Result Checked(PGconn* conn, PGresult* raw) {
     Result r(raw);
@@ -61,19 +69,52 @@ void Connection::Revive() {
         throw StoreError("lost the database: " + Message(conn_));
 }
 
-Result Connection::Run(const char* sql, std::span<const Value> params) {
+const std::string& Connection::Prepared(const char* sql) {
     auto it = prepared_.find(sql);
     if (it == prepared_.end()) {
         std::string name = "s" + std::to_string(prepared_.size());
         Checked(conn_, PQprepare(conn_, name.c_str(), sql, 0, nullptr));
         it = prepared_.emplace(sql, std::move(name)).first;
     }
-    std::vector<const char*> values;
-    values.reserve(params.size());
-    for (auto& p : params)
-        values.push_back(p.text ? p.text->c_str() : nullptr);
-    return Checked(conn_, PQexecPrepared(conn_, it->second.c_str(), static_cast<int>(values.size()),
+    return it->second;
+}
+
+Result Connection::Run(const char* sql, std::span<const Value> params) {
+    const auto& name = Prepared(sql);
+    auto values = Texts(params);
+    return Checked(conn_, PQexecPrepared(conn_, name.c_str(), static_cast<int>(values.size()),
                                          values.data(), nullptr, nullptr, 0));
+}
+
+// In pipeline mode the statements up to the sync form one transaction; every result is taken,
+// even after a failure (the rest then answer "aborted"), before the mode is left.
+void Connection::RunEach(const char* sql, const std::vector<std::vector<Value>>& calls) {
+    const auto& name = Prepared(sql);
+    if (!PQenterPipelineMode(conn_))
+        throw StoreError("postgresql: " + Message(conn_));
+    bool sent = true;
+    for (auto& params : calls) {
+        auto values = Texts(params);
+        sent = sent && PQsendQueryPrepared(conn_, name.c_str(), static_cast<int>(values.size()),
+                                           values.data(), nullptr, nullptr, 0);
+    }
+    sent = sent && PQpipelineSync(conn_);
+    std::string failure = sent ? "" : Message(conn_);
+    for (std::size_t i = 0; sent && i < calls.size(); ++i) {
+        Result r(PQgetResult(conn_));
+        auto status = PQresultStatus(r.Raw());
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && failure.empty())
+            failure = Message(conn_);
+        while (PGresult* rest = PQgetResult(conn_))
+            PQclear(rest);
+    }
+    if (sent)
+        PQclear(PQgetResult(conn_));  // the sync's
+    // Whatever is left after a failure to send is taken, so the connection is usable again.
+    for (int i = 0; i < 4 && !PQexitPipelineMode(conn_); ++i)
+        PQclear(PQgetResult(conn_));
+    if (!failure.empty())
+        throw StoreError("postgresql: " + failure);
 }
 
 void Connection::Exec(const std::string& sql) {

@@ -57,6 +57,7 @@ class Result {
         return IsNull(row, column) ? 0 : std::stoll(PQgetvalue(r_.get(), row, column));
     }
     bool IsNull(int row, int column) const { return PQgetisnull(r_.get(), row, column) != 0; }
+    PGresult* Raw() const { return r_.get(); }
     // Rows an INSERT, UPDATE or DELETE touched.
     std::int64_t Affected() const {
         const char* n = PQcmdTuples(r_.get());
@@ -79,6 +80,9 @@ class Connection {
     Result Run(const char* sql, std::initializer_list<Value> params = {}) {
         return Run(sql, std::span<const Value>(params.begin(), params.size()));
     }
+    // Runs the statement once for each list of parameters, all sent at once and run in one
+    // transaction, which a failure of any rolls back: one round trip and one commit for all.
+    void RunEach(const char* sql, const std::vector<std::vector<Value>>& calls);
     // Runs statements without parameters (migrations, BEGIN, LISTEN).
     void Exec(const std::string& sql);
     PGconn* Handle() const { return conn_; }
@@ -86,6 +90,9 @@ class Connection {
     void Revive();
 
   private:
+    // The name of the statement, prepared on this connection.
+    const std::string& Prepared(const char* sql);
+
     PGconn* conn_ = nullptr;
     std::unordered_map<const char*, std::string> prepared_;  // statement text to its name
 };

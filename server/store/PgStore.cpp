@@ -339,16 +339,16 @@ class PgStore final : public Store {
 
     // The most frequent write of the database API, in one statement; in a transaction when it
     // must record the client's request id with it.
+    // The writes that come at once go together, in one transaction (see GroupCall).
     void WriteTree(const std::string& path, const json& value) override {
-        {
+        if (RequestClaim::AllPending().empty()) {
+            if (auto error = treeWrites_.Call({path, value}))
+                std::rethrow_exception(error);
+        } else {
             Lease c(*this);
-            if (RequestClaim::AllPending().empty()) {
-                WriteLocked(*c, path, value);
-            } else {
-                Transaction t(*c);
-                WriteLocked(*c, path, value);
-                t.Commit();
-            }
+            Transaction t(*c);
+            WriteLocked(*c, path, value);
+            t.Commit();
         }
         Tell({pg::TreePayload(sender_, path)});
     }
@@ -665,6 +665,34 @@ class PgStore final : public Store {
         c.Run(TREE_REPLACE " SELECT 1", TreeReplace(path, value));
     }
 
+    // In the order they came: a later write of the same node wins, as it would alone. When the
+    // batch fails (such as a deadlock with another instance's batch writing the same nodes in
+    // the other order), each write is made on its own, so only a write that fails alone fails.
+    std::vector<std::exception_ptr> WriteTrees(
+        const std::vector<std::pair<std::string, json>>& writes) {
+        std::vector<std::vector<pg::Value>> calls;
+        for (auto& [path, value] : writes) {
+            auto params = TreeReplace(path, value);
+            calls.emplace_back(params.begin(), params.end());
+        }
+        Lease c(*this);
+        std::vector<std::exception_ptr> errors(writes.size());
+        try {
+            c->RunEach(TREE_REPLACE " SELECT 1", calls);
+            return errors;
+        } catch (const pg::StoreError&) {
+            c->Revive();
+        }
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            try {
+                c->Run(TREE_REPLACE " SELECT 1", calls[i]);
+            } catch (const pg::StoreError&) {
+                errors[i] = std::current_exception();
+            }
+        }
+        return errors;
+    }
+
     // The parameters of TREE_REPLACE: what goes ($1 to $4, the leaves written again excepted:
     // those are updated in place, so a node written over and over keeps its rows instead of
     // leaving dead ones behind in the table and index) and the leaves ($4, $5).
@@ -733,6 +761,11 @@ class PgStore final : public Store {
     static constexpr std::size_t kReadsInFlight = 4;
     GroupCall<std::string, ObjectsRead> objectReads_{
         kReadsInFlight, [this](const std::vector<std::string>& ids) { return ReadObjects(ids); }};
+    // One batch at a time: two could wait for each other, writing the same nodes.
+    static constexpr std::size_t kWritesInFlight = 2;
+    GroupCall<std::pair<std::string, json>, std::exception_ptr> treeWrites_{
+        kWritesInFlight,
+        [this](const std::vector<std::pair<std::string, json>>& w) { return WriteTrees(w); }};
     // One batch at a time: PostgreSQL runs them one at a time anyway.
     GroupCall<std::vector<std::string>, bool> tells_{
         1, [this](const std::vector<std::vector<std::string>>& batch) { return SendNews(batch); }};
