@@ -86,35 +86,47 @@ Result Connection::Run(const char* sql, std::span<const Value> params) {
                                          values.data(), nullptr, nullptr, 0));
 }
 
-// In pipeline mode the statements up to the sync form one transaction; every result is taken,
-// even after a failure (the rest then answer "aborted"), before the mode is left.
-void Connection::RunEach(const char* sql, const std::vector<std::vector<Value>>& calls) {
-    const auto& name = Prepared(sql);
+// In pipeline mode the statements up to a sync form one transaction; every result is taken,
+// even after a failure (the rest of that transaction then answer "aborted"), before the mode is
+// left.
+std::vector<std::string> Connection::RunBatches(const std::vector<Batch>& batches) {
+    std::vector<const std::string*> names;
+    for (auto& batch : batches)
+        names.push_back(&Prepared(batch.sql));
     if (!PQenterPipelineMode(conn_))
         throw StoreError("postgresql: " + Message(conn_));
     bool sent = true;
-    for (auto& params : calls) {
-        auto values = Texts(params);
-        sent = sent && PQsendQueryPrepared(conn_, name.c_str(), static_cast<int>(values.size()),
-                                           values.data(), nullptr, nullptr, 0);
+    for (std::size_t b = 0; b < batches.size(); ++b) {
+        for (auto& params : batches[b].calls) {
+            auto values = Texts(params);
+            sent = sent &&
+                   PQsendQueryPrepared(conn_, names[b]->c_str(), static_cast<int>(values.size()),
+                                       values.data(), nullptr, nullptr, 0);
+        }
+        sent = sent && PQpipelineSync(conn_);
     }
-    sent = sent && PQpipelineSync(conn_);
-    std::string failure = sent ? "" : Message(conn_);
-    for (std::size_t i = 0; sent && i < calls.size(); ++i) {
-        Result r(PQgetResult(conn_));
-        auto status = PQresultStatus(r.Raw());
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && failure.empty())
-            failure = Message(conn_);
-        while (PGresult* rest = PQgetResult(conn_))
-            PQclear(rest);
-    }
-    if (sent)
+    std::vector<std::string> failures(batches.size());
+    for (std::size_t b = 0; sent && b < batches.size(); ++b) {
+        for (std::size_t i = 0; i < batches[b].calls.size(); ++i) {
+            PGresult* r = PQgetResult(conn_);
+            auto status = PQresultStatus(r);
+            if (!r || PQstatus(conn_) != CONNECTION_OK)
+                sent = false;
+            else if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && failures[b].empty())
+                failures[b] = "postgresql: " + Message(conn_);
+            PQclear(r);
+            while (PGresult* rest = PQgetResult(conn_))
+                PQclear(rest);
+        }
         PQclear(PQgetResult(conn_));  // the sync's
+    }
+    std::string lost = sent ? "" : Message(conn_);
     // Whatever is left after a failure to send is taken, so the connection is usable again.
     for (int i = 0; i < 4 && !PQexitPipelineMode(conn_); ++i)
         PQclear(PQgetResult(conn_));
-    if (!failure.empty())
-        throw StoreError("postgresql: " + failure);
+    if (!sent)
+        throw StoreError("postgresql: " + lost);
+    return failures;
 }
 
 void Connection::Exec(const std::string& sql) {

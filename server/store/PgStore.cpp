@@ -344,7 +344,9 @@ class PgStore final : public Store {
         if (RequestClaim::AllPending().empty()) {
             if (auto error = treeWrites_.Call({path, value}))
                 std::rethrow_exception(error);
-        } else {
+            return;
+        }
+        {
             Lease c(*this);
             Transaction t(*c);
             WriteLocked(*c, path, value);
@@ -665,31 +667,36 @@ class PgStore final : public Store {
         c.Run(TREE_REPLACE " SELECT 1", TreeReplace(path, value));
     }
 
-    // In the order they came: a later write of the same node wins, as it would alone. When the
+    // In the order they came: a later write of the same node wins, as it would alone. Their
+    // news follows in a transaction of its own (see Tell), sent at the same time. When the
     // batch fails (such as a deadlock with another instance's batch writing the same nodes in
     // the other order), each write is made on its own, so only a write that fails alone fails.
     std::vector<std::exception_ptr> WriteTrees(
         const std::vector<std::pair<std::string, json>>& writes) {
-        std::vector<std::vector<pg::Value>> calls;
+        pg::Connection::Batch batch{TREE_REPLACE " SELECT 1", {}};
+        std::vector<std::string> news;
         for (auto& [path, value] : writes) {
             auto params = TreeReplace(path, value);
-            calls.emplace_back(params.begin(), params.end());
+            batch.calls.emplace_back(params.begin(), params.end());
+            news.push_back(pg::TreePayload(sender_, path));
         }
-        Lease c(*this);
         std::vector<std::exception_ptr> errors(writes.size());
-        try {
-            c->RunEach(TREE_REPLACE " SELECT 1", calls);
-            return errors;
-        } catch (const pg::StoreError&) {
-            c->Revive();
-        }
-        for (std::size_t i = 0; i < writes.size(); ++i) {
-            try {
-                c->Run(TREE_REPLACE " SELECT 1", calls[i]);
-            } catch (const pg::StoreError&) {
-                errors[i] = std::current_exception();
+        {
+            Lease c(*this);
+            // A lost connection throws to every caller: what committed is not known.
+            auto failures =
+                c->RunBatches({batch, {kNotify, {{pg::kChannel, tree::ArrayLiteral(news)}}}});
+            if (failures[0].empty())
+                return errors;  // a failure of the news alone loses the news, never a write
+            for (std::size_t i = 0; i < writes.size(); ++i) {
+                try {
+                    c->Run(batch.sql, batch.calls[i]);
+                } catch (const pg::StoreError&) {
+                    errors[i] = std::current_exception();
+                }
             }
         }
+        Tell(news);
         return errors;
     }
 
@@ -746,12 +753,13 @@ class PgStore final : public Store {
         for (auto& news : batch)
             payloads.insert(payloads.end(), news.begin(), news.end());
         Lease c(*this);
-        c->Run(
-            "SELECT pg_notify($1, news) FROM (SELECT set_config('synchronous_commit', 'off', "
-            "true)) AS unsynced, unnest($2::text[]) AS news",
-            {pg::kChannel, tree::ArrayLiteral(payloads)});
+        c->Run(kNotify, {pg::kChannel, tree::ArrayLiteral(payloads)});
         return std::vector<bool>(batch.size(), true);
     }
+
+    static constexpr const char* kNotify =
+        "SELECT pg_notify($1, news) FROM (SELECT set_config('synchronous_commit', 'off', "
+        "true)) AS unsynced, unnest($2::text[]) AS news";
 
     std::string url_;
     std::string sender_;
