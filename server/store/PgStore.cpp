@@ -681,23 +681,31 @@ class PgStore final : public Store {
             news.push_back(pg::TreePayload(sender_, path));
         }
         std::vector<std::exception_ptr> errors(writes.size());
-        {
-            Lease c(*this);
-            // A lost connection throws to every caller: what committed is not known.
-            auto failures =
-                c->RunBatches({batch, {kNotify, {{pg::kChannel, tree::ArrayLiteral(news)}}}});
-            if (failures[0].empty())
-                return errors;  // a failure of the news alone loses the news, never a write
-            for (std::size_t i = 0; i < writes.size(); ++i) {
-                try {
-                    c->Run(batch.sql, batch.calls[i]);
-                } catch (const pg::StoreError&) {
-                    errors[i] = std::current_exception();
-                }
-            }
-        }
-        Tell(news);
+        Lease c(*this);
+        // A lost connection throws to every caller: what committed is not known.
+        auto failures =
+            c->RunBatches({batch, {kNotify, {{pg::kChannel, tree::ArrayLiteral(news)}}}});
+        if (failures[0].empty() && failures[1].empty())
+            return errors;
+        if (!failures[0].empty())
+            for (std::size_t i = 0; i < writes.size(); ++i)
+                errors[i] = OnItsOwn(*c, batch.sql, batch.calls[i]);
+        // The news of each write made, on its own: one refused must not lose the others.
+        for (std::size_t i = 0; i < writes.size(); ++i)
+            if (!errors[i])
+                errors[i] = OnItsOwn(*c, kNotify, {pg::kChannel, tree::ArrayLiteral({news[i]})});
         return errors;
+    }
+
+    // What running the statement alone threw, if anything.
+    static std::exception_ptr OnItsOwn(Connection& c, const char* sql,
+                                       const std::vector<pg::Value>& params) {
+        try {
+            c.Run(sql, params);
+        } catch (const pg::StoreError&) {
+            return std::current_exception();
+        }
+        return nullptr;
     }
 
     // The parameters of TREE_REPLACE: what goes ($1 to $4, the leaves written again excepted:
@@ -745,16 +753,26 @@ class PgStore final : public Store {
     // crash anyway; a crash in between loses the news, never the write: the other instances
     // show it with the node's next change.
     void Tell(const std::vector<std::string>& payloads) {
-        if (!payloads.empty())
-            tells_.Call(payloads);
+        if (payloads.empty())
+            return;
+        if (auto error = tells_.Call(payloads))
+            std::rethrow_exception(error);
     }
-    std::vector<bool> SendNews(const std::vector<std::vector<std::string>>& batch) {
+    // When the batch's news is refused, each caller's is sent on its own, so that only the
+    // refused one fails.
+    std::vector<std::exception_ptr> SendNews(const std::vector<std::vector<std::string>>& batch) {
         std::vector<std::string> payloads;
         for (auto& news : batch)
             payloads.insert(payloads.end(), news.begin(), news.end());
         Lease c(*this);
-        c->Run(kNotify, {pg::kChannel, tree::ArrayLiteral(payloads)});
-        return std::vector<bool>(batch.size(), true);
+        std::vector<std::exception_ptr> errors(batch.size());
+        auto error = OnItsOwn(*c, kNotify, {pg::kChannel, tree::ArrayLiteral(payloads)});
+        if (error && batch.size() == 1)
+            errors[0] = error;
+        else if (error)
+            for (std::size_t i = 0; i < batch.size(); ++i)
+                errors[i] = OnItsOwn(*c, kNotify, {pg::kChannel, tree::ArrayLiteral(batch[i])});
+        return errors;
     }
 
     static constexpr const char* kNotify =
@@ -775,7 +793,7 @@ class PgStore final : public Store {
         kWritesInFlight,
         [this](const std::vector<std::pair<std::string, json>>& w) { return WriteTrees(w); }};
     // One batch at a time: PostgreSQL runs them one at a time anyway.
-    GroupCall<std::vector<std::string>, bool> tells_{
+    GroupCall<std::vector<std::string>, std::exception_ptr> tells_{
         1, [this](const std::vector<std::vector<std::string>>& batch) { return SendNews(batch); }};
     static constexpr std::size_t kCacheLimit = 200000;
     std::mutex cacheMutex_;
