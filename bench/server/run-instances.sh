@@ -49,9 +49,14 @@ trap cleanup EXIT
 # Settings as a deployment on this machine would make them (docs/operations.md); durability
 # stays on. pg_stat_statements counts what each request sends.
 settings="-c shared_buffers=512MB -c max_wal_size=4GB -c checkpoint_timeout=30min"
-settings+=" -c shared_preload_libraries=pg_stat_statements -c pg_stat_statements.track=all"
-url=$(PGOPTIONS_EXTRA="$settings ${PGOPTIONS_EXTRA:-}" taskset -c "$pg_cpus" deploy/postgres.sh start "$work/pg" 5432)
-psql -qAtX "$url" -c "CREATE EXTENSION IF NOT EXISTS pg_stat_statements" >/dev/null
+counting=false
+if compgen -G "/usr/lib/postgresql/*/lib/pg_stat_statements.so" >/dev/null; then
+  settings+=" -c shared_preload_libraries=pg_stat_statements -c pg_stat_statements.track=all"
+  counting=true
+fi
+url=$(PGOPTIONS_EXTRA="$settings ${PGOPTIONS_EXTRA:-}" taskset -c "$pg_cpus" \
+  deploy/postgres.sh start "$work/pg" 5432)
+$counting && psql -qAtX "$url" -c "CREATE EXTENSION IF NOT EXISTS pg_stat_statements" >/dev/null
 echo "PostgreSQL on cores $pg_cpus; load generators on $load_cpus; load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 start_instances() {
@@ -118,6 +123,7 @@ postgres_pids() {
 
 # The statements PostgreSQL ran since the reset, the most frequent first, for the report.
 statements() {
+  $counting || return 0
   psql -qAtX "$url" -F' ' -c "SELECT calls, left(regexp_replace(query, '\s+', ' ', 'g'), 60)
     FROM pg_stat_statements WHERE query NOT LIKE '%pg_stat_statements%' ORDER BY calls DESC LIMIT 6"
 }
@@ -135,7 +141,7 @@ run() {
   read -r sb0 st0 < <(core_ticks "$server_list")
   read -r pb0 pt0 < <(core_ticks "$pg_cpus")
   read -r lb0 lt0 < <(core_ticks "$load_cpus")
-  psql -qAtX "$url" -c "SELECT pg_stat_statements_reset()" >/dev/null
+  $counting && psql -qAtX "$url" -c "SELECT pg_stat_statements_reset()" >/dev/null
   for i in $(seq 0 $((n - 1))); do
     local base=http://127.0.0.1:$((base_port + i))
     local args=(--connections $((connections / n)) --duration "$duration" --warmup 1 --threads 1
@@ -176,14 +182,14 @@ for round in $(seq 1 "$rounds"); do
       echo "round $round $kind instances=$n requests/s $rps, CPU per request: instances ${server_us} us," \
         "PostgreSQL ${pg_us} us; $(cat "$work/busy") (load average $(cut -d' ' -f1 /proc/loadavg))"
       requests=$((rps * (duration + 1)))
-      awk -v r="$requests" '{ c = $1; $1 = ""; printf "  statements per request %.2f:%s\n", (r ? c / r : 0), $0 }' \
-        "$work/statements"
+      awk -v r="$requests" '{ c = $1; $1 = "" }
+        r && c / r >= 0.005 { printf "  statements per request %.2f:%s\n", c / r, $0 }' "$work/statements"
       total[$kind$n]=$(( ${total[$kind$n]:-0} + rps ))
     done
   done
 done
 for kind in $kinds; do
-  one=${total[${kind}1]}
+  one=${total[${kind}1]:-0}
   for n in $counts; do
     awk -v k="$kind" -v n="$n" -v r="${total[$kind$n]}" -v o="$one" -v rounds="$rounds" \
       'BEGIN { printf "%s instances=%d mean requests/s %d, %.2fx one instance\n", k, n, r / rounds, (o > 0 ? r / o : 0) }'

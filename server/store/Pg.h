@@ -57,7 +57,6 @@ class Result {
         return IsNull(row, column) ? 0 : std::stoll(PQgetvalue(r_.get(), row, column));
     }
     bool IsNull(int row, int column) const { return PQgetisnull(r_.get(), row, column) != 0; }
-    PGresult* Raw() const { return r_.get(); }
     // Rows an INSERT, UPDATE or DELETE touched.
     std::int64_t Affected() const {
         const char* n = PQcmdTuples(r_.get());

@@ -337,9 +337,8 @@ class PgStore final : public Store {
         return ReadLocked(*c, path);
     }
 
-    // The most frequent write of the database API, in one statement; in a transaction when it
-    // must record the client's request id with it.
-    // The writes that come at once go together, in one transaction (see GroupCall).
+    // The most frequent write of the database API: the writes that come at once go together
+    // (see WriteTrees); one that must record the client's request id with it goes alone.
     void WriteTree(const std::string& path, const json& value) override {
         if (RequestClaim::AllPending().empty()) {
             if (auto error = treeWrites_.Call({path, value}))
@@ -787,7 +786,9 @@ class PgStore final : public Store {
     static constexpr std::size_t kReadsInFlight = 4;
     GroupCall<std::string, ObjectsRead> objectReads_{
         kReadsInFlight, [this](const std::vector<std::string>& ids) { return ReadObjects(ids); }};
-    // One batch at a time: two could wait for each other, writing the same nodes.
+    // The next batch forms while one waits for its sync. Two batches writing the same nodes in
+    // the other order wait for each other until PostgreSQL breaks the deadlock (after a second);
+    // WriteTrees then makes the failed batch's writes one by one.
     static constexpr std::size_t kWritesInFlight = 2;
     GroupCall<std::pair<std::string, json>, std::exception_ptr> treeWrites_{
         kWritesInFlight,
