@@ -64,14 +64,36 @@ class StaticCounter {
             tally_.Add(level, rules::MoveGenerator(node.board, node.toMove, limits_).CountTurns());
             return;
         }
+        if (level == tally_.Depth() && !tally_.Divides(level)) {
+            Leaves visitor;
+            Walk(node, first, visitor);
+            tally_.Add(level, visitor.turns);
+            return;
+        }
         Level visitor{*this, level};
+        Walk(node, first, visitor);
+    }
+
+  private:
+    template <typename Visitor>
+    void Walk(const WalkNode& node, const rules::SideMoves* first, Visitor& visitor) {
         if (first)
             rules::WalkTurns(node, *first, limits_, visitor);
         else
             rules::WalkTurns(node, limits_, visitor);
     }
 
-  private:
+    // The last level: every turn is played and only counted, so the bookkeeping of the levels
+    // above (the divide's squares, the tally's vector, the winner check) stays out of the most
+    // frequent path.
+    struct Leaves {
+        uint64_t turns = 0;
+
+        void Enter(const rules::Move&) {}
+        void Leave() {}
+        void TurnEnded(WalkNode&) { ++turns; }
+    };
+
     struct Level {
         StaticCounter& counter;
         int level;
