@@ -84,7 +84,7 @@ class StaticCounter {
     }
 
     // The last level: every turn is played and only counted, so the bookkeeping of the levels
-    // above (the divide's squares, the tally's vector, the winner check) stays out of the most
+    // above (the divide's squares, the tally's vector, the level checks) stays out of the most
     // frequent path.
     struct Leaves {
         uint64_t turns = 0;
