@@ -381,6 +381,10 @@ class PgStore final : public Store {
                     return CommitResult::Stale;
             if (!commit.resultId.empty() && !pg::MarkScored(*c, commit.resultId, commit.playFabId))
                 return CommitResult::AlreadyScored;
+            for (auto& [path, value] : commit.defaults) {
+                DefaultLocked(*c, path, value);
+                news.push_back(pg::TreePayload(sender_, path));
+            }
             for (auto& [path, value] : commit.writes) {
                 WriteLocked(*c, path, value);
                 news.push_back(pg::TreePayload(sender_, path));
@@ -629,6 +633,26 @@ class PgStore final : public Store {
 
     static void WriteLocked(Connection& c, const std::string& path, const json& value) {
         c.Run(TREE_REPLACE " SELECT 1", TreeReplace(path, value));
+    }
+
+    // Only where nothing is stored at, above or below the path. A row of the path that another
+    // transaction writes meanwhile wins: the insert waits for it, then leaves it.
+    static void DefaultLocked(Connection& c, const std::string& path, const json& value) {
+        tree::Rows leaves;
+        tree::Flatten(path, value, leaves);
+        std::vector<std::string> paths, values;
+        for (auto& [p, v] : leaves) {
+            paths.push_back(p);
+            values.push_back(v);
+        }
+        auto around = tree::Ancestors(path);
+        around.push_back(path);
+        c.Run(
+            "INSERT INTO tree (path, value) SELECT * FROM unnest($1::text[], $2::text[]) "
+            "WHERE NOT EXISTS (SELECT 1 FROM tree WHERE path = ANY($3::text[]) OR "
+            "(path > $4 AND path < $5)) ON CONFLICT (path) DO NOTHING",
+            {tree::ArrayLiteral(paths), tree::ArrayLiteral(values), tree::ArrayLiteral(around),
+             path + "/", tree::SubtreeEnd(path)});
     }
 
     // The parameters of TREE_REPLACE: what goes ($1 to $4, the leaves written again excepted:

@@ -511,6 +511,23 @@ class SqliteStore final : public Store {
         return ReadLocked(*c, path);
     }
 
+    // The nodes above paths written in one transaction that are no leaves: a batch writes many
+    // paths below the same few nodes.
+    using Cleared = std::unordered_set<std::string>;
+
+    // Nothing at, below or above the path.
+    static bool Empty(Connection& c, const std::string& path, const Cleared& cleared) {
+        for (auto& above : tree::Ancestors(path))
+            if (!cleared.contains(above) &&
+                c.Prepare("SELECT 1 FROM tree WHERE path = ?1").Bind(1, above).Step())
+                return false;
+        return !c.Prepare("SELECT 1 FROM tree WHERE path = ?1 OR (path > ?2 AND path < ?3)")
+                    .Bind(1, path)
+                    .Bind(2, path + "/")
+                    .Bind(3, tree::SubtreeEnd(path))
+                    .Step();
+    }
+
     static json ReadLocked(Connection& c, const std::string& path) {
         tree::Rows rows;
         {
@@ -636,6 +653,7 @@ class SqliteStore final : public Store {
     CommitResult CommitTrees(const std::vector<TreeCommit>& commits) override {
         Lease c(*this);
         Transaction t(*c);
+        Cleared cleared;
         for (const auto& commit : commits) {
             for (auto& [path, value] : commit.guards)
                 if (ReadLocked(*c, path) != value)
@@ -643,8 +661,11 @@ class SqliteStore final : public Store {
             if (!commit.resultId.empty() &&
                 !matches::MarkScored(*c, commit.resultId, commit.playFabId))
                 return CommitResult::AlreadyScored;
+            for (auto& [path, value] : commit.defaults)
+                if (Empty(*c, path, cleared))
+                    WriteLocked(*c, path, value, &cleared);
             for (auto& [path, value] : commit.writes)
-                WriteLocked(*c, path, value);
+                WriteLocked(*c, path, value, &cleared);
         }
         t.Commit();
         return CommitResult::Ok;
@@ -802,10 +823,14 @@ class SqliteStore final : public Store {
     // when its value is the same), and only the rows the new value lacks are deleted. Deleting
     // and inserting them all again dirtied twice the pages, and every dirty page is written to
     // the log and synced before the call returns.
-    static void WriteLocked(Connection& c, const std::string& path, const json& value) {
+    static void WriteLocked(Connection& c, const std::string& path, const json& value,
+                            Cleared* cleared = nullptr) {
         // A value written below a leaf turns that leaf into an object.
         for (auto& above : tree::Ancestors(path))
-            c.Prepare("DELETE FROM tree WHERE path = ?1").Bind(1, above).Run();
+            if (!cleared || cleared->insert(above).second)
+                c.Prepare("DELETE FROM tree WHERE path = ?1").Bind(1, above).Run();
+        if (cleared)
+            cleared->erase(path);  // it may be a leaf now
         tree::Rows leaves;
         tree::Flatten(path, value, leaves);
         if (leaves.empty())

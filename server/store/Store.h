@@ -152,6 +152,9 @@ struct TreeCommit {
     std::string playFabId;
     std::vector<std::pair<std::string, nlohmann::json>> guards;  // path → the value seen
     std::vector<std::pair<std::string, nlohmann::json>> writes;  // whole paths; null deletes
+    // Written only where nothing is stored at, above or below the path yet, at the moment of the
+    // commit: the defaults of a record another server may be filling at the same time.
+    std::vector<std::pair<std::string, nlohmann::json>> defaults;
 };
 
 enum class CommitResult { Ok, AlreadyScored, Stale };
