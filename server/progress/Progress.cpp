@@ -99,6 +99,8 @@ void Progress::Stop() {
     queued_.notify_one();
     if (committer_.joinable())
         committer_.join();
+    std::unique_lock lock(queueMutex_);
+    synced_.wait(lock, [this] { return syncing_ == 0; });
 }
 
 void Progress::Load() {
@@ -236,37 +238,57 @@ store::TreeCommit Progress::Build(Call& call) {
 }
 
 void Progress::CommitBatch(std::vector<Call>& calls) {
-    std::vector<store::TreeCommit> commits;
-    std::vector<std::exception_ptr> refusals(calls.size());
+    auto batch = std::make_shared<Batch>();
+    batch->refusals.resize(calls.size());
     std::vector<store::RequestClaim*> claims;
     for (size_t i = 0; i < calls.size(); ++i) {
         try {
-            commits.push_back(Build(calls[i]));
+            batch->commits.push_back(Build(calls[i]));
             claims.push_back(calls[i].claim);
         } catch (...) {
-            refusals[i] = std::current_exception();
+            batch->refusals[i] = std::current_exception();
         }
     }
+    batch->calls = std::move(calls);
+    if (batch->commits.empty())
+        return Answer(*batch, true);
     auto result = store::CommitResult::Ok;
+    Syncing(+1);
     try {
-        if (!commits.empty())
-            result = CommitLocked(commits, std::move(claims));
+        // The answers wait for the disk; the next batch does not.
+        result = CommitLocked(batch->commits, std::move(claims), [this, batch](bool synced) {
+            Answer(*batch, synced);
+            Syncing(-1);
+        });
     } catch (...) {
         result = store::CommitResult::Stale;
     }
     Scored(result == store::CommitResult::Ok);
-    if (result != store::CommitResult::Ok) {
-        // Later calls built on the failed ones: each is built again, on the store as it is.
-        Reload();
-        for (auto& call : calls) {
-            call.fetched.reset();
-            CommitAlone(call);
-        }
+    if (result == store::CommitResult::Ok)
         return;
+    Syncing(-1);
+    // Later calls built on the failed ones: each is built again, on the store as it is.
+    Reload();
+    for (auto& call : batch->calls) {
+        call.fetched.reset();
+        CommitAlone(call);
     }
-    for (size_t i = 0; i < calls.size(); ++i)
-        calls[i].done(refusals[i] ? json() : json(true), refusals[i]);
-    Tell(commits);
+}
+
+void Progress::Answer(Batch& batch, bool synced) {
+    auto lost = std::make_exception_ptr(std::runtime_error("the commit did not reach the disk"));
+    for (size_t i = 0; i < batch.calls.size(); ++i) {
+        auto error = batch.refusals[i] ? batch.refusals[i] : (synced ? nullptr : lost);
+        batch.calls[i].done(error ? json() : json(true), error);
+    }
+    Tell(batch.commits);
+}
+
+void Progress::Syncing(int change) {
+    std::lock_guard lock(queueMutex_);
+    syncing_ += change;
+    if (syncing_ == 0)
+        synced_.notify_all();
 }
 
 void Progress::CommitAlone(Call& call) {
@@ -276,7 +298,7 @@ void Progress::CommitAlone(Call& call) {
         auto result = store::CommitResult::Ok;
         try {
             commits.push_back(Build(call));
-            result = CommitLocked(commits, {call.claim});
+            result = CommitLocked(commits, {call.claim}, nullptr);
         } catch (...) {
             Scored(false);
             Reload();
@@ -324,11 +346,14 @@ void Progress::Reload() {
 }
 
 store::CommitResult Progress::CommitLocked(std::vector<store::TreeCommit>& commits,
-                                           std::vector<store::RequestClaim*> claims) {
+                                           std::vector<store::RequestClaim*> claims,
+                                           std::function<void(bool synced)> durable) {
     // One look at the season's start covers the whole batch.
     commits.front().guards.emplace_back(kResetPath, resetSeen_);
     std::erase(claims, nullptr);
     store::RequestClaim::Carry carry(std::move(claims));
+    if (durable)
+        return store_.CommitTreesThenSync(commits, std::move(durable));
     return store_.CommitTrees(commits);
 }
 

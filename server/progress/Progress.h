@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <shared_mutex>
@@ -92,8 +93,19 @@ class Progress : public db::OrderedReads {
     store::TreeCommit Build(Call& call);
     // The batch's results are scored, or not.
     void Scored(bool committed);
+    // None for durable: returns once the commit is on disk.
     store::CommitResult CommitLocked(std::vector<store::TreeCommit>& commits,
-                                     std::vector<store::RequestClaim*> claims);
+                                     std::vector<store::RequestClaim*> claims,
+                                     std::function<void(bool synced)> durable);
+    // A batch committed: its calls, the refusals among them and its commits.
+    struct Batch {
+        std::vector<Call> calls;
+        std::vector<std::exception_ptr> refusals;
+        std::vector<store::TreeCommit> commits;
+    };
+    // Answers every call of the batch once its commit is on disk (or could not be).
+    void Answer(Batch& batch, bool synced);
+    void Syncing(int change);
     void Tell(const std::vector<store::TreeCommit>& commits);
     void Reload();
 
@@ -143,6 +155,8 @@ class Progress : public db::OrderedReads {
     std::condition_variable queued_;
     std::vector<Call> queue_;
     bool stopped_ = false;
+    int syncing_ = 0;  // batches committed whose answers wait for the disk
+    std::condition_variable synced_;
     std::thread committer_;  // last: starts once the rest is ready
 };
 

@@ -21,6 +21,7 @@
 #include "store/Sqlite.h"
 #include "store/Store.h"
 #include "store/TreeRows.h"
+#include "store/WalSync.h"
 
 namespace server::store {
 namespace {
@@ -115,7 +116,7 @@ Account ReadAccount(const Statement& s, const DeviceSeal& seal) {
 class SqliteStore final : public Store {
   public:
     SqliteStore(const std::string& file, int connections, std::string deviceKey)
-        : seal_(std::move(deviceKey)) {
+        : seal_(std::move(deviceKey)), walSync_(file) {
         {
             Connection first(file);
             Migrate(first);
@@ -652,6 +653,23 @@ class SqliteStore final : public Store {
     }
     CommitResult CommitTrees(const std::vector<TreeCommit>& commits) override {
         Lease c(*this);
+        return CommitTreesOn(*c, commits);
+    }
+    CommitResult CommitTreesThenSync(const std::vector<TreeCommit>& commits,
+                                     std::function<void(bool synced)> durable) override {
+        auto result = CommitResult::Ok;
+        {
+            Lease c(*this);
+            Unsynced unsynced(*c);
+            result = CommitTreesOn(*c, commits);
+        }
+        if (result == CommitResult::Ok)
+            walSync_.After(std::move(durable));
+        return result;
+    }
+    static CommitResult CommitTreesOn(Connection& connection,
+                                      const std::vector<TreeCommit>& commits) {
+        auto* c = &connection;
         Transaction t(*c);
         Cleared cleared;
         for (const auto& commit : commits) {
@@ -967,6 +985,7 @@ class SqliteStore final : public Store {
     }};
 
     DeviceSeal seal_;
+    sqlite::WalSync walSync_;
     std::unique_ptr<sqlite::Checkpointer> checkpointer_;  // outlives the pool's connections
     ConnectionPool<Connection> pool_;
 };
