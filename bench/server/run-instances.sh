@@ -3,12 +3,16 @@
 # cores of its own and PostgreSQL on its own cores. Each instance gets a load generator of its
 # own (no balancer in the way), with the clients split among them; the figures are summed.
 #   reads:  the player's entity object, authenticated (a session look-up and the read)
-#   writes: a node of the player's match history replaced (a transaction, a sync, a NOTIFY)
+#   writes: a node of the player's match history replaced, each client a node of its own as
+#           distinct players would (a transaction, a sync, a NOTIFY)
+# With each run: the CPU time per request of the instances and of PostgreSQL, how busy their
+# cores were, and the statements (round trips) PostgreSQL ran per request.
 # Prints requests/s per run and the growth over one instance. ROUNDS repeats the whole series,
 # alternating the order, as the machine may be shared.
 #
 #   bash bench/server/run-instances.sh           (after building into build/)
 #   BUILD_DIR=build-release DURATION=10 ROUNDS=2 PG_CPUS=8-11 LOAD_CPUS=12-14 bash bench/server/run-instances.sh
+#   INSTANCES="1 2" INSTANCE_CPUS="5,6 7,8" PG_CPUS=9-11 LOAD_CPUS=12-13 bash bench/server/run-instances.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -20,6 +24,7 @@ connections=${CONNECTIONS:-400}
 pg_cpus=${PG_CPUS:-8-11}
 load_cpus=${LOAD_CPUS:-12-14}
 instance_cpus=(${INSTANCE_CPUS:-0,1 2,3 4,5 6,7})
+counts=${INSTANCES:-1 2 3 4}
 base_port=${BASE_PORT:-18580}
 server_bin=$build/server/checkers-server
 loadgen_bin=$build/tools/loadgen/checkers-loadgen
@@ -41,7 +46,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
-url=$(taskset -c "$pg_cpus" deploy/postgres.sh start "$work/pg" 5432)
+# Settings as a deployment on this machine would make them (docs/operations.md); durability
+# stays on. pg_stat_statements counts what each request sends.
+settings="-c shared_buffers=512MB -c max_wal_size=4GB -c checkpoint_timeout=30min"
+counting=false
+if compgen -G "/usr/lib/postgresql/*/lib/pg_stat_statements.so" >/dev/null; then
+  settings+=" -c shared_preload_libraries=pg_stat_statements -c pg_stat_statements.track=all"
+  counting=true
+fi
+url=$(PGOPTIONS_EXTRA="$settings ${PGOPTIONS_EXTRA:-}" taskset -c "$pg_cpus" \
+  deploy/postgres.sh start "$work/pg" 5432)
+$counting && psql -qAtX "$url" -c "CREATE EXTENSION IF NOT EXISTS pg_stat_statements" >/dev/null
 echo "PostgreSQL on cores $pg_cpus; load generators on $load_cpus; load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 start_instances() {
@@ -106,6 +121,13 @@ postgres_pids() {
   echo "$main" $(ps --ppid "$main" -o pid=)
 }
 
+# The statements PostgreSQL ran since the reset, the most frequent first, for the report.
+statements() {
+  $counting || return 0
+  psql -qAtX "$url" -F' ' -c "SELECT calls, left(regexp_replace(query, '\s+', ' ', 'g'), 60)
+    FROM pg_stat_statements WHERE query NOT LIKE '%pg_stat_statements%' ORDER BY calls DESC LIMIT 6"
+}
+
 # One run: n instances, the clients split among them; prints the summed requests/s and the CPU
 # time per request of the instances and of PostgreSQL, which stay meaningful on a busy machine.
 run() {
@@ -119,6 +141,7 @@ run() {
   read -r sb0 st0 < <(core_ticks "$server_list")
   read -r pb0 pt0 < <(core_ticks "$pg_cpus")
   read -r lb0 lt0 < <(core_ticks "$load_cpus")
+  $counting && psql -qAtX "$url" -c "SELECT pg_stat_statements_reset()" >/dev/null
   for i in $(seq 0 $((n - 1))); do
     local base=http://127.0.0.1:$((base_port + i))
     local args=(--connections $((connections / n)) --duration "$duration" --warmup 1 --threads 1
@@ -126,7 +149,7 @@ run() {
     if [ "$kind" = reads ]; then
       args+=(--url "$base/Object/GetObjects" --method POST --body "{\"Entity\":$key}")
     else
-      args+=(--url "$base/db/all_matches/$player/load$i.json" --method PUT --body '{"turns":17}')
+      args+=(--url "$base/db/all_matches/$player/load$i-{c}.json" --method PUT --body '{"turns":17}')
     fi
     taskset -c "$load_cpus" "$loadgen_bin" "${args[@]}" >"$work/out$i" 2>&1 &
     outs+=($!)
@@ -141,6 +164,7 @@ run() {
   echo "busy: instance cores $(busy_percent $sb0 $st0 $sb1 $st1)%," \
     "PostgreSQL cores $(busy_percent $pb0 $pt0 $pb1 $pt1)%, load cores $(busy_percent $lb0 $lt0 $lb1 $lt1)%" \
     >"$work/busy"
+  statements >"$work/statements"
   stop_instances
   cat "$work"/out* | sed -n 's/^requests\/s \([0-9]*\).*/\1/p' |
     awk -v d="$duration" -v p="$pg_used" -v s="$server_used" -v hz="$(getconf CLK_TCK)" \
@@ -150,20 +174,23 @@ run() {
 
 declare -A total
 for round in $(seq 1 "$rounds"); do
-  order="1 2 3 4"
-  [ $((round % 2)) -eq 0 ] && order="4 3 2 1"
+  order=$counts
+  [ $((round % 2)) -eq 0 ] && order=$(tr ' ' '\n' <<<"$counts" | tac | paste -sd' ')
   for kind in $kinds; do
     for n in $order; do
       read -r rps server_us pg_us < <(run "$n" "$kind")
       echo "round $round $kind instances=$n requests/s $rps, CPU per request: instances ${server_us} us," \
         "PostgreSQL ${pg_us} us; $(cat "$work/busy") (load average $(cut -d' ' -f1 /proc/loadavg))"
+      requests=$((rps * (duration + 1)))
+      awk -v r="$requests" '{ c = $1; $1 = "" }
+        r && c / r >= 0.005 { printf "  statements per request %.2f:%s\n", c / r, $0 }' "$work/statements"
       total[$kind$n]=$(( ${total[$kind$n]:-0} + rps ))
     done
   done
 done
 for kind in $kinds; do
-  one=${total[${kind}1]}
-  for n in 1 2 3 4; do
+  one=${total[${kind}1]:-0}
+  for n in $counts; do
     awk -v k="$kind" -v n="$n" -v r="${total[$kind$n]}" -v o="$one" -v rounds="$rounds" \
       'BEGIN { printf "%s instances=%d mean requests/s %d, %.2fx one instance\n", k, n, r / rounds, (o > 0 ? r / o : 0) }'
   done

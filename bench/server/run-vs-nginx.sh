@@ -7,6 +7,8 @@
 #
 #   bash bench/server/run-vs-nginx.sh            (after building into build/)
 #   SERVER_CPUS=2,3 LOAD_CPUS=4-11 ROUNDS=3 DURATION=10 bash bench/server/run-vs-nginx.sh
+# SYSCALLS=1 ends with the system calls per request of both servers for each read, counted with
+# strace (which slows them: those runs give no speed figures).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -100,6 +102,34 @@ for read in account object; do
     echo "$read round $round  ratio $(ratio "$(rps <<<"$server")" "$(rps <<<"$nginx")")"
   done
 done
+
+# The calls strace counted in the file, per request: the total and the most frequent.
+per_request() {
+  awk -v n="$2" '$4 ~ /^[0-9]+$/ && $NF ~ /^[a-z_0-9]+$/ && $NF != "total" {
+      calls[$NF] = $4; total += $4 }
+    END { printf "%.2f (", total / n; sep = ""
+      for (k in calls) if (calls[k] / n >= 0.1) { printf "%s%s %.2f", sep, k, calls[k] / n; sep = ", " }
+      printf ")\n" }' "$1"
+}
+count_syscalls() {  # label, strace's -p options, load options...
+  local label=$1 targets=$2
+  shift 2
+  timeout $((duration + 3)) strace -c -f $targets -o "$work/strace" 2>/dev/null &
+  local tracer=$!
+  sleep 1
+  local n
+  n=$(load --warmup 0 "$@" | rps)
+  wait "$tracer" || true
+  echo "syscalls per request $label: $(per_request "$work/strace" $((n * duration)))"
+}
+if [ "${SYSCALLS:-0}" = 1 ] && command -v strace >/dev/null; then
+  workers=$(pgrep -P "${pids[1]}" | sed 's/^/-p /' | paste -sd' ')
+  for read in account object; do
+    count_syscalls "$read checkers-server" "-p ${pids[0]}" --url "$url${paths[$read]}" \
+      --method POST --header "$json" --header "X-Authorization: $ticket" --body "${bodies[$read]}"
+    count_syscalls "$read nginx" "$workers" --url "http://127.0.0.1:$nginx_port/$read.json"
+  done
+fi
 
 command -v wrk >/dev/null || { echo "wrk is not installed: no cross-check"; exit 0; }
 wrk_rps() { sed -n 's/^Requests\/sec: *\([0-9.]*\).*/\1/p'; }

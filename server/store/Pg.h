@@ -79,6 +79,16 @@ class Connection {
     Result Run(const char* sql, std::initializer_list<Value> params = {}) {
         return Run(sql, std::span<const Value>(params.begin(), params.size()));
     }
+    // One statement run with each list of parameters, in one transaction.
+    struct Batch {
+        const char* sql;
+        std::vector<std::vector<Value>> calls;
+    };
+    // Sends all batches at once: one round trip. Each runs as a transaction of its own, in
+    // order, which a failure of any of its statements rolls back (the later ones still run).
+    // Answers each batch's failure (empty: committed); throws when the connection failed, as
+    // then what committed is not known.
+    std::vector<std::string> RunBatches(const std::vector<Batch>& batches);
     // Runs statements without parameters (migrations, BEGIN, LISTEN).
     void Exec(const std::string& sql);
     PGconn* Handle() const { return conn_; }
@@ -86,6 +96,9 @@ class Connection {
     void Revive();
 
   private:
+    // The name of the statement, prepared on this connection.
+    const std::string& Prepared(const char* sql);
+
     PGconn* conn_ = nullptr;
     std::unordered_map<const char*, std::string> prepared_;  // statement text to its name
 };

@@ -7,6 +7,7 @@
 #include "engine/Log.h"
 #include "store/ConnectionPool.h"
 #include "store/DeviceSeal.h"
+#include "store/GroupCall.h"
 #include "store/Pg.h"
 #include "store/PgListener.h"
 #include "store/PgMigrations.h"
@@ -196,10 +197,8 @@ class PgStore final : public Store {
     WriteResult SetDisplayName(const std::string& id, const std::string& name) override {
         auto result =
             Update("UPDATE accounts SET display_name = $2 WHERE playfab_id = $1", {id, name});
-        if (result == WriteResult::Ok) {
-            Lease c(*this);
-            Tell(*c, {pg::NamePayload(sender_, id)});
-        }
+        if (result == WriteResult::Ok)
+            Tell({pg::NamePayload(sender_, id)});
         return result;
     }
 
@@ -297,21 +296,13 @@ class PgStore final : public Store {
         return r.Text(0, 0);
     }
 
+    // The objects are read on nearly every call of a game: reads that come at once go to the
+    // database together (see GroupCall).
     std::vector<EntityObject> GetObjects(const std::string& entityId,
                                          std::int64_t& version) override {
-        Lease c(*this);
-        // One statement sees one moment: the version belongs to the objects read with it.
-        auto r = c->Run(
-            "SELECT coalesce((SELECT version FROM entity_versions WHERE entity_id = $1), 0), "
-            "o.name, o.json FROM (SELECT 1) AS one LEFT JOIN entity_objects o "
-            "ON o.entity_id = $1 ORDER BY o.name",
-            {entityId});
-        version = r.Int(0, 0);
-        std::vector<EntityObject> objects;
-        for (int i = 0; i < r.Rows(); ++i)
-            if (!r.IsNull(i, 1))
-                objects.push_back({r.Text(i, 1), r.Text(i, 2)});
-        return objects;
+        auto read = objectReads_.Call(entityId);
+        version = read.version;
+        return std::move(read.objects);
     }
 
     bool SetObjects(const std::string& entityId, const std::vector<ObjectChange>& changes,
@@ -346,53 +337,41 @@ class PgStore final : public Store {
         return ReadLocked(*c, path);
     }
 
-    // The most frequent write of the database API, in one statement; in a transaction when it
-    // must record the client's request id with it.
+    // The most frequent write of the database API: the writes that come at once go together
+    // (see WriteTrees); one that must record the client's request id with it goes alone.
     void WriteTree(const std::string& path, const json& value) override {
-        Lease c(*this);
         if (RequestClaim::AllPending().empty()) {
-            WriteLocked(*c, path, value);
-        } else {
+            if (auto error = treeWrites_.Call({path, value}))
+                std::rethrow_exception(error);
+            return;
+        }
+        {
+            Lease c(*this);
             Transaction t(*c);
             WriteLocked(*c, path, value);
             t.Commit();
         }
-        Tell(*c, {pg::TreePayload(sender_, path)});
+        Tell({pg::TreePayload(sender_, path)});
     }
 
     void PatchTree(const std::string& path,
                    const std::vector<std::pair<std::string, json>>& children) override {
-        Lease c(*this);
-        Transaction t(*c);
-        for (auto& [rel, value] : children)
-            WriteLocked(*c, path + "/" + rel, value);
-        t.Commit();
-        Tell(*c, {pg::TreePayload(sender_, path)});
+        {
+            Lease c(*this);
+            Transaction t(*c);
+            for (auto& [rel, value] : children)
+                WriteLocked(*c, path + "/" + rel, value);
+            t.Commit();
+        }
+        Tell({pg::TreePayload(sender_, path)});
     }
 
     CommitResult CommitTrees(const std::vector<TreeCommit>& commits) override {
-        Lease c(*this);
-        Transaction t(*c);
-        LockGuards(*c, commits);
         std::vector<std::string> news;
-        for (const auto& commit : commits) {
-            for (auto& [path, value] : commit.guards)
-                if (ReadLocked(*c, path) != value)
-                    return CommitResult::Stale;
-            if (!commit.resultId.empty() && !pg::MarkScored(*c, commit.resultId, commit.playFabId))
-                return CommitResult::AlreadyScored;
-            for (auto& [path, value] : commit.defaults) {
-                DefaultLocked(*c, path, value);
-                news.push_back(pg::TreePayload(sender_, path));
-            }
-            for (auto& [path, value] : commit.writes) {
-                WriteLocked(*c, path, value);
-                news.push_back(pg::TreePayload(sender_, path));
-            }
-        }
-        t.Commit();
-        Tell(*c, news);
-        return CommitResult::Ok;
+        auto result = CommitTreesLocked(commits, news);
+        if (result == CommitResult::Ok)
+            Tell(news);
+        return result;
     }
 
     std::optional<std::string> FindIdentityOwner(const Identity& identity) override {
@@ -478,29 +457,35 @@ class PgStore final : public Store {
         return pg::FindRelation(*c, players);
     }
     void SaveRelation(const FriendRelation& relation) override {
-        Lease c(*this);
-        pg::SaveRelation(*c, relation);
-        Tell(*c, {pg::RelationPayload(sender_, relation.players)});
+        {
+            Lease c(*this);
+            pg::SaveRelation(*c, relation);
+        }
+        Tell({pg::RelationPayload(sender_, relation.players)});
     }
     void ChangeRelation(const std::array<std::string, 2>& players,
                         const RelationDecision& decide) override {
-        Lease c(*this);
-        Transaction t(*c);
-        pg::LockKey(*c, "pair:" + players[0] + " " + players[1]);
-        auto write = decide(pg::FindRelation(*c, players));
-        if (write.kind == RelationWrite::Kind::None)
-            return;
-        if (write.kind == RelationWrite::Kind::Save)
-            pg::SaveRelation(*c, write.relation);
-        else
-            pg::DeleteRelation(*c, players);
-        t.Commit();
-        Tell(*c, {pg::RelationPayload(sender_, players)});
+        {
+            Lease c(*this);
+            Transaction t(*c);
+            pg::LockKey(*c, "pair:" + players[0] + " " + players[1]);
+            auto write = decide(pg::FindRelation(*c, players));
+            if (write.kind == RelationWrite::Kind::None)
+                return;
+            if (write.kind == RelationWrite::Kind::Save)
+                pg::SaveRelation(*c, write.relation);
+            else
+                pg::DeleteRelation(*c, players);
+            t.Commit();
+        }
+        Tell({pg::RelationPayload(sender_, players)});
     }
     void DeleteRelation(const std::array<std::string, 2>& players) override {
-        Lease c(*this);
-        pg::DeleteRelation(*c, players);
-        Tell(*c, {pg::RelationPayload(sender_, players)});
+        {
+            Lease c(*this);
+            pg::DeleteRelation(*c, players);
+        }
+        Tell({pg::RelationPayload(sender_, players)});
     }
 
     void HearOthers(OutsideChanges changes) override { listener_->Set(std::move(changes)); }
@@ -556,6 +541,56 @@ class PgStore final : public Store {
             (*this)->Revive();
         }
     };
+
+    // The commits in one transaction; the news of their writes for the other instances.
+    CommitResult CommitTreesLocked(const std::vector<TreeCommit>& commits,
+                                   std::vector<std::string>& news) {
+        Lease c(*this);
+        Transaction t(*c);
+        LockGuards(*c, commits);
+        for (const auto& commit : commits) {
+            for (auto& [path, value] : commit.guards)
+                if (ReadLocked(*c, path) != value)
+                    return CommitResult::Stale;
+            if (!commit.resultId.empty() && !pg::MarkScored(*c, commit.resultId, commit.playFabId))
+                return CommitResult::AlreadyScored;
+            for (auto& [path, value] : commit.defaults) {
+                DefaultLocked(*c, path, value);
+                news.push_back(pg::TreePayload(sender_, path));
+            }
+            for (auto& [path, value] : commit.writes) {
+                WriteLocked(*c, path, value);
+                news.push_back(pg::TreePayload(sender_, path));
+            }
+        }
+        t.Commit();
+        return CommitResult::Ok;
+    }
+
+    struct ObjectsRead {
+        std::int64_t version = 0;
+        std::vector<EntityObject> objects;
+    };
+
+    // One statement sees one moment: each version belongs to the objects read with it. A key
+    // given twice is read twice, as callers of distinct entities would be.
+    std::vector<ObjectsRead> ReadObjects(const std::vector<std::string>& entityIds) {
+        Lease c(*this);
+        auto r = c->Run(
+            "SELECT k.n, coalesce(v.version, 0), o.name, o.json "
+            "FROM unnest($1::text[]) WITH ORDINALITY AS k(id, n) "
+            "LEFT JOIN entity_versions v ON v.entity_id = k.id "
+            "LEFT JOIN entity_objects o ON o.entity_id = k.id ORDER BY k.n, o.name",
+            {tree::ArrayLiteral(entityIds)});
+        std::vector<ObjectsRead> reads(entityIds.size());
+        for (int i = 0; i < r.Rows(); ++i) {
+            auto& read = reads.at(static_cast<size_t>(r.Int(i, 0) - 1));
+            read.version = r.Int(i, 1);
+            if (!r.IsNull(i, 2))
+                read.objects.push_back({r.Text(i, 2), r.Text(i, 3)});
+        }
+        return reads;
+    }
 
     std::optional<Session> FindSessionInDatabase(const std::string& hash, UnixTime now) {
         Lease c(*this);
@@ -655,6 +690,47 @@ class PgStore final : public Store {
              path + "/", tree::SubtreeEnd(path)});
     }
 
+    // In the order they came: a later write of the same node wins, as it would alone. Their
+    // news follows in a transaction of its own (see Tell), sent at the same time. When the
+    // batch fails (such as a deadlock with another instance's batch writing the same nodes in
+    // the other order), each write is made on its own, so only a write that fails alone fails.
+    std::vector<std::exception_ptr> WriteTrees(
+        const std::vector<std::pair<std::string, json>>& writes) {
+        pg::Connection::Batch batch{TREE_REPLACE " SELECT 1", {}};
+        std::vector<std::string> news;
+        for (auto& [path, value] : writes) {
+            auto params = TreeReplace(path, value);
+            batch.calls.emplace_back(params.begin(), params.end());
+            news.push_back(pg::TreePayload(sender_, path));
+        }
+        std::vector<std::exception_ptr> errors(writes.size());
+        Lease c(*this);
+        // A lost connection throws to every caller: what committed is not known.
+        auto failures =
+            c->RunBatches({batch, {kNotify, {{pg::kChannel, tree::ArrayLiteral(news)}}}});
+        if (failures[0].empty() && failures[1].empty())
+            return errors;
+        if (!failures[0].empty())
+            for (std::size_t i = 0; i < writes.size(); ++i)
+                errors[i] = OnItsOwn(*c, batch.sql, batch.calls[i]);
+        // The news of each write made, on its own: one refused must not lose the others.
+        for (std::size_t i = 0; i < writes.size(); ++i)
+            if (!errors[i])
+                errors[i] = OnItsOwn(*c, kNotify, {pg::kChannel, tree::ArrayLiteral({news[i]})});
+        return errors;
+    }
+
+    // What running the statement alone threw, if anything.
+    static std::exception_ptr OnItsOwn(Connection& c, const char* sql,
+                                       const std::vector<pg::Value>& params) {
+        try {
+            c.Run(sql, params);
+        } catch (const pg::StoreError&) {
+            return std::current_exception();
+        }
+        return nullptr;
+    }
+
     // The parameters of TREE_REPLACE: what goes ($1 to $4, the leaves written again excepted:
     // those are updated in place, so a node written over and over keeps its rows instead of
     // leaving dead ones behind in the table and index) and the leaves ($4, $5).
@@ -692,20 +768,58 @@ class PgStore final : public Store {
         c.Run("SELECT pg_notify($1, $2)", {pg::kChannel, payload});
     }
 
-    // Told after the write committed, in a transaction of its own: PostgreSQL commits notifying
-    // transactions one at a time, which would queue every write behind the sync of the one
-    // before. A crash in between loses the news, never the write: the other instances show it
-    // with the node's next change.
-    static void Tell(Connection& c, const std::vector<std::string>& payloads) {
-        if (!payloads.empty())
-            c.Run("SELECT pg_notify($1, news) FROM unnest($2::text[]) AS news",
-                  {pg::kChannel, tree::ArrayLiteral(payloads)});
+    // Told after the write committed, in a transaction of its own that waits for no sync, with
+    // the news of the writes that came at once (see GroupCall): PostgreSQL commits notifying
+    // transactions one at a time under one lock of the whole cluster, so one notification per
+    // write, waiting for its sync, would queue the writes of every instance behind each other.
+    // The news holds no data (the write it tells of is on disk already) and is not kept over a
+    // crash anyway; a crash in between loses the news, never the write: the other instances
+    // show it with the node's next change.
+    void Tell(const std::vector<std::string>& payloads) {
+        if (payloads.empty())
+            return;
+        if (auto error = tells_.Call(payloads))
+            std::rethrow_exception(error);
     }
+    // When the batch's news is refused, each caller's is sent on its own, so that only the
+    // refused one fails.
+    std::vector<std::exception_ptr> SendNews(const std::vector<std::vector<std::string>>& batch) {
+        std::vector<std::string> payloads;
+        for (auto& news : batch)
+            payloads.insert(payloads.end(), news.begin(), news.end());
+        Lease c(*this);
+        std::vector<std::exception_ptr> errors(batch.size());
+        auto error = OnItsOwn(*c, kNotify, {pg::kChannel, tree::ArrayLiteral(payloads)});
+        if (error && batch.size() == 1)
+            errors[0] = error;
+        else if (error)
+            for (std::size_t i = 0; i < batch.size(); ++i)
+                errors[i] = OnItsOwn(*c, kNotify, {pg::kChannel, tree::ArrayLiteral(batch[i])});
+        return errors;
+    }
+
+    static constexpr const char* kNotify =
+        "SELECT pg_notify($1, news) FROM (SELECT set_config('synchronous_commit', 'off', "
+        "true)) AS unsynced, unnest($2::text[]) AS news";
 
     std::string url_;
     std::string sender_;
     DeviceSeal seal_;
     ConnectionPool<Connection> pool_;
+    // A few batches in flight keep the database busy while a batch is under way.
+    static constexpr std::size_t kReadsInFlight = 4;
+    GroupCall<std::string, ObjectsRead> objectReads_{
+        kReadsInFlight, [this](const std::vector<std::string>& ids) { return ReadObjects(ids); }};
+    // The next batch forms while one waits for its sync. Two batches writing the same nodes in
+    // the other order wait for each other until PostgreSQL breaks the deadlock (after a second);
+    // WriteTrees then makes the failed batch's writes one by one.
+    static constexpr std::size_t kWritesInFlight = 2;
+    GroupCall<std::pair<std::string, json>, std::exception_ptr> treeWrites_{
+        kWritesInFlight,
+        [this](const std::vector<std::pair<std::string, json>>& w) { return WriteTrees(w); }};
+    // One batch at a time: PostgreSQL runs them one at a time anyway.
+    GroupCall<std::vector<std::string>, std::exception_ptr> tells_{
+        1, [this](const std::vector<std::vector<std::string>>& batch) { return SendNews(batch); }};
     static constexpr std::size_t kCacheLimit = 200000;
     std::mutex cacheMutex_;
     std::unordered_map<std::string, Session> sessions_;  // by token hash

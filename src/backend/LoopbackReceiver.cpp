@@ -84,7 +84,6 @@ std::string LoopbackReceiver::RedirectUri() const {
 }
 
 void LoopbackReceiver::Run(std::chrono::steady_clock::time_point deadline) {
-    Query query;
     while (!stop_ && std::chrono::steady_clock::now() < deadline) {
         pollfd waiting{listener_, POLLIN, 0};
         if (::poll(&waiting, 1, 100) <= 0)
@@ -92,18 +91,22 @@ void LoopbackReceiver::Run(std::chrono::steady_clock::time_point deadline) {
         const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0)
             continue;
-        const bool done = Serve(connection, query);
+        const bool done = Serve(connection);
         ::close(connection);
         if (done)
-            break;
+            return;
     }
+    Deliver({});
+}
+
+void LoopbackReceiver::Deliver(Query query) {
     if (stop_)
         return;
     // Posted work may outlive this object: it carries its own copy of the handler.
     dispatcher_.Post([handler = onRedirect_, query = std::move(query)] { handler(query); });
 }
 
-bool LoopbackReceiver::Serve(int connection, Query& query) {
+bool LoopbackReceiver::Serve(int connection) {
     std::string request;
     char buffer[2048];
     while (request.find("\r\n\r\n") == std::string::npos && request.size() < kLongestRequest) {
@@ -123,11 +126,13 @@ bool LoopbackReceiver::Serve(int connection, Query& query) {
         Reply(connection, "404 Not Found", "<!DOCTYPE html><p>Not here.</p>");
         return false;
     }
+    // Handed over before the page goes out, so that whoever waits for the page finds the
+    // sign-in already going on (a headless clock stands still only while something is due).
+    Deliver(std::move(parsed));
     Reply(connection, "200 OK",
           "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Checkers</title></head>"
           "<body><p>Signed in. You can close this window and return to the game.</p></body>"
           "</html>");
-    query = std::move(parsed);
     return true;
 }
 

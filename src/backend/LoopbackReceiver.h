@@ -35,8 +35,9 @@ class LoopbackReceiver {
 
   private:
     void Run(std::chrono::steady_clock::time_point deadline);
-    // Reads one request; true when it was the redirect (then `query` holds its parameters).
-    bool Serve(int connection, Query& query);
+    // Reads one request; true when it was the redirect (its parameters then went to Deliver).
+    bool Serve(int connection);
+    void Deliver(Query query);
 
     engine::Dispatcher& dispatcher_;
     std::function<void(Query)> onRedirect_;

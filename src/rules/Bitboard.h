@@ -52,6 +52,20 @@ constexpr int Count(uint64_t b) {
     return static_cast<int>((b * 0x0101010101010101ULL) >> 56);
 }
 
+// The number of squares in four sets of dark squares together, for little more than one Count:
+// the partial sums stay within their fields (at most 8 per four bits, 32 per byte, 128 in all).
+constexpr int CountAll(uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
+    const auto fours = [](uint64_t x) {
+        x = x - ((x >> 1) & 0x5555555555555555ULL);
+        return (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    };
+    const auto bytes = [](uint64_t x) {
+        return (x & 0x0F0F0F0F0F0F0F0FULL) + ((x >> 4) & 0x0F0F0F0F0F0F0F0FULL);
+    };
+    const uint64_t sum = bytes(fours(a) + fours(b)) + bytes(fours(c) + fours(d));
+    return static_cast<int>((sum * 0x0101010101010101ULL) >> 56);
+}
+
 // Every square of b moved one step along direction i; squares leaving the board drop out.
 template <int i>
 constexpr uint64_t Shift(uint64_t b) {

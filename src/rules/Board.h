@@ -147,8 +147,9 @@ class Board {
 
     // The last step of a turn: the token on from stands on to (a king when king), the tokens
     // marked Used and every placeholder leave the board, and no mark is left (marks only ever
-    // sit on records). Gives the squares of the tokens taken.
-    uint64_t EndTurn(uint64_t from, uint64_t to, Players owner, bool king) {
+    // sit on records). Gives the squares of the tokens taken. Always inline: it is most of an
+    // offered step, which the computer and the counting play inline millions of times.
+    [[gnu::always_inline]] uint64_t EndTurn(uint64_t from, uint64_t to, Players owner, bool king) {
         const uint64_t taken = m_.used & Records() & ~to;
         const uint64_t gone = taken | from | to;
         m_.player1 &= ~gone;

@@ -9,6 +9,7 @@
 #include "rules/CoordsList.h"
 #include "rules/Limits.h"
 #include "rules/MatchLink.h"
+#include "rules/OfferedStep.h"
 #include "rules/Step.h"
 #include "rules/Types.h"
 #include "rules/Validation.h"
@@ -156,8 +157,21 @@ class Checkers {
     static StepResult ApplyStep(Board& gameField, const CheckedStep& step,
                                 const StepOptions& options);
     // CheckStep, then ApplyStep when the step is accepted.
-    static std::optional<StepResult> PlayStep(Board& gameField, const TokenData& selection,
-                                              Coords target, const StepOptions& options);
+    [[gnu::always_inline]] static std::optional<StepResult> PlayStep(Board& gameField,
+                                                                     const TokenData& selection,
+                                                                     Coords target,
+                                                                     const StepOptions& options) {
+        // The computer's and the counting's plain moves and single jumps, straight onto the
+        // masks.
+        if (!options.mandatoryCapture) {
+            if (detail::Offers(options.offeredBy, gameField, selection, target, options))
+                return detail::FinishTurn(gameField, selection, target);
+        } else if (detail::OffersCapture(gameField, selection, target, options) &&
+                   options.offeredBy->move.captures == 1) {
+            return detail::FinishSingleJump(gameField, selection, target, options);
+        }
+        return detail::PlayChecked(gameField, selection, target, options);
+    }
     // Marks the obligations of the side to move and reports Undefined (play on), the winner, or
     // None for a draw (emptyMoveCounter reached limits.emptyMoveLimit). BetweenPositions may be
     // null. The check finds the side's first steps on its way; firstSteps, when given, receives

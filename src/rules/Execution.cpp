@@ -7,9 +7,12 @@
 #include "rules/Bitboard.h"
 #include "rules/Checkers.h"
 #include "rules/MoveGenerator.h"
+#include "rules/OfferedStep.h"
 
 namespace rules {
 
+using detail::FinishTurn;
+using detail::Offers;
 using engine::Log;
 
 namespace {
@@ -100,51 +103,38 @@ template <typename Value>
     return captures != 0 && captures == own.longest;
 }
 
-// Whether the move generator offered exactly this step on exactly this position, and it is what
-// the turn asks for (a capture that starts a longest sequence under compulsory capture, else a
-// plain move): then the generator has checked everything the step would.
-[[gnu::always_inline]] inline bool Offers(const MoveOffer* offer, const Board& field,
-                                          const TokenData& s, Coords t,
-                                          const StepOptions& options) {
-    if (!offer)
-        return false;
-    const Move& m = offer->move;
-    return m.From() == s.Position() && m.To() == t && offer->side == s.Owner &&
-           m.IsCapture() == options.mandatoryCapture &&
-           (!options.mandatoryCapture || offer->longest) && offer->key == PositionKey::Of(field) &&
-           ((field.Kings() & (uint64_t{1} << m.from)) != 0) == (s.Rank == Promotions::King) &&
-           offer->rules == MoveRules::Of(options.limits);
-}
-
-// An offered capture still has to take a token the turn marked, and a king land where the
-// capture in progress allows. Fills step when the offer stands in for the checks.
+// Fills step when the offer of a capture stands in for the checks.
 bool OfferedCapture(const Board& field, const TokenData& s, Coords t, const StepOptions& options,
                     CheckedStep& step) {
-    if (!options.mandatoryCapture || !Offers(options.offeredBy, field, s, t, options))
+    if (!detail::OffersCapture(field, s, t, options))
         return false;
-    const uint64_t taken = uint64_t{1} << options.offeredBy->move.taken;
-    const CoordsList* landings = options.landings;
-    if (!(field.TargetMarks() & taken) ||
-        (s.Rank == Promotions::King && landings && !landings->empty() && !landings->contains(t))) {
-        return false;
-    }
-    step = {s, t, bits::CoordsOf(taken)};
+    const Move& m = options.offeredBy->move;
+    step = {s, t, bits::CoordsOf(uint64_t{1} << m.taken), m.captures};
     return true;
 }
 
-// Marks the taken token Used and works out how the sequence goes on from the landing t: the
-// first tokens of the longest continuations (none when it ends), and into landings, when the
-// capture goes on, where a king may land after the next one.
-[[gnu::noinline]] uint64_t Continue(Board& field, const TokenData& s, Coords t, Coords captured,
-                                    const probe::Limits& limits, CoordsList* landings) {
+// Marks the taken token Used and works out how the sequence goes on from the landing: the
+// first tokens of the longest continuations (none when it ends), into landings, when the
+// capture goes on, where a king may land after the next one, and into continuations the next
+// jumps.
+[[gnu::noinline]] uint64_t Continue(Board& field, const CheckedStep& step,
+                                    const StepOptions& options) {
+    const TokenData& s = step.from;
+    const Coords t = step.to;
+    const Coords captured = *step.captured;
     field.SetState(captured.X, captured.Y, Specials::Used);
+    // An offered jump that is its own longest sequence ends the turn: nothing to look for.
+    if (step.sequence == 1)
+        return 0;
+    if (options.continuations)
+        options.continuations->clear();
     const uint64_t landing = Board::Mask(t.X, t.Y);
     const CaptureSummary continuation =
-        MoveGenerator(field, s.Owner, limits)
+        MoveGenerator(field, s.Owner, options.limits)
             .After(Board::Mask(s.PosX, s.PosY), Board::Mask(captured.X, captured.Y), landing)
-            .Summarize(landing, s.Rank == Promotions::King);
-    if (continuation.targets != 0 && landings)
-        *landings = continuation.KingLandings(t, s.Rank);
+            .Summarize(landing, s.Rank == Promotions::King, options.continuations);
+    if (continuation.targets != 0 && options.landings)
+        *options.landings = continuation.KingLandings(t, s.Rank);
     return continuation.targets;
 }
 
@@ -206,45 +196,26 @@ bool OfferedCapture(const Board& field, const TokenData& s, Coords t, const Step
     return CheckedStep{s, t, captured};
 }
 
-// The step that ends the turn on t: a man on the far row is crowned, the tokens taken leave the
-// board and no mark is left.
-[[gnu::always_inline]] inline void FinishTurn(Board& gameField, const TokenData& s, Coords t,
-                                              StepResult& result) {
-    const bool king = s.Rank == Promotions::King;
-    const uint64_t to = Board::Mask(t.X, t.Y);
-    const bool crowned = !king && (to & bits::CrownRow(s.Owner)) != 0;
-    result.moved = TokenData(
-        t.X, t.Y, s.Owner, king || crowned ? Promotions::King : Promotions::Normal, Specials::None);
-    result.taken = gameField.EndTurn(Board::Mask(s.PosX, s.PosY), to, s.Owner, king || crowned);
-    // Only a king's quiet step counts towards the draw: a man's step can never be undone, so it
-    // resets the count as a capture does (and a crowning is a man's step).
-    result.quietKingStep = result.taken == 0 && king;
-    CHECKERS_ASSERT_CONSISTENT(gameField);
-}
-
-[[gnu::always_inline]] inline void Apply(Board& gameField, const CheckedStep& step,
-                                         const StepOptions& options, StepResult& result) {
+[[gnu::always_inline]] inline std::optional<StepResult> Apply(Board& gameField,
+                                                              const CheckedStep& step,
+                                                              const StepOptions& options) {
     const TokenData& s = step.from;
     const Coords t = step.to;
-    const uint64_t nextTargets =
-        step.captured ? Continue(gameField, s, t, *step.captured, options.limits, options.landings)
-                      : 0;
-    if (nextTargets == 0) {
-        FinishTurn(gameField, s, t, result);
-        return;
-    }
+    const uint64_t nextTargets = step.captured ? Continue(gameField, step, options) : 0;
+    if (nextTargets == 0)
+        return FinishTurn(gameField, s, t);
     // The capture goes on: the same token, marked Source on its landing, takes one of the
     // marked targets next.
-    result.moved = TokenData(t.X, t.Y, s.Owner, s.Rank, Specials::None);
     Checkers::ClearTokenStates(gameField);
     gameField.MarkAll(nextTargets, Specials::Target);
-    TokenData moved = s;
-    moved.PosX = t.X;
-    moved.PosY = t.Y;
-    result.selection = moved;
     gameField.RemoveAll(Board::Mask(s.PosX, s.PosY));
     gameField.Set({t.X, t.Y, s.Owner, s.Rank, Specials::Source});
     CHECKERS_ASSERT_CONSISTENT(gameField);
+    TokenData moved = s;
+    moved.PosX = t.X;
+    moved.PosY = t.Y;
+    return std::optional<StepResult>(
+        std::in_place, TokenData(t.X, t.Y, s.Owner, s.Rank, Specials::None), moved, 0, false);
 }
 
 }  // namespace
@@ -256,34 +227,15 @@ std::optional<CheckedStep> Checkers::CheckStep(const Board& gameField, const Tok
 
 StepResult Checkers::ApplyStep(Board& gameField, const CheckedStep& step,
                                const StepOptions& options) {
-    StepResult result;
-    Apply(gameField, step, options, result);
-    return result;
+    return *Apply(gameField, step, options);
 }
 
-namespace {
-
-// Every step but an offered plain move, out of line so that the plain move's path stays short.
-[[gnu::noinline]] void PlayChecked(Board& gameField, const TokenData& selection, Coords target,
-                                   const StepOptions& options, std::optional<StepResult>& result) {
+// Out of line so that the offered plain move's path stays short.
+std::optional<StepResult> detail::PlayChecked(Board& gameField, const TokenData& selection,
+                                              Coords target, const StepOptions& options) {
     if (const std::optional<CheckedStep> checked = Check(gameField, selection, target, options))
-        Apply(gameField, *checked, options, result.emplace());
-}
-
-}  // namespace
-
-std::optional<StepResult> Checkers::PlayStep(Board& gameField, const TokenData& selection,
-                                             Coords target, const StepOptions& options) {
-    // One result object on every path, filled in place: nothing is copied on the way out.
-    std::optional<StepResult> result;
-    // The computer's and the counting's plain moves, straight onto the masks.
-    if (!options.mandatoryCapture &&
-        Offers(options.offeredBy, gameField, selection, target, options)) {
-        FinishTurn(gameField, selection, target, result.emplace());
-    } else {
-        PlayChecked(gameField, selection, target, options, result);
-    }
-    return result;
+        return Apply(gameField, *checked, options);
+    return std::nullopt;
 }
 
 std::optional<StepResult> Checkers::PlayLiveStep(Coords target) {

@@ -7,6 +7,24 @@
 
 namespace rules {
 
+namespace {
+
+// Every capture of the side is a single jump: all of them are longest, every prey they jump is
+// a target, and no king has landings to choose from.
+void MarkSingleJumps(const MoveGenerator& generator, const MoveGenerator::JumpStarts& from,
+                     Board& gameField, CoordsList& landings, SideMoves* firstSteps) {
+    uint64_t targets = 0;
+    bits::ForEachDirection([&]<int i>() { targets |= bits::Shift<i>(from[i]); });
+    if (firstSteps)
+        generator.SingleJumpSteps(from, *firstSteps);
+    gameField.MarkAll(targets & gameField.Tokens(), Specials::Target);
+    gameField.MarkAll((from[0] | from[1] | from[2] | from[3]) & gameField.Tokens(),
+                      Specials::Source);
+    landings.clear();
+}
+
+}  // namespace
+
 Players Checkers::CheckForWinner(int32_t emptyMoveCounter, Board& gameField, Players activePlayer,
                                  bool& MandatoryCapture, CoordsList* BetweenPositions,
                                  const probe::Limits& limits, SideMoves* firstSteps) {
@@ -16,7 +34,11 @@ Players Checkers::CheckForWinner(int32_t emptyMoveCounter, Board& gameField, Pla
         return Players::None;
 
     const MoveGenerator generator(gameField, activePlayer, limits);
-    const uint64_t capturers = generator.Capturers();
+    // Without a landing list, ties between capturers are reported below: the long way then.
+    const std::optional<MoveGenerator::JumpStarts> single =
+        BetweenPositions ? generator.SingleJumps() : std::nullopt;
+    const uint64_t capturers =
+        single ? (*single)[0] | (*single)[1] | (*single)[2] | (*single)[3] : generator.Capturers();
     if (capturers == 0) {
         // Without a capture nothing is marked; only whether a plain move exists matters (the
         // side's plain moves, when asked for, tell it as well as the movers' mask).
@@ -25,6 +47,11 @@ Players Checkers::CheckForWinner(int32_t emptyMoveCounter, Board& gameField, Pla
             generator.PlainSteps(*firstSteps);
         const bool moves = firstSteps ? !firstSteps->empty() : generator.Movers() != 0;
         return moves ? Players::Undefined : Opponent(activePlayer);
+    }
+    if (single) {
+        MarkSingleJumps(generator, *single, gameField, *BetweenPositions, firstSteps);
+        MandatoryCapture = true;
+        return Players::Undefined;
     }
 
     int32_t best = 0;

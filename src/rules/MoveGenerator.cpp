@@ -31,14 +31,6 @@ CoordsList CaptureSummary::KingLandings(Coords from, Promotions rank) const {
     return landings;
 }
 
-MoveGenerator::MoveGenerator(const Board& board, Players side, MoveRules rules)
-    : side_(side),
-      rules_(rules),
-      own_(board.Of(side)),
-      kings_(board.Of(side) & board.Kings()),
-      prey_(board.Of(Opponent(side)) & ~board.UsedMarks()),
-      empty_(bits::Dark & ~board.Tokens()) {}
-
 MoveGenerator MoveGenerator::After(uint64_t from, uint64_t taken, uint64_t landing) const {
     MoveGenerator next = *this;
     next.own_ = (own_ & ~from) | landing;
@@ -63,11 +55,14 @@ uint64_t MoveGenerator::Movers() const {
 uint64_t MoveGenerator::Capturers() const {
     const uint64_t men = own_ & ~kings_;
     const bool flying = rules_.flyingKings;
+    const uint64_t shortKings = flying ? 0 : kings_;
+    // Who jumps along the side's forward directions and who along the backward ones, chosen
+    // once rather than direction by direction.
+    const uint64_t forward = men | shortKings;
+    const uint64_t backward = (rules_.menBackwards ? men : 0) | shortKings;
     uint64_t capturers = 0;
     ForEachDirection([&]<int i>() {
-        uint64_t jumpers = MayCaptureAlong(false, i) ? men : 0;
-        if (!flying)
-            jumpers |= kings_;
+        const uint64_t jumpers = bits::IsBackward(side_, i) ? backward : forward;
         // Squares whose next square along i holds prey and the one beyond it is empty.
         capturers |= jumpers & Shift<3 - i>(Shift<3 - i>(empty_) & prey_);
     });
@@ -213,6 +208,7 @@ int32_t MoveGenerator::SideSteps(SideMoves& out) const {
 
 void MoveGenerator::PlainSteps(SideMoves& out) const {
     out.clear();
+    SideMoves::Tail tail(out);
     // The tokens with a plain move along each direction, worked out for the whole board once.
     std::array<uint64_t, bits::Directions> movers;
     ForEachDirection([&]<int i>() {
@@ -221,13 +217,13 @@ void MoveGenerator::PlainSteps(SideMoves& out) const {
     const uint64_t flying = rules_.flyingKings ? kings_ : 0;
     bits::ForEachSquare(movers[0] | movers[1] | movers[2] | movers[3], [&](uint64_t square) {
         if (square & flying) {
-            ForEachDirection([&]<int i>() { PlainAlong<i>(square, true, out); });
+            ForEachDirection([&]<int i>() { PlainAlong<i>(square, true, tail); });
             return;
         }
         const uint8_t from = BitOf(square);
         ForEachDirection([&]<int i>() {
             if (movers[i] & square)
-                out.push_back(
+                tail.push_back(
                     {from, static_cast<uint8_t>(from + bits::Shifts[i]), Move::NoSquare, i, 1, 0});
         });
     });
@@ -249,11 +245,12 @@ int32_t MoveGenerator::CaptureSteps(SideMoves& out) const {
 uint64_t MoveGenerator::CountPlainMoves() const {
     const uint64_t shortKings = rules_.flyingKings ? 0 : kings_;
     const uint64_t men = own_ & ~kings_;
-    uint64_t count = 0;
+    std::array<uint64_t, bits::Directions> landings;
     ForEachDirection([&]<int i>() {
         const uint64_t movers = bits::IsBackward(side_, i) ? shortKings : men | shortKings;
-        count += bits::Count(Shift<i>(movers) & empty_);
+        landings[i] = Shift<i>(movers) & empty_;
     });
+    uint64_t count = bits::CountAll(landings[0], landings[1], landings[2], landings[3]);
     if (!rules_.flyingKings)
         return count;
     for (uint64_t k = kings_; k; k &= k - 1) {
@@ -265,6 +262,11 @@ uint64_t MoveGenerator::CountPlainMoves() const {
 }
 
 uint64_t MoveGenerator::CountTurns() const {
+    if (const std::optional<JumpStarts> single = SingleJumps()) {
+        const JumpStarts& from = *single;
+        const uint64_t jumps = bits::CountAll(from[0], from[1], from[2], from[3]);
+        return jumps != 0 ? jumps : CountPlainMoves();
+    }
     const uint64_t capturers = Capturers();
     if (capturers == 0)
         return CountPlainMoves();
@@ -280,6 +282,53 @@ uint64_t MoveGenerator::CountTurns() const {
             turns += paths;
     });
     return turns;
+}
+
+std::optional<MoveGenerator::JumpStarts> MoveGenerator::SingleJumps() const {
+    if (rules_.flyingKings && kings_ != 0)
+        return std::nullopt;
+    // Without flying kings every token jumps over its neighbour: the squares from which a jump
+    // along i finds prey and an empty square beyond it, for the whole board.
+    JumpStarts over;
+    ForEachDirection([&]<int i>() { over[i] = Shift<3 - i>(Shift<3 - i>(empty_) & prey_); });
+    const uint64_t men = own_ & ~kings_;
+    const uint64_t menBackwards = rules_.menBackwards ? men : 0;
+    JumpStarts from;
+    ForEachDirection([&]<int i>() {
+        from[i] = ((bits::IsBackward(side_, i) ? menBackwards : men) | kings_) & over[i];
+    });
+    if ((from[0] | from[1] | from[2] | from[3]) == 0)
+        return from;  // no capture at all: the common case, settled first
+    uint64_t menOver = 0;
+    uint64_t menLandings = 0;
+    uint64_t kingLandings = 0;
+    ForEachDirection([&]<int i>() {
+        if (MayCaptureAlong(false, i))
+            menOver |= over[i];
+        menLandings |= Shift<i>(Shift<i>(from[i] & men));
+        kingLandings |= Shift<i>(Shift<i>(from[i] & kings_));
+    });
+    // A jump goes on when its landing finds another such jump. The way back is never one: the
+    // square the token left counts as taken here, and the only jump that could land there is
+    // the one over the token just taken, which stays on the board.
+    const uint64_t anyOver = over[0] | over[1] | over[2] | over[3];
+    if ((menLandings & menOver) | (kingLandings & anyOver))
+        return std::nullopt;
+    return from;
+}
+
+void MoveGenerator::SingleJumpSteps(const JumpStarts& from, SideMoves& out) const {
+    out.clear();
+    SideMoves::Tail tail(out);
+    bits::ForEachSquare(from[0] | from[1] | from[2] | from[3], [&](uint64_t square) {
+        const uint8_t at = BitOf(square);
+        ForEachDirection([&]<int i>() {
+            if (from[i] & square) {
+                tail.push_back({at, static_cast<uint8_t>(at + 2 * bits::Shifts[i]),
+                                static_cast<uint8_t>(at + bits::Shifts[i]), i, 2, 1});
+            }
+        });
+    });
 }
 
 }  // namespace rules

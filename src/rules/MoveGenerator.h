@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "rules/Bitboard.h"
 #include "rules/Board.h"
@@ -37,8 +38,8 @@ struct Move {
 
     static constexpr uint8_t NoSquare = 64;
     bool IsCapture() const { return taken != NoSquare; }
-    Coords From() const { return bits::CoordsOf(uint64_t{1} << from); }
-    Coords To() const { return bits::CoordsOf(uint64_t{1} << to); }
+    Coords From() const { return {(from & 7) + 1, (from >> 3) + 1}; }
+    Coords To() const { return {(to & 7) + 1, (to >> 3) + 1}; }
 };
 
 // The masks that decide which steps a side has: what a list of steps was found on.
@@ -51,7 +52,11 @@ struct PositionKey {
     static PositionKey Of(const Board& board) {
         return {board.Player1(), board.Player2(), board.Kings(), board.UsedMarks()};
     }
-    bool operator==(const PositionKey&) const = default;
+    // Without branches: the step compares a key for every offer it plays.
+    [[gnu::always_inline]] bool operator==(const PositionKey& o) const {
+        return ((player1 ^ o.player1) | (player2 ^ o.player2) | (kings ^ o.kings) |
+                (used ^ o.used)) == 0;
+    }
 };
 
 // Steps found on one position, held inline so that finding them never allocates. 28 cover one
@@ -67,6 +72,22 @@ class MoveList {
     const Move* end() const { return moves_.data() + size_; }
     void clear() { size_ = 0; }
     void push_back(const Move& move) { moves_[size_++] = move; }
+
+    // Appends through a pointer of its own and stores the size once, when it goes: a Move is
+    // bytes, which the compiler must assume may overwrite the size, so push_back reloads and
+    // stores it for every move.
+    class Tail {
+      public:
+        explicit Tail(MoveList& list) : list_(list), at_(list.moves_.data() + list.size_) {}
+        Tail(const Tail&) = delete;
+        Tail& operator=(const Tail&) = delete;
+        ~Tail() { list_.size_ = static_cast<int>(at_ - list_.moves_.data()); }
+        void push_back(const Move& move) { *at_++ = move; }
+
+      private:
+        MoveList& list_;
+        Move* at_;
+    };
     // Keeps only the moves for which keep(move) holds, in their order.
     template <typename Keep>
     void KeepIf(Keep&& keep) {
@@ -118,7 +139,13 @@ class MoveGenerator {
   public:
     MoveGenerator(const Board& board, Players side, const probe::Limits& limits)
         : MoveGenerator(board, side, MoveRules::Of(limits)) {}
-    MoveGenerator(const Board& board, Players side, MoveRules rules);
+    MoveGenerator(const Board& board, Players side, MoveRules rules)
+        : side_(side),
+          rules_(rules),
+          own_(board.Of(side)),
+          kings_(board.Of(side) & board.Kings()),
+          prey_(board.Of(Opponent(side)) & ~board.UsedMarks()),
+          empty_(bits::Dark & ~board.Tokens()) {}
 
     // The same side once the token on from has jumped taken and stands on landing.
     MoveGenerator After(uint64_t from, uint64_t taken, uint64_t landing) const;
@@ -146,6 +173,16 @@ class MoveGenerator {
     // The side's complete turns, counted without playing them: each longest capture sequence
     // (every landing a king may choose) or each plain move is one.
     uint64_t CountTurns() const;
+
+    // The squares the side's jumps start from, direction by direction.
+    using JumpStarts = std::array<uint64_t, bits::Directions>;
+    // The side's jumps, found for the whole board at once, when every capture sequence it has
+    // is a single jump (or it has none): then each jump is a whole turn and one of the longest.
+    // None when a jump could go on or a flying king stands on the board: those sequences are
+    // followed one by one.
+    std::optional<JumpStarts> SingleJumps() const;
+    // Those jumps as steps, token by token in board order as CaptureSteps lists them.
+    void SingleJumpSteps(const JumpStarts& from, SideMoves& out) const;
 
     Players Side() const { return side_; }
     MoveRules Rules() const { return rules_; }

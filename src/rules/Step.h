@@ -26,6 +26,10 @@ struct StepOptions {
     // step, token and position stands in for working out the token's capture sequences again
     // (any other offer is ignored).
     const MoveOffer* offeredBy = nullptr;
+    // When given and a capture goes on: the token's next jumps, each with the captures of the
+    // longest sequence it starts, as MoveGenerator::Summarize lists them. The step finds them
+    // anyway, so whoever plays the sequence on need not look for them again.
+    SideMoves* continuations = nullptr;
 };
 
 // A step the rules accept on its grid, ready to be applied to it.
@@ -34,6 +38,9 @@ struct CheckedStep {
     Coords to;
     // The token the step takes, when it captures.
     std::optional<Coords> captured;
+    // The captures of the longest sequence the step starts, when the generator offered it and
+    // worked that out (0: not known).
+    int32_t sequence = 0;
 };
 
 // What an applied step did to its grid.

@@ -18,39 +18,62 @@ struct WalkNode {
 
 namespace detail {
 
+// The record of the token a step of the side starts from.
+inline TokenData SelectionOf(const Board& board, const Move& m, Players side) {
+    const Coords at = m.From();
+    return TokenData(at.X, at.Y, side, board.RankAt(at.X, at.Y), board.StateAt(at.X, at.Y));
+}
+
+// Plain steps all end the turn: one position serves them all, set back to node's before each.
+template <typename Visitor>
+void WalkPlainSteps(const WalkNode& node, const SideMoves& first, MoveOffer& offer,
+                    const probe::Limits& limits, Visitor& visitor) {
+    const StepOptions options{.limits = limits, .quiet = true, .offeredBy = &offer};
+    WalkNode next;
+    for (const Move& m : first) {
+        offer.move = m;
+        next.board = node.board;
+        next.toMove = node.toMove;
+        if (!Checkers::PlayStep(next.board, SelectionOf(node.board, m, node.toMove), m.To(),
+                                options)) {
+            continue;  // the generator offers only steps the rules accept; the step decides
+        }
+        // The visitor may have marked the position it heard of last.
+        next.toMove = Opponent(node.toMove);
+        next.mandatoryCapture = false;
+        next.between.clear();
+        visitor.Enter(m);
+        visitor.TurnEnded(next);
+        visitor.Leave();
+    }
+}
+
+// One jump of a capture sequence, and the rest of the sequence from its landing.
 template <typename Visitor>
 void WalkStep(const WalkNode& node, const TokenData& selection, const MoveOffer& offer,
               const probe::Limits& limits, Visitor& visitor) {
-    // A plain step neither reads nor writes the king landing list: it is copied for captures
-    // only, and a plain step's turn ends with an empty one.
-    WalkNode next;
-    next.board = node.board;
-    next.toMove = node.toMove;
-    next.mandatoryCapture = node.mandatoryCapture;
-    if (node.mandatoryCapture)
-        next.between = node.between;
+    WalkNode next = node;
+    SideMoves more;
     const std::optional<StepResult> played =
         Checkers::PlayStep(next.board, selection, offer.move.To(),
                            {.limits = limits,
-                            .mandatoryCapture = node.mandatoryCapture,
+                            .mandatoryCapture = true,
                             .quiet = true,
-                            .landings = node.mandatoryCapture ? &next.between : nullptr,
-                            .offeredBy = &offer});
+                            .landings = &next.between,
+                            .offeredBy = &offer,
+                            .continuations = &more});
     if (!played)
         return;  // the generator offers only steps the rules accept; the step has the last word
     visitor.Enter(offer.move);
     if (const std::optional<TokenData>& goesOn = played->selection) {
-        // The same token goes on, and only along its longest continuations.
-        const MoveGenerator generator(next.board, node.toMove, limits);
-        TokenMoves more;
-        generator.TokenSteps(Board::Mask(goesOn->PosX, goesOn->PosY),
-                             goesOn->Rank == Promotions::King, true, more);
+        // The same token goes on, and only along its longest continuations, which the step
+        // found.
         int32_t longest = 0;
         for (const Move& m : more)
             longest = std::max<int32_t>(longest, m.captures);
-        MoveOffer nextOffer{PositionKey::Of(next.board), generator.Rules(), node.toMove, {}, true};
+        MoveOffer nextOffer{PositionKey::Of(next.board), offer.rules, node.toMove, {}, true};
         for (const Move& m : more) {
-            if (m.captures != longest || longest == 0)
+            if (m.captures != longest)
                 continue;
             nextOffer.move = m;
             WalkStep(next, *goesOn, nextOffer, limits, visitor);
@@ -74,12 +97,14 @@ void WalkTurns(const WalkNode& node, const SideMoves& first, const probe::Limits
                Visitor& visitor) {
     MoveOffer offer{
         PositionKey::Of(node.board), MoveRules::Of(limits), node.toMove, {}, node.mandatoryCapture};
+    if (!node.mandatoryCapture) {
+        detail::WalkPlainSteps(node, first, offer, limits, visitor);
+        return;
+    }
     for (const Move& m : first) {
         offer.move = m;
-        const Coords from = m.From();
-        const TokenData selection(from.X, from.Y, node.toMove, node.board.RankAt(from.X, from.Y),
-                                  node.board.StateAt(from.X, from.Y));
-        detail::WalkStep(node, selection, offer, limits, visitor);
+        detail::WalkStep(node, detail::SelectionOf(node.board, m, node.toMove), offer, limits,
+                         visitor);
     }
 }
 

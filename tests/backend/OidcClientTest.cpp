@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "EmbeddedServer.h"
 #include "backend/LoopbackReceiver.h"
@@ -18,6 +21,37 @@ TEST(LoopbackQuery, DecodesEscapesAndRefusesBrokenOnes) {
     for (const char* broken : {"code=%", "code=%4", "code=%zz", "%G1=x"}) {
         LoopbackReceiver::Query out;
         EXPECT_FALSE(LoopbackReceiver::ParseQuery(broken, out)) << broken;
+    }
+}
+
+// The first byte of the answer to a bare GET of `path` at the loopback port.
+bool FirstByteOfAnswer(unsigned short port, const std::string& path) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    char first = 0;
+    const bool answered =
+        ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::send(s, request.data(), request.size(), MSG_NOSIGNAL) ==
+            static_cast<ssize_t>(request.size()) &&
+        ::recv(s, &first, 1, MSG_PEEK) == 1;
+    ::close(s);
+    return answered;
+}
+
+// The browser's page comes only once the redirect is due on the dispatcher: a headless game
+// whose clock runs while nothing is due would otherwise let its waits run out in between.
+TEST(LoopbackReceiverTest, TheRedirectIsDueBeforeTheBrowserHasItsPage) {
+    for (int i = 0; i < 100; ++i) {
+        engine::Dispatcher dispatcher;
+        LoopbackReceiver receiver(
+            dispatcher, [](LoopbackReceiver::Query) {}, std::chrono::seconds(5));
+        ASSERT_TRUE(FirstByteOfAnswer(receiver.Port(),
+                                      std::string(LoopbackReceiver::kPath) + "?code=c&state=s"));
+        EXPECT_EQ(dispatcher.Pending(), 1u) << "sign-in " << i;
     }
 }
 

@@ -59,7 +59,8 @@ TEST_F(SignInRunTest, TheSecondMachineSwitchesToTheIdentitysAccountAndTakesItsBi
     // device's binding move there.
     const std::string second = SignIn(
         "b",
-        "wait 1\n" + Screenshot("signin_selection_DE") + Answer("Template2", "Button_Confirm") +
+        "wait-until-log \"Popup shown: Template2\" 30\nwait 1\n" +
+            Screenshot("signin_selection_DE") + Answer("Template2", "Button_Confirm") +
             "wait-until-log \"Request permission for binding device to new account\" 5\nwait 1\n" +
             Screenshot("signin_rebind_DE") + Answer("Template2", "Button_Confirm") +
             "wait-until-log \"Bind successful\" 15\nwait 0.5\n",

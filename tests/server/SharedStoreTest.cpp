@@ -6,6 +6,7 @@
 
 #include <libpq-fe.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -224,6 +225,69 @@ TEST_P(SharedStoreTest, ADatabaseNewerThanTheServerIsRefused) {
                   std::string::npos)
             << e.what();
     }
+}
+
+// Reads and writes that arrive at once go to the database together: a write answered through
+// one server is read at once through the other, while readers there keep batches forming.
+TEST_P(SharedStoreTest, AWriteAnsweredOnOneServerIsReadAtOnceOnTheOther) {
+    auto first = Open(4);
+    auto second = Open(4);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 6; ++r)
+        readers.emplace_back([&] {
+            while (!stop) {
+                std::int64_t version = 0;
+                second->GetObjects("E1", version);
+                second->ReadTree("race");
+            }
+        });
+    int stale = 0;
+    for (int i = 1; i <= 100; ++i) {
+        std::vector<ObjectSetResult> results;
+        std::int64_t version = 0;
+        ASSERT_TRUE(
+            first->SetObjects("E1", {{"Save", std::to_string(i)}}, std::nullopt, results, version));
+        first->WriteTree("race/turn", i);
+        std::int64_t seen = 0;
+        auto objects = second->GetObjects("E1", seen);
+        if (seen != version || objects.size() != 1 || objects[0].json != std::to_string(i) ||
+            second->ReadTree("race/turn") != i)
+            ++stale;
+    }
+    stop = true;
+    for (auto& reader : readers)
+        reader.join();
+    EXPECT_EQ(stale, 0);
+}
+
+// A write the database refuses (text that is not UTF-8) fails alone, whatever writes of other
+// callers were sent with it.
+TEST_P(SharedStoreTest, ARefusedTreeWriteFailsAloneInItsBatch) {
+    auto store = Open(4);
+    std::atomic<int> refused{0};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 6; ++w)
+        writers.emplace_back([&, w] {
+            for (int i = 0; i < 40; ++i) {
+                if (w == 0) {
+                    try {
+                        store->WriteTree("bad/\xff" + std::to_string(i), i);
+                    } catch (const std::exception&) {
+                        ++refused;
+                    }
+                } else {
+                    store->WriteTree("good/" + std::to_string(w) + "/" + std::to_string(i), i);
+                }
+            }
+        });
+    for (auto& writer : writers)
+        writer.join();
+    EXPECT_EQ(refused, 40);
+    auto good = store->ReadTree("good");
+    for (int w = 1; w < 6; ++w)
+        for (int i = 0; i < 40; ++i)
+            EXPECT_EQ(good[std::to_string(w)][std::to_string(i)], i) << w << "/" << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, SharedStoreTest, ::testing::Values(StoreKind::Postgres),

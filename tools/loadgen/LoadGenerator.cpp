@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 namespace loadgen {
@@ -129,18 +130,37 @@ class Client : public std::enable_shared_from_this<Client> {
     std::size_t next_, step_;    // which of the requests goes next, and the stride
 };
 
-std::vector<std::string> Requests(const LoadOptions& options) {
+// One request, with "{c}" in its target replaced by the connection's number.
+std::string Request(const LoadOptions& options, const std::string& authorization,
+                    std::optional<int> connection) {
+    std::string target = options.target;
+    if (auto at = target.find(kConnectionMark); connection && at != std::string::npos)
+        target.replace(at, std::string_view(kConnectionMark).size(), std::to_string(*connection));
     std::string head =
-        options.method + " " + options.target + " HTTP/1.1\r\nHost: " + options.host + "\r\n";
+        options.method + " " + target + " HTTP/1.1\r\nHost: " + options.host + "\r\n";
     for (auto& h : options.headers)
         head += h + "\r\n";
     if (!options.body.empty() || options.method == "POST" || options.method == "PUT")
         head += "Content-Length: " + std::to_string(options.body.size()) + "\r\n";
-    if (options.authorizations.empty())
-        return {head + "\r\n" + options.body};
+    if (!authorization.empty())
+        head += "X-Authorization: " + authorization + "\r\n";
+    return head + "\r\n" + options.body;
+}
+
+// Connection c sends requests c, c + connections, ... of the list in turn.
+std::vector<std::string> Requests(const LoadOptions& options) {
     std::vector<std::string> requests;
+    if (options.target.find(kConnectionMark) != std::string::npos) {
+        for (int c = 0; c < std::max(1, options.connections); ++c) {
+            const auto& a = options.authorizations;
+            requests.push_back(Request(options, a.empty() ? "" : a[c % a.size()], c));
+        }
+        return requests;
+    }
+    if (options.authorizations.empty())
+        return {Request(options, "", std::nullopt)};
     for (auto& a : options.authorizations)
-        requests.push_back(head + "X-Authorization: " + a + "\r\n\r\n" + options.body);
+        requests.push_back(Request(options, a, std::nullopt));
     return requests;
 }
 

@@ -7,6 +7,10 @@
 
 namespace loadgen {
 
+// In a target, stands for the number of the connection sending it (0, 1, ...): each connection
+// then writes a node of its own, as distinct players would.
+inline constexpr const char* kConnectionMark = "{c}";
+
 struct LoadOptions {
     std::string host = "127.0.0.1";
     unsigned short port = 80;

@@ -18,7 +18,7 @@ constexpr const char* kHelp =
     "       checkers-loadgen --url http://HOST:PORT --matches N [options]\n"
     "       checkers-loadgen --seed-friends DB --tickets FILE [--players N] [--friends-each N]\n"
     "       checkers-loadgen --url http://HOST:PORT --friend-lists FILE [options]\n"
-    "  --url URL             the target (http only)\n"
+    "  --url URL             the target (http only); {c} in its path: the connection's number\n"
     "  --connections N       keep-alive connections (default 100)\n"
     "  --duration SECONDS    how long to measure (default 10)\n"
     "  --warmup SECONDS      load before the measurement starts\n"
