@@ -295,9 +295,13 @@ void Progress::CommitAlone(Call& call) {
     // Stale: another process started a season or changed what the commit built on meanwhile.
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         std::vector<store::TreeCommit> commits;
-        auto result = store::CommitResult::Ok;
         try {
             commits.push_back(Build(call));
+        } catch (...) {
+            return call.done(json(), std::current_exception());
+        }
+        auto result = store::CommitResult::Ok;
+        try {
             result = CommitLocked(commits, {call.claim}, nullptr);
         } catch (...) {
             Scored(false);
@@ -317,6 +321,13 @@ void Progress::CommitAlone(Call& call) {
     }
     call.done(json(), std::make_exception_ptr(
                           db::FunctionError(503, "UNAVAILABLE", "A new season is starting")));
+}
+
+bool Progress::ScoringInBatch(const std::string& id) const {
+    return std::any_of(building_.begin(), building_.end(), [&](const std::string& result) {
+        return result.size() > id.size() && result.compare(0, id.size(), id) == 0 &&
+               result[id.size()] == '/';
+    });
 }
 
 void Progress::Scored(bool committed) {
@@ -385,7 +396,13 @@ void Progress::UpdateScore(const std::string& id, const json& data, Done done) {
              *name = AccountName(id);
          },
          [this, id, total = *total, ruleSet, recorded, name] {
-             return ScoreLocked(id, total, ruleSet, *recorded, *name);
+             auto commit = ScoreLocked(id, total, ruleSet, *recorded, *name);
+             // Another server's score of the player may not have reached this one yet.
+             if (!commit && store_.Shared() && !ScoringInBatch(id)) {
+                 table_.Put(id, store_.ReadTree(kScores + id));
+                 commit = ScoreLocked(id, total, ruleSet, *recorded, *name);
+             }
+             return commit;
          },
          std::move(done)});
 }

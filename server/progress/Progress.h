@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <thread>
@@ -44,7 +45,8 @@ inline constexpr std::array<const char*, 8> kFunctionNames = {"UpdateScore",
 // server recorded and has not scored yet.
 //
 // One thread of its own builds the calls' writes and commits them in batches: a call holds no
-// thread while it waits for the disk, and one sync covers every call that came meanwhile.
+// thread while it waits for the disk, one sync covers every call that came meanwhile, and each
+// call is answered once its batch is on disk.
 class Progress : public db::OrderedReads {
   public:
     using Clock = std::function<store::UnixMs()>;
@@ -93,6 +95,8 @@ class Progress : public db::OrderedReads {
     store::TreeCommit Build(Call& call);
     // The batch's results are scored, or not.
     void Scored(bool committed);
+    // Whether the batch being built scores the player already.
+    bool ScoringInBatch(const std::string& id) const;
     // None for durable: returns once the commit is on disk.
     store::CommitResult CommitLocked(std::vector<store::TreeCommit>& commits,
                                      std::vector<store::RequestClaim*> claims,

@@ -673,21 +673,11 @@ class PgStore final : public Store {
     // Only where nothing is stored at, above or below the path. A row of the path that another
     // transaction writes meanwhile wins: the insert waits for it, then leaves it.
     static void DefaultLocked(Connection& c, const std::string& path, const json& value) {
-        tree::Rows leaves;
-        tree::Flatten(path, value, leaves);
-        std::vector<std::string> paths, values;
-        for (auto& [p, v] : leaves) {
-            paths.push_back(p);
-            values.push_back(v);
-        }
-        auto around = tree::Ancestors(path);
-        around.push_back(path);
         c.Run(
-            "INSERT INTO tree (path, value) SELECT * FROM unnest($1::text[], $2::text[]) "
-            "WHERE NOT EXISTS (SELECT 1 FROM tree WHERE path = ANY($3::text[]) OR "
-            "(path > $4 AND path < $5)) ON CONFLICT (path) DO NOTHING",
-            {tree::ArrayLiteral(paths), tree::ArrayLiteral(values), tree::ArrayLiteral(around),
-             path + "/", tree::SubtreeEnd(path)});
+            "INSERT INTO tree (path, value) SELECT * FROM unnest($4::text[], $5::text[]) "
+            "WHERE NOT EXISTS (SELECT 1 FROM tree WHERE path = ANY($1::text[]) OR "
+            "(path > $2 AND path < $3)) ON CONFLICT (path) DO NOTHING",
+            TreeReplace(path, value));
     }
 
     // In the order they came: a later write of the same node wins, as it would alone. Their
