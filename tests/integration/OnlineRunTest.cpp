@@ -151,7 +151,8 @@ TEST_F(OnlineRunTest, TwoGamesPlayAWholeMatchAndAgreeOnItsOutcome) {
 TEST_F(OnlineRunTest, ALonePlayerGetsTheBotOnceTheServerGivesTheTicketUp) {
     const std::string url = StartServer();
     auto alone = StartClient("alone", url, {"--time-scale", "10"});
-    EXPECT_EQ(alone->Wait(std::chrono::seconds(55)), 0) << alone->Log();
+    // The server's 30 s on its real clock, then a whole match against the bot.
+    EXPECT_EQ(alone->Wait(std::chrono::seconds(90)), 0) << alone->Log();
     const std::string log = alone->Log();
     EXPECT_EQ(Count(log, "Matchmaking was canceled by server"), 1);
     const auto line = ReadMatchLine(log);
