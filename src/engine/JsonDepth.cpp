@@ -58,10 +58,18 @@ bool CborDepthWithin(const std::vector<std::uint8_t>& bytes, std::size_t limit) 
     return !scan.TooDeep();
 }
 
+// One pass over the text (a scan first and a parse after read it twice, which cost a third of
+// a small request): a container past the limit is dropped at once, and then the whole text.
 Json ParseJsonBounded(std::string_view text, std::size_t limit) {
-    if (!JsonDepthWithin(text, limit))
-        return Json(Json::value_t::discarded);
-    return Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    bool tooDeep = false;
+    auto within = [&](int depth, Json::parse_event_t event, Json&) {
+        const bool opens =
+            event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        tooDeep = tooDeep || (opens && static_cast<std::size_t>(depth) >= limit);
+        return !tooDeep;
+    };
+    auto value = Json::parse(text, within, /*allow_exceptions=*/false);
+    return tooDeep ? Json(Json::value_t::discarded) : value;
 }
 
 }  // namespace engine

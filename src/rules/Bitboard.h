@@ -136,14 +136,25 @@ inline void ForEachDirection(F&& f) {
     f.template operator()<3>();
 }
 
+// The board mirrored on its A1-H8 diagonal: the bit of (X, Y) moves to the bit of (Y, X), so
+// that the set bits of the result, lowest first, run column by column.
+constexpr uint64_t Transposed(uint64_t b) {
+    uint64_t t = 0x0F0F0F0F00000000ULL & (b ^ (b << 28));
+    b ^= t ^ (t >> 28);
+    t = 0x3333000033330000ULL & (b ^ (b << 14));
+    b ^= t ^ (t >> 14);
+    t = 0x5500550055005500ULL & (b ^ (b << 7));
+    return b ^ t ^ (t >> 7);
+}
+
 // Calls f(square) for every square of the set, column by column (X ascending, within a column Y
-// ascending): the order every scan of the rules uses.
+// ascending): the order every scan of the rules uses. Walked on the mirrored set, which costs
+// a few operations once instead of a pass per column.
 template <typename F>
 inline void ForEachSquare(uint64_t squares, F&& f) {
-    for (uint64_t column = ColumnA; squares; column <<= 1) {
-        for (uint64_t in = squares & column; in; in &= in - 1)
-            f(in & (~in + 1));
-        squares &= ~column;
+    for (uint64_t mirrored = Transposed(squares); mirrored; mirrored &= mirrored - 1) {
+        const int bit = std::countr_zero(mirrored);
+        f(uint64_t{1} << ((bit & 7) * 8 + (bit >> 3)));
     }
 }
 

@@ -284,21 +284,8 @@ uint64_t MoveGenerator::CountTurns() const {
     return turns;
 }
 
-std::optional<MoveGenerator::JumpStarts> MoveGenerator::SingleJumps() const {
-    if (rules_.flyingKings && kings_ != 0)
-        return std::nullopt;
-    // Without flying kings every token jumps over its neighbour: the squares from which a jump
-    // along i finds prey and an empty square beyond it, for the whole board.
-    JumpStarts over;
-    ForEachDirection([&]<int i>() { over[i] = Shift<3 - i>(Shift<3 - i>(empty_) & prey_); });
+bool MoveGenerator::JumpGoesOn(const JumpStarts& over, const JumpStarts& from) const {
     const uint64_t men = own_ & ~kings_;
-    const uint64_t menBackwards = rules_.menBackwards ? men : 0;
-    JumpStarts from;
-    ForEachDirection([&]<int i>() {
-        from[i] = ((bits::IsBackward(side_, i) ? menBackwards : men) | kings_) & over[i];
-    });
-    if ((from[0] | from[1] | from[2] | from[3]) == 0)
-        return from;  // no capture at all: the common case, settled first
     uint64_t menOver = 0;
     uint64_t menLandings = 0;
     uint64_t kingLandings = 0;
@@ -312,9 +299,7 @@ std::optional<MoveGenerator::JumpStarts> MoveGenerator::SingleJumps() const {
     // square the token left counts as taken here, and the only jump that could land there is
     // the one over the token just taken, which stays on the board.
     const uint64_t anyOver = over[0] | over[1] | over[2] | over[3];
-    if ((menLandings & menOver) | (kingLandings & anyOver))
-        return std::nullopt;
-    return from;
+    return ((menLandings & menOver) | (kingLandings & anyOver)) != 0;
 }
 
 void MoveGenerator::SingleJumpSteps(const JumpStarts& from, SideMoves& out) const {

@@ -179,8 +179,25 @@ class MoveGenerator {
     // The side's jumps, found for the whole board at once, when every capture sequence it has
     // is a single jump (or it has none): then each jump is a whole turn and one of the longest.
     // None when a jump could go on or a flying king stands on the board: those sequences are
-    // followed one by one.
-    std::optional<JumpStarts> SingleJumps() const;
+    // followed one by one. Inline, as most positions have no capture at all.
+    std::optional<JumpStarts> SingleJumps() const {
+        if (rules_.flyingKings && kings_ != 0)
+            return std::nullopt;
+        // Without flying kings every token jumps over its neighbour: the squares from which a
+        // jump along i finds prey and an empty square beyond it, for the whole board.
+        JumpStarts over;
+        bits::ForEachDirection(
+            [&]<int i>() { over[i] = bits::Shift<3 - i>(bits::Shift<3 - i>(empty_) & prey_); });
+        const uint64_t men = own_ & ~kings_;
+        const uint64_t menBackwards = rules_.menBackwards ? men : 0;
+        JumpStarts from;
+        bits::ForEachDirection([&]<int i>() {
+            from[i] = ((bits::IsBackward(side_, i) ? menBackwards : men) | kings_) & over[i];
+        });
+        if ((from[0] | from[1] | from[2] | from[3]) != 0 && JumpGoesOn(over, from))
+            return std::nullopt;
+        return from;
+    }
     // Those jumps as steps, token by token in board order as CaptureSteps lists them.
     void SingleJumpSteps(const JumpStarts& from, SideMoves& out) const;
 
@@ -204,6 +221,8 @@ class MoveGenerator {
     std::pair<int32_t, uint64_t> LongestPaths(uint64_t square, bool king, uint64_t prey,
                                               uint64_t empty) const;
     uint64_t CountPlainMoves() const;
+    // Whether a jump starting on from (by direction) lands where another jump starts.
+    bool JumpGoesOn(const JumpStarts& over, const JumpStarts& from) const;
 
     Players side_;
     MoveRules rules_;

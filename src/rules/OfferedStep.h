@@ -8,9 +8,9 @@
 #include "rules/Step.h"
 #include "rules/Types.h"
 
-// The step's path for a plain move the generator offered, inline in its callers: the computer
-// and the counting play millions of them, and a call with its result built in memory would
-// cost them a third again.
+// The step's path for a plain move or a single jump the generator offered, inline in its
+// callers: the computer and the counting play millions of them, and a call with its result
+// built in memory cost them about a seventh of all their work.
 namespace rules::detail {
 
 // Whether a generator's square bit is the square c (a square off the board never is).

@@ -58,6 +58,24 @@ struct ShortcutCase {
     std::initializer_list<std::pair<const char*, char>> pieces;
 };
 
+TEST(MoveGeneratorShortcuts, SquaresAreScannedColumnByColumn) {
+    std::mt19937_64 random(11);
+    for (int round = 0; round < 200; ++round) {
+        const uint64_t set = round == 0 ? ~uint64_t{0} : random() & random();
+        std::vector<Coords> expected;
+        for (int32_t x = 1; x <= 8; ++x) {
+            for (int32_t y = 1; y <= 8; ++y) {
+                if (set & Board::Mask(x, y))
+                    expected.push_back({x, y});
+            }
+        }
+        std::vector<Coords> scanned;
+        bits::ForEachSquare(set,
+                            [&](uint64_t square) { scanned.push_back(bits::CoordsOf(square)); });
+        ASSERT_EQ(scanned, expected);
+    }
+}
+
 TEST(MoveGeneratorShortcuts, CountAllIsTheSumOfTheCountsUpToFourFullSets) {
     std::mt19937_64 random(7);
     for (int round = 0; round < 1000; ++round) {
