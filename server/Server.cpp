@@ -132,6 +132,17 @@ struct Server::Impl : http::Service {
         return handler->Blocking(request) || (sharedStore && handler != assets.get() && !stream);
     }
 
+    // Only a store this process owns answers on the network threads without waiting for it.
+    bool Later(const http::Request& request) override {
+        auto handler = router.Find(request.path);
+        return handler && !sharedStore && handler->Later(request);
+    }
+    void ServeLater(const http::Request& request, http::Reply reply) override {
+        if (auto fault = faults.Take())
+            return reply(FaultResponse(request, *fault));
+        router.Find(request.path)->ServeLater(request, std::move(reply));
+    }
+
     http::Response ArmFault(const http::Request& request) {
         auto body = engine::ParseJsonBounded(request.body.empty() ? "{}" : request.body);
         if (request.method != "POST" || !body.is_object())
@@ -415,6 +426,7 @@ void Server::Stop() {
     m.timer->cancel();
     m.versionTimer->cancel();
     m.workers->join();
+    m.progress->Stop();  // answers the calls it took
     m.transport.reset();
     m.timer.reset();
     m.versionTimer.reset();

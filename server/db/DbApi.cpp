@@ -155,7 +155,9 @@ http::Response DbApi::OpenStream(const http::Request& request, const store::Sess
     return r;
 }
 
-http::Response DbApi::HandleFunction(const http::Request& request, const store::Session& caller) {
+// Refuses a call that is no call of the caller's; otherwise fills in the function's data.
+std::optional<http::Response> DbApi::CheckCall(const http::Request& request,
+                                               const store::Session& caller, json& data) const {
     auto name = request.path.substr(kFunctionPrefix.size());
     if (!ValidSegment(name))
         return FunctionFailure(404, "NOT_FOUND", "Unknown function");
@@ -164,18 +166,68 @@ http::Response DbApi::HandleFunction(const http::Request& request, const store::
     auto body = engine::ParseJsonBounded(request.body);
     if (body.is_discarded() || !body.is_object())
         return FunctionFailure(400, "INVALID_ARGUMENT", "The body must be a JSON object");
-    json data = body.contains("data") ? body["data"] : json();
+    data = body.contains("data") ? std::move(body["data"]) : json();
     // The caller is the login's player; a different "ID" is never acted on.
     if (data.is_object() && data.contains("ID") &&
         (!data["ID"].is_string() || data["ID"].get<std::string>() != caller.playFabId))
         return FunctionFailure(403, "PERMISSION_DENIED", "A function acts only for the caller");
+    return std::nullopt;
+}
+
+http::Response DbApi::HandleFunction(const http::Request& request, const store::Session& caller) {
+    json data;
+    if (auto refused = CheckCall(request, caller, data))
+        return *refused;
+    auto name = request.path.substr(kFunctionPrefix.size());
     try {
-        return http::Response::Json(
-            200, Dump(json{{"result", functions_.Call(name, {caller, store_, hub_}, data)}}));
+        return FunctionAnswer(request.path, functions_.Call(name, {caller, store_, hub_}, data),
+                              nullptr);
+    } catch (...) {
+        return FunctionAnswer(request.path, json(), std::current_exception());
+    }
+}
+
+// Functions are only ever called by POST.
+http::Response DbApi::FunctionAnswer(const std::string& path, json result,
+                                     std::exception_ptr error) {
+    if (!error)
+        return http::Response::Json(200, Dump(json{{"result", std::move(result)}}));
+    try {
+        std::rethrow_exception(error);
     } catch (const FunctionError& e) {
         return FunctionFailure(e.httpStatus, e.status, e.what());
     } catch (const json::exception&) {
         return FunctionFailure(400, "INVALID_ARGUMENT", "An argument has the wrong type");
+    } catch (const std::exception& e) {
+        engine::Log::Error("[Server] POST " + path + " failed: " + e.what());
+    }
+    return FunctionFailure(500, "INTERNAL", "The server could not complete the call");
+}
+
+// Calls with a client request id take the blocking way, where their answers are kept.
+bool DbApi::Later(const http::Request& request) const {
+    return request.method == "POST" && StartsWith(request.path, kFunctionPrefix) &&
+           (!replays_ || request.Header("x-request-id").empty()) &&
+           functions_.Later(request.path.substr(kFunctionPrefix.size()));
+}
+
+void DbApi::ServeLater(const http::Request& request, http::Reply reply) {
+    auto session = auth_.Check(request);
+    if (!session)
+        return reply(FunctionFailure(401, "UNAUTHENTICATED", "Login required"));
+    if (!auth_.AllowCall(*session))
+        return reply(FunctionFailure(429, "RESOURCE_EXHAUSTED", "Too many calls"));
+    json data;
+    if (auto refused = CheckCall(request, *session, data))
+        return reply(*refused);
+    auto done = [path = request.path, reply](json result, std::exception_ptr error) {
+        reply(FunctionAnswer(path, std::move(result), error));
+    };
+    try {
+        functions_.CallLater(request.path.substr(kFunctionPrefix.size()), {*session, store_, hub_},
+                             data, done);
+    } catch (...) {
+        done(json(), std::current_exception());
     }
 }
 

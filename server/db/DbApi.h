@@ -36,6 +36,8 @@ class DbApi : public http::Handler {
 
     http::Response Handle(const http::Request& request) override;
     bool Blocking(const http::Request& request) const override;
+    bool Later(const http::Request& request) const override;
+    void ServeLater(const http::Request& request, http::Reply reply) override;
 
   private:
     http::Response Dispatch(const http::Request& request, const store::Session& caller);
@@ -43,6 +45,11 @@ class DbApi : public http::Handler {
     http::Response OpenStream(const http::Request& request, const store::Session& caller,
                               const std::string& path);
     http::Response HandleFunction(const http::Request& request, const store::Session& caller);
+    std::optional<http::Response> CheckCall(const http::Request& request,
+                                            const store::Session& caller,
+                                            nlohmann::json& data) const;
+    static http::Response FunctionAnswer(const std::string& path, nlohmann::json result,
+                                         std::exception_ptr error);
 
     store::Store& store_;
     http::Authenticator& auth_;

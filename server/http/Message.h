@@ -53,6 +53,9 @@ struct Response {
     }
 };
 
+// Takes the answer of a request served later, from any thread.
+using Reply = std::function<void(Response)>;
+
 // One API mounted under a path prefix.
 class Handler {
   public:
@@ -61,6 +64,10 @@ class Handler {
     // True when the call may wait on a disk flush or a password hash; such calls run on the
     // worker pool so the network threads stay free.
     virtual bool Blocking(const Request&) const { return false; }
+    // True when the call is taken on the network thread and answered later through reply
+    // (see Service::Later).
+    virtual bool Later(const Request&) const { return false; }
+    virtual void ServeLater(const Request&, Reply) {}
 };
 
 }  // namespace server::http

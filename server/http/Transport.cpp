@@ -176,9 +176,26 @@ class Connection : public std::enable_shared_from_this<Connection> {
         if (!ToRequest(parser_->release(), remote_, request))
             return Fail(400, "malformed request target");
 
+        if (service_.Later(request))
+            return ServeLater(request);
         if (service_.Blocking(request))
             return Queue(std::move(request));
         Write(Serve(request));
+    }
+
+    void ServeLater(const Request& request) {
+        auto reply = [self = shared_from_this()](Response response) {
+            net::post(self->socket_.get_executor(),
+                      [self, response = std::move(response)]() mutable {
+                          self->Write(std::move(response));
+                      });
+        };
+        try {
+            service_.ServeLater(request, std::move(reply));
+        } catch (const std::exception& e) {
+            engine::Log::Error(std::string("[Server] request failed: ") + e.what());
+            Write(Response::Json(500, R"({"error":"internal error"})"));
+        }
     }
 
     // Blocking calls wait for a worker in one queue, first come first served. A connection has

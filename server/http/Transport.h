@@ -28,6 +28,10 @@ class Service {
     virtual bool Blocking(const Request& request) = 0;
     // The retryable answer of an overloaded server, in the envelope of the request's API.
     virtual Response Busy(const Request& request) = 0;
+    // A request answered later (its work waits for the disk without holding a thread): taken on
+    // the network thread, answered through reply exactly once, from any thread.
+    virtual bool Later(const Request&) { return false; }
+    virtual void ServeLater(const Request&, Reply) {}
 };
 
 struct TransportLimits {

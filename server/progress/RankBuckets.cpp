@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <tuple>
 
 namespace server::progress {
 
@@ -64,6 +65,11 @@ RankBuckets::Writes RankBuckets::Move(std::optional<std::int64_t> from,
     if (from == to)
         return {};
     list_.reset();
+    // A move inside one bucket leaves its record as it was: only its counts are written.
+    std::map<int, std::tuple<std::int64_t, std::int64_t, std::int64_t>> before;
+    for (auto score : {from, to})
+        if (const auto* bucket = score ? AtOrBelow(*score) : nullptr)
+            before[bucket->index] = {bucket->min, bucket->max, bucket->counter};
     Touched touched;
     if (from)
         Remove(*from, touched);
@@ -72,12 +78,16 @@ RankBuckets::Writes RankBuckets::Move(std::optional<std::int64_t> from,
     Writes writes;
     for (auto& [index, scores] : touched) {
         auto key = Key(index);
-        writes.emplace_back("meta/" + key, MetaRecord(index));
+        const auto* bucket = Find(index);
+        auto was = before.find(index);
+        if (!scores || was == before.end() ||
+            was->second != std::tuple(bucket->min, bucket->max, bucket->counter))
+            writes.emplace_back("meta/" + key, MetaRecord(index));
         if (!scores) {
             writes.emplace_back("buckets/" + key, PlayersRecord(index));
             continue;
         }
-        const auto& players = Find(index)->players;
+        const auto& players = bucket->players;
         for (auto score : *scores)
             writes.emplace_back("buckets/" + key + "/" + std::to_string(score), players.at(score));
     }

@@ -42,20 +42,29 @@ void ScoreTable::Load(const json& all) {
             Put(id, record);
 }
 
-void ScoreTable::Put(const std::string& id, const json& record) {
+void ScoreTable::Put(const std::string& id, json record) {
     auto old = records_.find(id);
     for (size_t i = 0; i < kIndexed.size(); ++i) {
-        if (old != records_.end())
-            indexes_[i].erase(Entry{Child(old->second, kIndexed[i]), id});
+        const json& now = Child(record, kIndexed[i]);
+        if (old != records_.end()) {
+            // Most changes leave one of the two scores as it was.
+            const json& before = Child(old->second, kIndexed[i]);
+            if (!record.is_null() && before == now)
+                continue;
+            indexes_[i].erase(Entry{before, id});
+        }
         if (!record.is_null())
-            indexes_[i].insert(Entry{Child(record, kIndexed[i]), id});
+            indexes_[i].insert(Entry{now, id});
     }
     if (record.is_null()) {
         if (old != records_.end())
             records_.erase(old);
         return;
     }
-    records_[id] = record;
+    if (old != records_.end())
+        old->second = std::move(record);
+    else
+        records_.emplace(id, std::move(record));
 }
 
 const json& ScoreTable::Find(const std::string& id) const {

@@ -19,7 +19,7 @@ class ScoreTable {
     static constexpr std::array<const char*, 2> kIndexed = {"score", "score_br"};
 
     void Load(const nlohmann::json& all);
-    void Put(const std::string& id, const nlohmann::json& record);
+    void Put(const std::string& id, nlohmann::json record);
     // The stored record, or null.
     const nlohmann::json& Find(const std::string& id) const;
 

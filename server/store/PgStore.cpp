@@ -554,6 +554,10 @@ class PgStore final : public Store {
                     return CommitResult::Stale;
             if (!commit.resultId.empty() && !pg::MarkScored(*c, commit.resultId, commit.playFabId))
                 return CommitResult::AlreadyScored;
+            for (auto& [path, value] : commit.defaults) {
+                DefaultLocked(*c, path, value);
+                news.push_back(pg::TreePayload(sender_, path));
+            }
             for (auto& [path, value] : commit.writes) {
                 WriteLocked(*c, path, value);
                 news.push_back(pg::TreePayload(sender_, path));
@@ -664,6 +668,16 @@ class PgStore final : public Store {
 
     static void WriteLocked(Connection& c, const std::string& path, const json& value) {
         c.Run(TREE_REPLACE " SELECT 1", TreeReplace(path, value));
+    }
+
+    // Only where nothing is stored at, above or below the path. A row of the path that another
+    // transaction writes meanwhile wins: the insert waits for it, then leaves it.
+    static void DefaultLocked(Connection& c, const std::string& path, const json& value) {
+        c.Run(
+            "INSERT INTO tree (path, value) SELECT * FROM unnest($4::text[], $5::text[]) "
+            "WHERE NOT EXISTS (SELECT 1 FROM tree WHERE path = ANY($1::text[]) OR "
+            "(path > $2 AND path < $3)) ON CONFLICT (path) DO NOTHING",
+            TreeReplace(path, value));
     }
 
     // In the order they came: a later write of the same node wins, as it would alone. Their

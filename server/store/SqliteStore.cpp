@@ -21,6 +21,7 @@
 #include "store/Sqlite.h"
 #include "store/Store.h"
 #include "store/TreeRows.h"
+#include "store/WalSync.h"
 
 namespace server::store {
 namespace {
@@ -115,7 +116,7 @@ Account ReadAccount(const Statement& s, const DeviceSeal& seal) {
 class SqliteStore final : public Store {
   public:
     SqliteStore(const std::string& file, int connections, std::string deviceKey)
-        : seal_(std::move(deviceKey)) {
+        : seal_(std::move(deviceKey)), walSync_(file) {
         {
             Connection first(file);
             Migrate(first);
@@ -511,6 +512,23 @@ class SqliteStore final : public Store {
         return ReadLocked(*c, path);
     }
 
+    // The nodes above paths written in one transaction that are no leaves: a batch writes many
+    // paths below the same few nodes.
+    using Cleared = std::unordered_set<std::string>;
+
+    // Nothing at, below or above the path.
+    static bool Empty(Connection& c, const std::string& path, const Cleared& cleared) {
+        for (auto& above : tree::Ancestors(path))
+            if (!cleared.contains(above) &&
+                c.Prepare("SELECT 1 FROM tree WHERE path = ?1").Bind(1, above).Step())
+                return false;
+        return !c.Prepare("SELECT 1 FROM tree WHERE path = ?1 OR (path > ?2 AND path < ?3)")
+                    .Bind(1, path)
+                    .Bind(2, path + "/")
+                    .Bind(3, tree::SubtreeEnd(path))
+                    .Step();
+    }
+
     static json ReadLocked(Connection& c, const std::string& path) {
         tree::Rows rows;
         {
@@ -635,7 +653,25 @@ class SqliteStore final : public Store {
     }
     CommitResult CommitTrees(const std::vector<TreeCommit>& commits) override {
         Lease c(*this);
+        return CommitTreesOn(*c, commits);
+    }
+    CommitResult CommitTreesThenSync(const std::vector<TreeCommit>& commits,
+                                     std::function<void(bool synced)> durable) override {
+        auto result = CommitResult::Ok;
+        {
+            Lease c(*this);
+            Unsynced unsynced(*c);
+            result = CommitTreesOn(*c, commits);
+        }
+        if (result == CommitResult::Ok)
+            walSync_.After(std::move(durable));
+        return result;
+    }
+    static CommitResult CommitTreesOn(Connection& connection,
+                                      const std::vector<TreeCommit>& commits) {
+        auto* c = &connection;
         Transaction t(*c);
+        Cleared cleared;
         for (const auto& commit : commits) {
             for (auto& [path, value] : commit.guards)
                 if (ReadLocked(*c, path) != value)
@@ -643,8 +679,11 @@ class SqliteStore final : public Store {
             if (!commit.resultId.empty() &&
                 !matches::MarkScored(*c, commit.resultId, commit.playFabId))
                 return CommitResult::AlreadyScored;
+            for (auto& [path, value] : commit.defaults)
+                if (Empty(*c, path, cleared))
+                    WriteLocked(*c, path, value, &cleared);
             for (auto& [path, value] : commit.writes)
-                WriteLocked(*c, path, value);
+                WriteLocked(*c, path, value, &cleared);
         }
         t.Commit();
         return CommitResult::Ok;
@@ -802,10 +841,14 @@ class SqliteStore final : public Store {
     // when its value is the same), and only the rows the new value lacks are deleted. Deleting
     // and inserting them all again dirtied twice the pages, and every dirty page is written to
     // the log and synced before the call returns.
-    static void WriteLocked(Connection& c, const std::string& path, const json& value) {
+    static void WriteLocked(Connection& c, const std::string& path, const json& value,
+                            Cleared* cleared = nullptr) {
         // A value written below a leaf turns that leaf into an object.
         for (auto& above : tree::Ancestors(path))
-            c.Prepare("DELETE FROM tree WHERE path = ?1").Bind(1, above).Run();
+            if (!cleared || cleared->insert(above).second)
+                c.Prepare("DELETE FROM tree WHERE path = ?1").Bind(1, above).Run();
+        if (cleared)
+            cleared->erase(path);  // it may be a leaf now
         tree::Rows leaves;
         tree::Flatten(path, value, leaves);
         if (leaves.empty())
@@ -942,6 +985,7 @@ class SqliteStore final : public Store {
     }};
 
     DeviceSeal seal_;
+    sqlite::WalSync walSync_;
     std::unique_ptr<sqlite::Checkpointer> checkpointer_;  // outlives the pool's connections
     ConnectionPool<Connection> pool_;
 };

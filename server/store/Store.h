@@ -152,6 +152,9 @@ struct TreeCommit {
     std::string playFabId;
     std::vector<std::pair<std::string, nlohmann::json>> guards;  // path → the value seen
     std::vector<std::pair<std::string, nlohmann::json>> writes;  // whole paths; null deletes
+    // Written only where nothing is stored at, above or below the path yet, at the moment of the
+    // commit: the defaults of a record another server may be filling at the same time.
+    std::vector<std::pair<std::string, nlohmann::json>> defaults;
 };
 
 enum class CommitResult { Ok, AlreadyScored, Stale };
@@ -334,6 +337,16 @@ class Store {
                                                        UnixMs now) = 0;
     // All the commits in one transaction, or none of them (then the first refusal is answered).
     virtual CommitResult CommitTrees(const std::vector<TreeCommit>& commits) = 0;
+    // The same, but a store may return before the commit is on disk, so the next one need not
+    // wait for the disk: durable runs (on any thread, in commit order) once it is, with false
+    // when it could not be made so. Only an Ok commit calls it.
+    virtual CommitResult CommitTreesThenSync(const std::vector<TreeCommit>& commits,
+                                             std::function<void(bool synced)> durable) {
+        auto result = CommitTrees(commits);
+        if (result == CommitResult::Ok)
+            durable(true);
+        return result;
+    }
 
     // Friend relations: all of them (read once at start; damaged rows are left out and
     // counted), and one pair's write or removal.

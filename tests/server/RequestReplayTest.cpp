@@ -5,7 +5,9 @@
 #include <thread>
 
 #include "ServerFixture.h"
+#include "db/ChangeHub.h"
 #include "http/RequestReplay.h"
+#include "progress/Progress.h"
 #include "store/GroupCommit.h"
 #include "store/RequestClaim.h"
 
@@ -213,6 +215,27 @@ TEST(RequestClaimTest, ABatchCommitCarriesTheClaimOfEveryWriteInIt) {
         t.join();
     for (auto& [writes, seen] : batches)
         EXPECT_EQ(seen, writes);
+}
+
+// A score function waits for the batch its progress thread commits: the caller's request id
+// goes to disk with that batch, so a retry after a stop before the answer is not applied again.
+TEST_F(RequestReplayTest, AProgressCallRecordsItsIdInTheBatchThatCommitsIt) {
+    auto a = Login("device-a");
+    server_.reset();
+    auto store = server::store::OpenSqliteStore((dir_ / "server.db").string(), 2);
+    server::db::ChangeHub hub(*store);
+    server::progress::Progress progress(*store, hub, {}, [] { return std::int64_t{0}; });
+    server::db::Functions functions;
+    progress.Register(functions);
+    server::store::Session caller;
+    caller.playFabId = a.id;
+    server::store::RequestClaim claim({a.id, "name-1", "fingerprint"}, 0);
+    functions.Call("UpdateName", {caller, *store, hub}, {{"name", "Ann"}});
+    EXPECT_TRUE(claim.Recorded());
+    auto kept = store->FindReply(a.id, "name-1");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->fingerprint, "fingerprint");
+    EXPECT_EQ(store->ReadTree("all_scores/" + a.id + "/name"), "Ann");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <barrier>
 #include <map>
 #include <thread>
 
@@ -32,18 +33,21 @@ struct Instance {
     }
     ~Instance() { store->HearOthers({}); }
 
-    // The error text, empty when the score was taken.
-    std::string Submit(const std::string& id, std::int64_t total) {
+    // The error text, empty when the call was done.
+    std::string Call(const std::string& name, const std::string& id, const json& data) {
         store::Session caller;
         caller.playFabId = id;
         db::FunctionContext context{caller, *store, hub};
         try {
-            functions.Call("UpdateScore", context,
-                           {{"score", progress::EntryString(total, kNow)}, {"RuleSet", 1}});
+            functions.Call(name, context, data);
             return "";
         } catch (const std::exception& e) {
             return e.what();
         }
+    }
+    std::string Submit(const std::string& id, std::int64_t total) {
+        return Call("UpdateScore", id,
+                    {{"score", progress::EntryString(total, kNow)}, {"RuleSet", 1}});
     }
 
     std::unique_ptr<store::Store> store;
@@ -122,6 +126,44 @@ TEST_P(SharedStoreTest, ScoresSubmittedThroughTwoServersAtOnceKeepTheBucketsARec
                   2 * kWins)
             << PlayerId(p);
     ExpectBucketsAreARecount(*reader, kPlayers);
+}
+
+// Each server writes only the members its call changes, and a record's defaults only where
+// nothing is stored yet: a name set through one server and statistics and an avatar through the
+// other, at the same moment, all stay.
+TEST_P(SharedStoreTest, NameAndStatisticsSetThroughTwoServersAtOnceKeepEachOthersMembers) {
+    constexpr int kPlayers = 60;
+    Instance first(Open(4)), second(Open(4));
+    std::barrier together(2);  // both calls of a player start at the same moment
+    std::thread names([&] {
+        for (int p = 0; p < kPlayers; ++p) {
+            together.arrive_and_wait();
+            EXPECT_EQ(first.Call("UpdateName", PlayerId(p), {{"name", "N" + std::to_string(p)}}),
+                      "");
+        }
+    });
+    std::thread statistics([&] {
+        for (int p = 0; p < kPlayers; ++p) {
+            together.arrive_and_wait();
+            EXPECT_EQ(second.Call("UpdatePlayerStatistics", PlayerId(p),
+                                  {{"wins", "3_0_1_12"}, {"winStreak", 2}}),
+                      "");
+            EXPECT_EQ(second.Call("UpdateAvatar", PlayerId(p), {{"avatar", "7"}}), "");
+        }
+    });
+    names.join();
+    statistics.join();
+    auto reader = Open(1);
+    for (int p = 0; p < kPlayers; ++p) {
+        auto record = reader->ReadTree("player_statistics/" + PlayerId(p));
+        EXPECT_EQ(record["wins"], "3_0_1_12") << PlayerId(p);
+        EXPECT_EQ(record["winStreak"], 2) << PlayerId(p);
+        EXPECT_EQ(record["avatar"], "7") << PlayerId(p);
+        EXPECT_EQ(record["draws"], "0_0_0_0") << PlayerId(p);  // a default
+        EXPECT_EQ(reader->ReadTree("all_scores/" + PlayerId(p)),
+                  (json{{"name", "N" + std::to_string(p)}, {"avatar", "7"}, {"badge", 0}}))
+            << PlayerId(p);
+    }
 }
 
 class RelationRaceTest : public StoreTest {};

@@ -123,20 +123,35 @@ TEST_P(StoreContractTest, TheTreeReadsBackWhatWasWrittenAtAnyDepth) {
 
 TEST_P(StoreContractTest, ARefusedCommitOfTreesWritesNothing) {
     store_->WriteTree("meta/reset", 5);
-    TreeCommit scored{"result-1", "P1", {{"meta/reset", 5}}, {{"scores/P1", 10}}};
+    TreeCommit scored{"result-1", "P1", {{"meta/reset", 5}}, {{"scores/P1", 10}}, {}};
     ASSERT_EQ(store_->CommitTrees({scored}), CommitResult::Ok);
     EXPECT_EQ(store_->ReadTree("scores/P1"), 10);
-    TreeCommit again{"result-1", "P1", {}, {{"scores/P1", 20}}};
-    TreeCommit fresh{"result-2", "P1", {}, {{"scores/P2", 30}}};
+    TreeCommit again{"result-1", "P1", {}, {{"scores/P1", 20}}, {}};
+    TreeCommit fresh{"result-2", "P1", {}, {{"scores/P2", 30}}, {}};
     EXPECT_EQ(store_->CommitTrees({fresh, again}), CommitResult::AlreadyScored);
-    TreeCommit stale{"result-3", "P1", {{"meta/reset", 4}}, {{"scores/P1", 40}}};
+    TreeCommit stale{"result-3", "P1", {{"meta/reset", 4}}, {{"scores/P1", 40}}, {}};
     EXPECT_EQ(store_->CommitTrees({stale}), CommitResult::Stale);
     // Every guard must hold, not only the first.
-    TreeCommit moved{"result-3", "P1", {{"meta/reset", 5}, {"scores/P1", 9}}, {{"scores/P1", 40}}};
+    TreeCommit moved{
+        "result-3", "P1", {{"meta/reset", 5}, {"scores/P1", 9}}, {{"scores/P1", 40}}, {}};
     EXPECT_EQ(store_->CommitTrees({moved}), CommitResult::Stale);
     EXPECT_EQ(store_->ReadTree("scores"), (json{{"P1", 10}}));
     // Neither refused result was marked scored.
     EXPECT_EQ(store_->CommitTrees({fresh}), CommitResult::Ok);
+}
+
+TEST_P(StoreContractTest, ADefaultIsWrittenOnlyWhereNothingIsStored) {
+    store_->WriteTree("r/leaf", 1);
+    store_->WriteTree("r/node/below", 2);
+    store_->WriteTree("top", 3);
+    TreeCommit commit;
+    commit.defaults = {
+        {"r/leaf", 10}, {"r/node", 20}, {"r/fresh", 30}, {"top/under", 40}, {"r/written", 50}};
+    commit.writes = {{"r/written", 5}};
+    ASSERT_EQ(store_->CommitTrees({commit}), CommitResult::Ok);
+    EXPECT_EQ(store_->ReadTree("r"),
+              (json{{"leaf", 1}, {"node", {{"below", 2}}}, {"fresh", 30}, {"written", 5}}));
+    EXPECT_EQ(store_->ReadTree("top"), 3);
 }
 
 TEST_P(StoreContractTest, AFriendRelationIsFoundSavedAgainAndRemoved) {
