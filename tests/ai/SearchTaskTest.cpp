@@ -1,4 +1,5 @@
 #include <chrono>
+#include <latch>
 #include <thread>
 
 #include "Fixtures.h"
@@ -34,9 +35,13 @@ TEST_F(SearchTaskTest, StopFromAnotherThreadEndsARunningSearch) {
     auto controller = std::make_unique<AIController>();
     controller->PrepareRoot(match);
     SearchOutcome outcome;
+    std::latch running(1);
     std::jthread worker([&](std::stop_token token) {
+        running.count_down();
         outcome = SearchAndChoose(std::move(controller), 12, token, MakeRandomSource(1));
     });
+    // The time counts from the worker's start: a loaded machine may start a thread late.
+    running.wait();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     worker.request_stop();
     worker.join();

@@ -122,7 +122,6 @@ TEST_F(BalancedRunTest, TwoGamesPlayAMatchThroughTheBalancerOnTwoInstances) {
     ASSERT_FALSE(second->Url().empty()) << second->Log();
     const std::string url = StartBalancer({first->Url(), second->Url()});
     ASSERT_FALSE(url.empty()) << balancer_->Log();
-    ASSERT_FALSE(url.empty()) << balancer_->Log();
 
     std::this_thread::sleep_for(std::chrono::seconds(1));
     auto a = StartClient("a", url);

@@ -151,7 +151,8 @@ TEST_F(OnlineRunTest, TwoGamesPlayAWholeMatchAndAgreeOnItsOutcome) {
 TEST_F(OnlineRunTest, ALonePlayerGetsTheBotOnceTheServerGivesTheTicketUp) {
     const std::string url = StartServer();
     auto alone = StartClient("alone", url, {"--time-scale", "10"});
-    EXPECT_EQ(alone->Wait(std::chrono::seconds(55)), 0) << alone->Log();
+    // The server's 30 s on its real clock, then a whole match against the bot.
+    EXPECT_EQ(alone->Wait(std::chrono::seconds(90)), 0) << alone->Log();
     const std::string log = alone->Log();
     EXPECT_EQ(Count(log, "Matchmaking was canceled by server"), 1);
     const auto line = ReadMatchLine(log);
@@ -165,9 +166,11 @@ TEST_F(OnlineRunTest, AStopThatComesTooLateStillPlaysTheMatch) {
     const std::string url = StartServer();
     // The same clock speed for both: the prepared match waits 25 s of the game's time for the
     // partner, who learns of the match only at his first poll, 6 s after his search began.
-    auto a = StartClient("a", url, {"--time-scale", "2", "--cancel-search-after", "4"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The partner's ticket is there first, so the stopping side's own ticket makes the match
+    // however long either takes to start.
     auto b = StartClient("b", url, {"--time-scale", "2", "--leave-after", "2"});
+    ASSERT_FALSE(b->WaitForLog(std::regex("(Matchmaking started)")).empty()) << b->Log();
+    auto a = StartClient("a", url, {"--time-scale", "2", "--cancel-search-after", "4"});
     const auto lines = Finish(*a, *b);
     EXPECT_EQ(Count(a->Log(), "Failed to cancel matchmaking"), 1);
     ExpectOpponents(*a, *b, lines);
@@ -188,9 +191,10 @@ TEST_F(OnlineRunTest, APlayerWhoLeavesLosesAndTheOtherWins) {
 }
 
 // The local clock runs out first; the server confirms the time-out only on its own clock, so
-// the claim is made again until it holds.
+// the claim is made again until it holds. The local turn (37.5 s of game time) lasts 3.75 s at
+// the full time scale; the server's 16 s leave room for a loaded machine's slower frames.
 TEST_F(OnlineRunTest, APlayerWhoStopsPlayingTimesOut) {
-    const std::string url = StartServer({"--turn-seconds", "5", "--turn-grace", "1"});
+    const std::string url = StartServer({"--turn-seconds", "15", "--turn-grace", "1"});
     auto a = StartClient("a", url, {"--time-scale", "10"});
     auto b = StartClient("b", url, {"--time-scale", "10", "--stop-after", "2"});
     const auto lines = Finish(*a, *b);
@@ -264,15 +268,20 @@ TEST_F(OnlineRunTest, AServerRestartInTheMiddleOfAMatchIsCarriedOverByTheRetries
     while (Count(a->Log(), "Other Player Action completed") < 3 &&
            std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Back once a game has met the closed port, however slowly the games run.
+    const auto retries = [&] { return Count(a->Log(), "-> retry") + Count(b->Log(), "-> retry"); };
+    const int before = retries();
     server_->Stop();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto down = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (retries() == before && std::chrono::steady_clock::now() < down)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_EQ(StartServer({}, url.substr(std::string("http://").size())), url);
     const auto lines = Finish(*a, *b);
     ExpectOpponents(*a, *b, lines);
     EXPECT_EQ(lines.first.turns, lines.second.turns);
     EXPECT_TRUE(OutcomesAgree(lines.first, lines.second))
         << lines.first.outcome << " / " << lines.second.outcome;
-    EXPECT_GE(Count(a->Log(), "-> retry") + Count(b->Log(), "-> retry"), 1);
+    EXPECT_GT(retries(), before);
 }
 
 }  // namespace

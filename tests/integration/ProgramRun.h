@@ -94,9 +94,10 @@ class Process {
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
 
-    // The first group of the pattern once the output shows it; empty after ten seconds.
+    // The first group of the pattern once the output shows it; empty after half a minute (a
+    // start-up under a sanitizer on a loaded machine takes seconds).
     std::string WaitForLog(const std::regex& pattern) const {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         std::smatch match;
         while (pid_ > 0 && std::chrono::steady_clock::now() < end) {
             const std::string log = Log();

@@ -1,6 +1,7 @@
 #include "ConfigFile.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -54,8 +55,7 @@ TEST(ConfigFileTest, RefusesLinesThatAreNoSettingWithTheirNumber) {
 
 TEST(ConfigFileTest, AFileThatCannotBeReadOrIsWrongIsNamedInTheError) {
     const auto dir =
-        std::filesystem::temp_directory_path() /
-        ("checkers-config-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        std::filesystem::temp_directory_path() / ("checkers-config-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::string error;
     EXPECT_FALSE(ReadConfigFile(dir / "missing.conf", error));

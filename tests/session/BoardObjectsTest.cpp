@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <filesystem>
@@ -268,11 +269,13 @@ TEST(BoardSquareNames, ParseSquare) {
 
 TEST_F(BoardObjectsTest, HeadlessScreenshotShowsTheBoard) {
     const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / "checkers-board-test.png";
+        std::filesystem::temp_directory_path() /
+        ("checkers-board-test-" + std::to_string(::getpid()) + ".png");
     engine::Offscreen offscreen(540, 960);
     ASSERT_TRUE(offscreen.Valid());
     ASSERT_TRUE(offscreen.Capture(runtime_.Scenes(), runtime_.Background(), file));
     SDL_Surface* loaded = IMG_Load(file.c_str());
+    std::filesystem::remove(file);
     ASSERT_NE(loaded, nullptr) << IMG_GetError();
     SDL_Surface* image = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);

@@ -1,6 +1,7 @@
 #include "settings/Storage.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <stdexcept>
@@ -34,8 +35,8 @@ class StorageTest : public ::testing::Test {
     void SetUp() override {
         engine::PreferenceStore::Install(std::make_unique<engine::PreferenceStore>());
         dir_ = std::filesystem::temp_directory_path() /
-               ("storage-test-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("storage-test-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_ / "Settings");
     }
