@@ -30,7 +30,10 @@ class ProgressionRunTest : public integration::ProgramRunTest {
     // A game that plays one online match and takes a picture of its result screen.
     std::unique_ptr<Process> Play(const std::string& name, const std::string& url,
                                   const std::string& lang) {
+        // The name prompt of a new player is closed first, so the pictures show the screens.
         const fs::path script = Write(name + ".txt",
+                                      "wait-until-log \"Popup shown: FirstPopup\" 20\n"
+                                      "key Escape\n"
                                       "wait-until-log \"State changed: Game -> Result\" 600\n"
                                       "wait 0.9\n"
                                       "screenshot " +
@@ -78,6 +81,8 @@ TEST_F(ProgressionRunTest, AScoredMatchMovesTheScoresAndTheLeaderboardListsThem)
         const std::string name = std::string("progress_") + (lang[0] == 'E' ? "en" : "de");
         Write(name + "_board.txt",
               "wait-until-log \"State changed: LoadingScreen -> MainMenu\" 10\n"
+              "wait-until-log \"Popup shown: FirstPopup\" 10\n"
+              "key Escape\n"
               "wait 0.6\n"
               "tap object Canvas/BottomBar/Button_Leaderboard\n"
               "wait-until-log \"Update leaderbaord with limit\" 10\n"
