@@ -45,6 +45,12 @@ struct CheckedStep {
 
 // What an applied step did to its grid.
 struct StepResult {
+    // Spelled out so that the step can build its result in place (std::in_place) with every
+    // compiler: building an aggregate from parentheses is not supported everywhere yet.
+    StepResult(TokenData moved, std::optional<TokenData> selection, uint64_t taken,
+               bool quietKingStep)
+        : moved(moved), selection(selection), taken(taken), quietKingStep(quietKingStep) {}
+
     // The moved token's record on its landing (crowned when the turn ended on the far row).
     TokenData moved;
     // The token that must go on capturing; none when the step ended the turn.

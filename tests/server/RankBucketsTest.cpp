@@ -58,10 +58,12 @@ void ExpectConsistent(const RankBuckets& ranks, const std::map<std::string, std:
         players += b.counter;
     }
     ASSERT_EQ(players, static_cast<std::int64_t>(scores.size()));
-    for (auto& [s, count] : held)
+    for (auto& entry : held) {
+        const auto& s = entry.first;
         ASSERT_TRUE(std::any_of(ranks.Buckets().begin(), ranks.Buckets().end(),
                                 [&](auto& b) { return b.second.players.count(s); }))
             << "score " << s << " in no bucket";
+    }
 }
 
 TEST(RankBucketsTest, RandomSubmissionsAddUpAndRankAsTheRecount) {
