@@ -68,14 +68,6 @@ const json& DefaultStatistics() {
     return record;
 }
 
-const json& Member(const json& record, const char* name) {
-    static const json none;
-    if (!record.is_object())
-        return none;
-    auto it = record.find(name);
-    return it == record.end() ? none : *it;
-}
-
 db::FunctionError Refused(const char* message) {
     return db::FunctionError(403, "PERMISSION_DENIED", message);
 }
@@ -417,7 +409,7 @@ std::optional<store::TreeCommit> Progress::ScoreLocked(const std::string& id, st
                                                        const Recorded& recorded,
                                                        const std::string& name) {
     const char* field = ScoreField(ruleSet);
-    const json& seen = Member(table_.Find(id), field);
+    const json& seen = table_.Find(id, field);
     auto stored = EntryScore(seen);
     store::TreeCommit commit;
     commit.resultId = UnscoredResult(id, ruleSet, total - stored.value_or(0), recorded);

@@ -73,6 +73,10 @@ const json& ScoreTable::Find(const std::string& id) const {
     return it == records_.end() ? none : it->second;
 }
 
+const json& ScoreTable::Find(const std::string& id, const char* child) const {
+    return Child(Find(id), child);
+}
+
 std::optional<nlohmann::ordered_json> ScoreTable::Read(const db::Query& query) const {
     if (query.order != db::Query::Order::Child)
         return std::nullopt;

@@ -22,6 +22,8 @@ class ScoreTable {
     void Put(const std::string& id, nlohmann::json record);
     // The stored record, or null.
     const nlohmann::json& Find(const std::string& id) const;
+    // A child of the stored record, or null.
+    const nlohmann::json& Find(const std::string& id, const char* child) const;
 
     // The answer of an ordered read of "all_scores" as the general query gives it; none when
     // the read is not ordered by an indexed child.
